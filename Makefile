@@ -1,0 +1,50 @@
+# The two commands a new user needs: `make run` and `make test`. Each installs what is missing
+# (scripts/bootstrap), configures with a CMake preset and builds with Ninja.
+
+JOBS ?= $(shell nproc)
+RUN_ARGS ?=
+
+.PHONY: run test bootstrap build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
+
+run: bootstrap
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	build/release/bin/orvex run $(RUN_ARGS)
+
+test: bootstrap test-dev test-asan test-tsan
+
+bootstrap:
+	@scripts/bootstrap
+
+build-dev:
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+
+test-dev: build-dev
+	ctest --preset dev -j $(JOBS)
+
+test-asan:
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS) -LE bench
+
+test-tsan:
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+test-luajit:
+	cmake --preset luajit >/dev/null
+	cmake --build --preset luajit -j $(JOBS)
+	ctest --preset luajit -j $(JOBS)
+
+bench: bootstrap
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
+	@for b in build/bench/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,82 @@
+# Compiler settings shared by every target of the project. Third-party headers are included as
+# SYSTEM so that warnings (and -Werror) apply to our own code only.
+
+add_library(orvex_options INTERFACE)
+target_compile_options(orvex_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter
+  $<$<BOOL:${ORVEX_WERROR}>:-Werror>)
+
+if(ORVEX_SANITIZE STREQUAL "address")
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(ORVEX_SANITIZE STREQUAL "thread")
+  set(_san -fsanitize=thread -fno-omit-frame-pointer)
+elseif(ORVEX_SANITIZE STREQUAL "")
+  set(_san "")
+else()
+  message(FATAL_ERROR "ORVEX_SANITIZE must be address, thread or empty")
+endif()
+if(_san)
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()
+
+find_package(Threads REQUIRED)
+
+# orvex_add_library(name SOURCES... [DEPS ...]) for one directory of sources.
+function(orvex_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE orvex_options)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# orvex_test(name SOURCES... [LIBS ...]): one GoogleTest executable, every test case its own
+# CTest entry. Tests run with the repository's root as working directory.
+function(orvex_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main orvex_options)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    ORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT 120)
+endfunction()
+
+# orvex_bench(name SOURCES... [LIBS ...]): a Google Benchmark program.
+function(orvex_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark orvex_options)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  # A short run keeps every benchmark building and running; `make bench` runs them for real.
+  add_test(NAME bench.${name}.smoke
+    COMMAND ${name} --benchmark_min_time=0.001 --benchmark_filter=.
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(bench.${name}.smoke PROPERTIES LABELS bench TIMEOUT 300)
+endfunction()
+
+# Adds every immediate subdirectory of the current directory that has a CMakeLists.txt, in
+# name order, so that layers can be added without editing their parent.
+function(orvex_add_subdirectories)
+  file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(_child IN LISTS _children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endfunction()
+
+# orvex_tests_each(PREFIX p LIBS ... [LABELS ...]): one test executable per *Test.cpp file of the
+# current directory, named p_<File>, so that one unit's tests build and fail on their own.
+function(orvex_tests_each)
+  cmake_parse_arguments(A "" "PREFIX" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(_file IN LISTS _tests)
+    get_filename_component(_name ${_file} NAME_WE)
+    orvex_test(${A_PREFIX}_${_name} SOURCES ${_file} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} LABELS ${A_LABELS})
+  endforeach()
+endfunction()
