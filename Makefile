@@ -48,3 +48,8 @@ format:
 
 clean:
 	rm -rf build
+
+test-fuzz:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz -j 2

@@ -80,3 +80,25 @@ function(orvex_tests_each)
     orvex_test(${A_PREFIX}_${_name} SOURCES ${_file} ${A_EXTRA_SOURCES} LIBS ${A_LIBS} LABELS ${A_LABELS})
   endforeach()
 endfunction()
+
+# orvex_fuzz(name SOURCES... [LIBS ...] [CORPUS dir]): a libFuzzer target (preset `fuzz`), plus a
+# CTest entry that runs it for ORVEX_FUZZ_SECONDS seconds and fails on any crash, leak or
+# sanitizer report.
+set(ORVEX_FUZZ_SECONDS 60 CACHE STRING "Seconds each fuzz target runs under CTest")
+function(orvex_fuzz name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} orvex_options)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
+  set(_seeds "")
+  if(A_CORPUS)
+    set(_seeds ${A_CORPUS})
+  endif()
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      sh -c "mkdir -p '${_corpus}' && exec \"$0\" -max_total_time=${ORVEX_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1 '${_corpus}' ${_seeds}" $<TARGET_FILE:${name}>)
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
