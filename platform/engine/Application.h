@@ -1,0 +1,56 @@
+#pragma once
+// What the game knows of the application it runs in: the platform, the run state, the engine
+// settings the start-up makes, and the three file locations (set by the runner or a test).
+
+#include <string>
+
+namespace engine {
+
+enum class Platform : int {
+    DesktopDevelopment = 0,  // running from a development checkout
+    Android = 11,
+    DesktopPlayer = 13,
+};
+
+enum class ThreadPriority : int { Low = 0, BelowNormal = 1, Normal = 2, High = 4 };
+
+namespace SleepTimeout {
+inline constexpr int NeverSleep = -1;
+inline constexpr int SystemSetting = -2;
+}  // namespace SleepTimeout
+
+struct ApplicationState {
+    Platform platform = Platform::DesktopDevelopment;
+    bool isPlaying = true;
+    bool runInBackground = false;
+    int targetFrameRate = -1;  // -1: as fast as the runner goes
+    int sleepTimeout = SleepTimeout::SystemSetting;
+    ThreadPriority backgroundLoadingPriority = ThreadPriority::Normal;
+    std::string dataPath;             // application data directory
+    std::string persistentDataPath;   // writable data directory
+    std::string streamingAssetsPath;  // packaged assets directory
+    bool quitRequested = false;
+};
+
+class Application {
+public:
+    static Platform platform();
+    static int platformCode() { return static_cast<int>(platform()); }
+    static bool isMobilePlatform();
+    static bool isPlaying();
+    static bool runInBackground();
+    static void SetRunInBackground(bool value);
+    static int targetFrameRate();
+    static void SetTargetFrameRate(int fps);
+    static int sleepTimeout();
+    static void SetSleepTimeout(int value);
+    static ThreadPriority backgroundLoadingPriority();
+    static void SetBackgroundLoadingPriority(ThreadPriority value);
+    static const std::string& dataPath();
+    static const std::string& persistentDataPath();
+    static const std::string& streamingAssetsPath();
+    // Asks the runner to end after the current frame.
+    static void Quit();
+};
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+// Behaviour components: the engine calls them back over their life and once per frame. The
+// callbacks, in the order the frame loop runs them, are documented in World.h. Every callback
+// runs on the main thread.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/FrameTask.h"
+
+namespace engine {
+
+class Behaviour : public Component {
+public:
+    ~Behaviour() override;
+
+    // A behaviour runs its per-frame callbacks while it is enabled and its object is active in
+    // the hierarchy; enabling or disabling calls OnEnable / OnDisable when that changes.
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    // Starts a frame task hosted by this behaviour; its first step runs before this returns.
+    // The task ends when it returns, when StopAllTasks is called or when this behaviour is
+    // destroyed.
+    void StartTask(FrameTask task);
+    void StopAllTasks();
+
+    // Repeated invocation of a method registered with RegisterMethod: first after `delay`
+    // seconds of game time, then every `repeatRate` seconds (0: once). An unknown name logs an
+    // error and schedules nothing.
+    void InvokeRepeating(const std::string& method, double delay, double repeatRate);
+    void Invoke(const std::string& method, double delay) { InvokeRepeating(method, delay, 0); }
+    void CancelInvoke(const std::string& method);
+    void CancelInvoke();
+    bool IsInvoking(const std::string& method) const;
+
+    // Methods reachable by name: for repeated invocation and for messages sent to the object
+    // (SceneObject::SendMessage), which pass one text argument.
+    using Method = std::function<void()>;
+    using MessageMethod = std::function<void(const std::string&)>;
+    void RegisterMethod(const std::string& name, Method method);
+    void RegisterMessageMethod(const std::string& name, MessageMethod method);
+    const Method* FindMethod(const std::string& name) const;
+    const MessageMethod* FindMessageMethod(const std::string& name) const;
+
+    const char* TypeName() const override { return "Behaviour"; }
+
+protected:
+    Behaviour() = default;
+
+    // When created, inside SceneObject::AddComponent.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    // Before the first Update, in the first frame in which the behaviour is active and enabled.
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class World;
+    friend class SceneObject;
+
+    bool m_enabled = true;
+    bool m_started = false;
+    bool m_enableCalled = false;  // OnEnable ran and OnDisable has not yet
+    bool m_awoken = false;
+    std::size_t m_slot = static_cast<std::size_t>(-1);  // index in the world's behaviour list
+    std::map<std::string, Method, std::less<>> m_methods;
+    std::map<std::string, MessageMethod, std::less<>> m_messageMethods;
+};
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+#pragma once
+// Frame tasks: C++20 coroutines stepped by the frame loop. A task is started by a behaviour
+// (Behaviour::StartTask), runs its first step at once, and from then on is resumed by the loop
+// when what it waits for has come:
+//
+//   co_await engine::NextFrame();          the task phase of the next frame
+//   co_await engine::EndOfFrame();         the end of the current frame
+//   co_await engine::FixedStep();          after the next fixed step
+//   co_await engine::WaitSeconds(1.5);     game time (scaled) has moved on by 1.5 s
+//   co_await engine::Until(pred);          pred() is true (checked now, then once per frame)
+//   co_await engine::UntilDone(op);        op.IsDone() is true (any asynchronous operation)
+//   co_await OtherTask();                  a nested task runs to its end (first step at once)
+//
+// A task ends with its host: when the behaviour is destroyed the coroutine frame is destroyed,
+// so its locals' destructors run. An exception leaving a nested task is rethrown in the task
+// that awaits it; one leaving a top-level task ends it and is logged as an error.
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace engine {
+
+class World;
+
+enum class WaitKind { None, NextFrame, EndOfFrame, FixedStep, Seconds, Until };
+
+// What a suspended task waits for; read by the scheduler.
+struct TaskWait {
+    WaitKind kind = WaitKind::None;
+    long long frame = 0;  // NextFrame: the frame after this one; EndOfFrame: this frame's end
+    double until = 0;     // Seconds: the game time to reach
+    std::function<bool()> predicate;
+};
+
+class FrameTask {
+public:
+    struct promise_type {
+        TaskWait wait;
+        std::coroutine_handle<promise_type> child;   // innermost nested task being awaited
+        std::coroutine_handle<promise_type> parent;  // the task awaiting this one
+        std::exception_ptr error;
+        bool finished = false;
+
+        FrameTask get_return_object() {
+            return FrameTask(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        struct FinalAwaiter {
+            bool await_ready() noexcept { return false; }
+            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            void await_resume() noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    FrameTask() = default;
+    explicit FrameTask(Handle h) : m_handle(h) {}
+    FrameTask(FrameTask&& o) noexcept : m_handle(std::exchange(o.m_handle, {})) {}
+    FrameTask& operator=(FrameTask&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            m_handle = std::exchange(o.m_handle, {});
+        }
+        return *this;
+    }
+    ~FrameTask() { Reset(); }
+
+    bool Valid() const { return static_cast<bool>(m_handle); }
+    bool Done() const { return !m_handle || m_handle.promise().finished; }
+    Handle Raw() const { return m_handle; }
+
+    // Awaiting a task from another task runs it as a nested task.
+    struct Awaiter {
+        Handle child;
+        bool await_ready() const noexcept { return !child || child.promise().finished; }
+        std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+        void await_resume();
+    };
+    Awaiter operator co_await() && { return Awaiter{m_handle}; }
+
+private:
+    void Reset() {
+        if (m_handle) m_handle.destroy();
+        m_handle = {};
+    }
+    Handle m_handle;
+};
+
+// Awaiters. Each records what the task waits for in its promise and suspends; the scheduler
+// resumes the task when the wait is over.
+struct WaitAwaiter {
+    TaskWait wait;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(FrameTask::Handle h) { h.promise().wait = std::move(wait); }
+    void await_resume() const noexcept {}
+};
+
+struct UntilAwaiter {
+    std::function<bool()> predicate;
+    bool await_ready() const { return predicate(); }
+    void await_suspend(FrameTask::Handle h) {
+        h.promise().wait = TaskWait{WaitKind::Until, 0, 0, std::move(predicate)};
+    }
+    void await_resume() const noexcept {}
+};
+
+WaitAwaiter NextFrame();
+WaitAwaiter EndOfFrame();
+WaitAwaiter FixedStep();
+WaitAwaiter WaitSeconds(double seconds);
+inline UntilAwaiter Until(std::function<bool()> predicate) { return {std::move(predicate)}; }
+template <class Operation>
+UntilAwaiter UntilDone(const Operation& op) {
+    return {[&op] { return op.IsDone(); }};
+}
+
+}  // namespace engine

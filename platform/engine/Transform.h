@@ -1,0 +1,72 @@
+#pragma once
+// Placement of a scene object in the hierarchy: a parent, ordered children, and a local
+// position, rotation and scale relative to the parent. World values are derived on demand.
+
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace engine {
+
+class Transform final : public Component {
+public:
+    Transform* Parent() const { return m_parent; }
+    const std::vector<Transform*>& Children() const { return m_children; }
+    int ChildCount() const { return static_cast<int>(m_children.size()); }
+    Transform* GetChild(int index) const;
+    // Position among the parent's children (or -1 for a root).
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    Transform& Root();
+
+    // Reparents as the last child of `parent` (null makes it a root). With worldPositionStays
+    // the world position, rotation and (as far as it can be expressed) scale are kept;
+    // otherwise the local values are kept. Making an object its own descendant is refused.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+
+    // Finds a descendant by a path of child names separated by "/" ("a/b/c"); null if absent.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& other) const;
+
+    const Vector3& LocalPosition() const { return m_localPosition; }
+    void SetLocalPosition(const Vector3& p) { m_localPosition = p; }
+    const Quaternion& LocalRotation() const { return m_localRotation; }
+    void SetLocalRotation(const Quaternion& q) { m_localRotation = q; }
+    Vector3 LocalEulerAngles() const { return m_localRotation.EulerAngles(); }
+    void SetLocalEulerAngles(const Vector3& degrees) { m_localRotation = Quaternion::Euler(degrees); }
+    const Vector3& LocalScale() const { return m_localScale; }
+    void SetLocalScale(const Vector3& s) { m_localScale = s; }
+
+    Vector3 Position() const;
+    void SetPosition(const Vector3& world);
+    Quaternion Rotation() const;
+    void SetRotation(const Quaternion& world);
+    Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+    // The product of the scales up the hierarchy (exact without rotations between them).
+    Vector3 LossyScale() const;
+
+    // Between this transform's local space and world space.
+    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 InverseTransformPoint(const Vector3& world) const;
+    Vector3 TransformDirection(const Vector3& local) const { return Rotation() * local; }
+
+    void Translate(const Vector3& delta) { m_localPosition += delta; }
+
+    const char* TypeName() const override { return "Transform"; }
+
+private:
+    friend class SceneObject;
+    friend class World;
+    Transform() = default;
+    void DetachFromParent();
+
+    Transform* m_parent = nullptr;
+    std::vector<Transform*> m_children;
+    Vector3 m_localPosition;
+    Quaternion m_localRotation;
+    Vector3 m_localScale = Vector3::One();
+};
+
+}  // namespace engine

@@ -1,0 +1,540 @@
+#include "platform/engine/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <unordered_set>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+
+std::string Describe(const Behaviour& b) {
+    std::string s = b.TypeName();
+    s += " on \"";
+    s += b.GetSceneObject().Name();
+    s += '"';
+    return s;
+}
+
+void LogCallbackError(const Behaviour& b, const char* callback, const char* what) {
+    std::string line = "Exception in ";
+    line += Describe(b);
+    line += '.';
+    line += callback;
+    line += ": ";
+    line += what;
+    Log::Error(line);
+}
+}  // namespace
+
+World::World() : m_previous(g_current) {
+    g_current = this;
+    SetClock(&m_manualClock);
+}
+
+World::~World() {
+    World* saved = g_current;
+    g_current = this;
+    m_phase = Phase::Destroy;
+    // Roots last-created first, so that objects made later (often dependants) go first.
+    while (!m_objects.empty()) {
+        SceneObject* root = nullptr;
+        for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) {
+            if (!(*it)->GetTransform().Parent()) {
+                root = it->get();
+                break;
+            }
+        }
+        if (!root) root = m_objects.back().get();
+        DestroyObjectNow(*root);
+    }
+    m_tasks.clear();
+    g_current = saved == this ? m_previous : saved;
+}
+
+World& World::Current() {
+    if (!g_current) {
+        std::fputs("engine: no current world\n", stderr);
+        std::abort();
+    }
+    return *g_current;
+}
+
+World* World::CurrentOrNull() { return g_current; }
+
+void World::SetClock(const Clock* clock) {
+    m_clock = clock ? clock : &m_manualClock;
+    m_startClock = m_clock->Now() - m_time.realtimeSinceStartup;
+    m_lastClock = m_clock->Now();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void World::RunFrame() {
+    World* saved = g_current;
+    g_current = this;
+
+    double now = m_clock->Now();
+    double unscaled = std::max(0.0, now - m_lastClock);
+    m_lastClock = now;
+    m_time.frameCount += 1;
+    m_time.unscaledDeltaTime = unscaled;
+    m_time.unscaledTime += unscaled;
+    m_time.deltaTime = unscaled * m_time.timeScale;
+    m_time.time += m_time.deltaTime;
+    m_time.realtimeSinceStartup = now - m_startClock;
+
+    m_phase = Phase::Messages;
+    DeliverMessages();
+    m_phase = Phase::Fixed;
+    RunFixedSteps();
+    m_phase = Phase::Start;
+    RunStarts();
+    m_phase = Phase::Update;
+    RunBehaviours(&Behaviour::Update);
+    m_phase = Phase::Tasks;
+    ResumeTasks(WaitKind::NextFrame);
+    m_phase = Phase::Invokes;
+    RunInvokes();
+    m_phase = Phase::LateUpdate;
+    RunBehaviours(&Behaviour::LateUpdate);
+    m_phase = Phase::EndOfFrame;
+    ResumeTasks(WaitKind::EndOfFrame);
+    m_phase = Phase::Destroy;
+    RunDeferredDestruction();
+    CompactBehaviours();
+    m_phase = Phase::Idle;
+
+    g_current = saved;
+}
+
+void World::RunFrames(int count, double step) {
+    for (int i = 0; i < count && !m_application.quitRequested; ++i) {
+        if (m_clock == &m_manualClock) m_manualClock.Advance(step);
+        RunFrame();
+    }
+}
+
+void World::RunBehaviours(void (Behaviour::*callback)()) {
+    const char* name = callback == &Behaviour::Update       ? "Update"
+                       : callback == &Behaviour::LateUpdate ? "LateUpdate"
+                                                            : "FixedUpdate";
+    const std::size_t n = m_behaviours.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = m_behaviours[i];
+        if (!b || !b->m_started || !b->IsActiveAndEnabled()) continue;
+        try {
+            (b->*callback)();
+        } catch (const std::exception& e) {
+            LogCallbackError(*b, name, e.what());
+        }
+    }
+}
+
+void World::RunFixedSteps() {
+    const double step = m_time.fixedDeltaTime;
+    if (step <= 0) return;
+    // A long stall is not caught up step by step beyond a third of a second.
+    const long long maxSteps = std::max(1LL, static_cast<long long>(m_time.maximumDeltaTime / step));
+    long long due = static_cast<long long>(std::floor((m_time.time - m_time.fixedTime) / step + 1e-9));
+    if (due > maxSteps) {
+        m_time.fixedTime += static_cast<double>(due - maxSteps) * step;
+        due = maxSteps;
+    }
+    for (long long i = 0; i < due; ++i) {
+        m_time.fixedTime += step;
+        ++m_fixedSteps;
+        RunBehaviours(&Behaviour::FixedUpdate);
+        ResumeTasks(WaitKind::FixedStep);
+    }
+}
+
+void World::RunStarts() {
+    // Start callbacks may add behaviours that must start in this same step.
+    while (m_pendingStarts > 0) {
+        bool progressed = false;
+        for (std::size_t i = 0; i < m_behaviours.size(); ++i) {
+            Behaviour* b = m_behaviours[i];
+            if (!b || b->m_started || !b->IsActiveAndEnabled()) continue;
+            b->m_started = true;
+            --m_pendingStarts;
+            progressed = true;
+            try {
+                b->Start();
+            } catch (const std::exception& e) {
+                LogCallbackError(*b, "Start", e.what());
+            }
+        }
+        if (!progressed) break;  // the rest are inactive or disabled
+    }
+}
+
+void World::RunInvokes() {
+    const std::size_t n = m_invokes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        InvokeEntry& e = m_invokes[i];
+        Behaviour* host = e.host.Get();
+        if (e.cancelled || !host) {
+            e.cancelled = true;
+            continue;
+        }
+        if (m_time.time + 1e-9 < e.next) continue;
+        if (e.rate > 0) {
+            e.next += e.rate;
+            if (e.next <= m_time.time) e.next = m_time.time + e.rate;
+        } else {
+            e.cancelled = true;
+        }
+        if (!host->IsActiveAndEnabled()) continue;
+        const Behaviour::Method* method = host->FindMethod(m_invokes[i].method);
+        if (!method) continue;
+        Behaviour::Method call = *method;  // the method may cancel or re-register itself
+        try {
+            call();
+        } catch (const std::exception& ex) {
+            LogCallbackError(*host, m_invokes[i].method.c_str(), ex.what());
+        }
+    }
+    std::erase_if(m_invokes, [](const InvokeEntry& e) { return e.cancelled; });
+}
+
+void World::DeliverMessages() {
+    {
+        std::lock_guard lock(m_messageMutex);
+        if (m_messages.empty()) return;
+        m_messageScratch.swap(m_messages);
+    }
+    for (PostedMessage& m : m_messageScratch) {
+        SceneObject* target = FindObject(m.objectName, false);
+        if (!target) {
+            Log::Warning("SendMessage: no active object named \"" + m.objectName + "\"");
+            continue;
+        }
+        if (!target->SendMessage(m.method, m.text))
+            Log::Warning("SendMessage: \"" + m.objectName + "\" has no receiver for \"" + m.method + "\"");
+    }
+    m_messageScratch.clear();
+}
+
+void World::PostMessage(std::string objectName, std::string method, std::string text) {
+    std::lock_guard lock(m_messageMutex);
+    m_messages.push_back({std::move(objectName), std::move(method), std::move(text)});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame tasks
+
+void World::StartTask(Behaviour& host, FrameTask task) {
+    if (!task.Valid()) return;
+    FrameTask::Handle root = task.Raw();
+    m_tasks.push_back(TaskEntry{Handle<Behaviour>(&host), std::move(task), false});
+    const std::size_t index = m_tasks.size() - 1;
+    ++m_taskLock;
+    root.resume();
+    --m_taskLock;
+    if (root.promise().finished) {
+        if (root.promise().error) {
+            try {
+                std::rethrow_exception(root.promise().error);
+            } catch (const std::exception& e) {
+                LogCallbackError(host, "frame task", e.what());
+            }
+        }
+        // The entry may have moved if the task started others; find it by handle.
+        for (std::size_t i = index; i < m_tasks.size(); ++i) {
+            if (m_tasks[i].task.Raw() == root) {
+                m_tasks[i].stopped = true;
+                break;
+            }
+        }
+        m_tasksDirty = true;
+    }
+    CompactTasks();
+}
+
+void World::StopTasks(const Behaviour& host) {
+    for (TaskEntry& e : m_tasks) {
+        if (e.host.Identity() == &host) {
+            e.stopped = true;
+            m_tasksDirty = true;
+        }
+    }
+}
+
+void World::ResumeTasks(WaitKind phaseKind) {
+    ++m_taskLock;
+    const std::size_t n = m_tasks.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_tasks[i].stopped) continue;
+        Behaviour* host = m_tasks[i].host.Get();
+        if (!host) {
+            m_tasks[i].stopped = true;
+            m_tasksDirty = true;
+            continue;
+        }
+        FrameTask::Handle root = m_tasks[i].task.Raw();
+        FrameTask::Handle inner = root;
+        while (inner.promise().child) inner = inner.promise().child;
+        TaskWait& w = inner.promise().wait;
+
+        bool ready = false;
+        try {
+            switch (w.kind) {
+                case WaitKind::None: ready = phaseKind == WaitKind::NextFrame; break;
+                case WaitKind::NextFrame: ready = phaseKind == WaitKind::NextFrame && m_time.frameCount >= w.frame; break;
+                case WaitKind::Seconds: ready = phaseKind == WaitKind::NextFrame && m_time.time + 1e-9 >= w.until; break;
+                case WaitKind::Until: ready = phaseKind == WaitKind::NextFrame && w.predicate(); break;
+                case WaitKind::EndOfFrame: ready = phaseKind == WaitKind::EndOfFrame && m_time.frameCount >= w.frame; break;
+                case WaitKind::FixedStep: ready = phaseKind == WaitKind::FixedStep && m_fixedSteps >= w.frame; break;
+            }
+        } catch (const std::exception& e) {
+            LogCallbackError(*host, "frame task condition", e.what());
+            m_tasks[i].stopped = true;
+            m_tasksDirty = true;
+            continue;
+        }
+        if (!ready) continue;
+        w = TaskWait{};
+        inner.resume();
+        if (root.promise().finished) {
+            if (root.promise().error) {
+                try {
+                    std::rethrow_exception(root.promise().error);
+                } catch (const std::exception& e) {
+                    LogCallbackError(*host, "frame task", e.what());
+                } catch (...) {
+                    LogCallbackError(*host, "frame task", "unknown exception");
+                }
+            }
+            m_tasks[i].stopped = true;
+            m_tasksDirty = true;
+        }
+    }
+    --m_taskLock;
+    CompactTasks();
+}
+
+void World::CompactTasks() {
+    // Never while a task runs or the task list is being walked: the running coroutine's frame
+    // must outlive its step.
+    if (!m_tasksDirty || m_taskLock > 0) return;
+    m_tasksDirty = false;
+    // Moving the stopped entries out first keeps m_tasks consistent while coroutine frames are
+    // destroyed (their locals may run arbitrary destructors).
+    std::vector<TaskEntry> dead;
+    for (std::size_t i = 0; i < m_tasks.size();) {
+        if (m_tasks[i].stopped) {
+            dead.push_back(std::move(m_tasks[i]));
+            m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    dead.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repeated invocation
+
+void World::AddInvoke(Behaviour& host, const std::string& method, double delay, double rate) {
+    m_invokes.push_back(InvokeEntry{Handle<Behaviour>(&host), method, m_time.time + delay, rate, false});
+}
+
+void World::CancelInvokes(const Behaviour& host, const std::string* method) {
+    for (InvokeEntry& e : m_invokes)
+        if (e.host.Identity() == &host && (!method || e.method == *method)) e.cancelled = true;
+}
+
+bool World::IsInvoking(const Behaviour& host, const std::string& method) const {
+    return std::any_of(m_invokes.begin(), m_invokes.end(), [&](const InvokeEntry& e) {
+        return !e.cancelled && e.host.Identity() == &host && e.method == method;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects and behaviours
+
+void World::AddObject(std::unique_ptr<SceneObject> object) { m_objects.push_back(std::move(object)); }
+
+void World::RegisterBehaviour(Behaviour& behaviour) {
+    behaviour.m_slot = m_behaviours.size();
+    m_behaviours.push_back(&behaviour);
+    ++m_pendingStarts;
+}
+
+void World::UnregisterBehaviour(Behaviour& behaviour) {
+    if (behaviour.m_slot < m_behaviours.size() && m_behaviours[behaviour.m_slot] == &behaviour) {
+        m_behaviours[behaviour.m_slot] = nullptr;
+        ++m_removedBehaviours;
+        if (!behaviour.m_started) --m_pendingStarts;
+    }
+    behaviour.m_slot = static_cast<std::size_t>(-1);
+    StopTasks(behaviour);
+    CancelInvokes(behaviour, nullptr);
+}
+
+void World::CompactBehaviours() {
+    if (m_removedBehaviours == 0) return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < m_behaviours.size(); ++i) {
+        if (Behaviour* b = m_behaviours[i]) {
+            b->m_slot = out;
+            m_behaviours[out++] = b;
+        }
+    }
+    m_behaviours.resize(out);
+    m_removedBehaviours = 0;
+}
+
+std::vector<SceneObject*> World::Objects() const {
+    std::vector<SceneObject*> out;
+    out.reserve(m_objects.size());
+    for (auto& o : m_objects)
+        if (o->IsAlive()) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* World::FindObject(std::string_view name, bool includeInactive) const {
+    for (auto& o : m_objects)
+        if (o->IsAlive() && o->Name() == name && (includeInactive || o->ActiveInHierarchy())) return o.get();
+    return nullptr;
+}
+
+void World::DontDestroyOnLoad(SceneObject& object) { object.GetTransform().Root().GetSceneObject().m_dontDestroyOnLoad = true; }
+
+void World::LoadScene(const std::function<void()>& build) {
+    std::vector<Handle<SceneObject>> doomed;
+    for (auto& o : m_objects)
+        if (!o->GetTransform().Parent() && !o->m_dontDestroyOnLoad) doomed.emplace_back(o.get());
+    for (auto& h : doomed)
+        if (SceneObject* o = h.Get()) DestroyObjectNow(*o);
+    if (build) build();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+
+void World::Destroy(Object& object) {
+    if (!object.IsAlive()) return;
+    if (auto* so = dynamic_cast<SceneObject*>(&object)) {
+        if (so->m_destroyPending) return;
+        so->m_destroyPending = true;
+    } else if (auto* c = dynamic_cast<Component*>(&object)) {
+        if (c->m_destroyPending) return;
+        c->m_destroyPending = true;
+    }
+    m_pendingDestroy.emplace_back(&object);
+}
+
+void World::DestroyImmediate(Object& object) {
+    if (!object.IsAlive()) return;
+    if (auto* so = dynamic_cast<SceneObject*>(&object))
+        DestroyObjectNow(*so);
+    else if (auto* c = dynamic_cast<Component*>(&object))
+        DestroyComponentNow(*c);
+}
+
+void World::RunDeferredDestruction() {
+    // Destruction may queue more (an OnDestroy that destroys another object): run to the end.
+    while (!m_pendingDestroy.empty()) {
+        m_destroyScratch.swap(m_pendingDestroy);
+        for (auto& h : m_destroyScratch)
+            if (Object* o = h.Get()) DestroyImmediate(*o);
+        m_destroyScratch.clear();
+    }
+}
+
+void World::CallOnDisable(Behaviour& b) {
+    if (!b.m_enableCalled) return;
+    b.m_enableCalled = false;
+    try {
+        b.OnDisable();
+    } catch (const std::exception& e) {
+        LogCallbackError(b, "OnDisable", e.what());
+    }
+}
+
+void World::DestroyComponentNow(Component& component) {
+    SceneObject& owner = component.GetSceneObject();
+    if (&component == &owner.GetTransform()) {
+        Log::Error("A transform cannot be destroyed on its own; destroy its scene object instead");
+        return;
+    }
+    if (auto* b = dynamic_cast<Behaviour*>(&component)) {
+        CallOnDisable(*b);
+        if (b->m_awoken) {
+            try {
+                b->OnDestroy();
+            } catch (const std::exception& e) {
+                LogCallbackError(*b, "OnDestroy", e.what());
+            }
+        }
+        UnregisterBehaviour(*b);
+    }
+    component.MarkDestroyed();
+    auto& list = owner.m_components;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
+    if (it != list.end()) {
+        std::unique_ptr<Component> doomed = std::move(*it);
+        list.erase(it);
+    }
+    CompactTasks();
+}
+
+void World::DestroyObjectNow(SceneObject& object) {
+    // The whole subtree, parents before children.
+    std::vector<SceneObject*> subtree{&object};
+    for (std::size_t i = 0; i < subtree.size(); ++i)
+        for (Transform* child : subtree[i]->GetTransform().Children()) subtree.push_back(&child->GetSceneObject());
+
+    for (SceneObject* o : subtree) o->m_destroyPending = true;
+    for (SceneObject* o : subtree)
+        for (std::size_t i = 0; i < o->m_components.size(); ++i)
+            if (auto* b = dynamic_cast<Behaviour*>(o->m_components[i].get())) CallOnDisable(*b);
+    for (SceneObject* o : subtree) {
+        for (std::size_t i = 0; i < o->m_components.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o->m_components[i].get());
+            if (!b || !b->m_awoken || !b->IsAlive()) continue;
+            try {
+                b->OnDestroy();
+            } catch (const std::exception& e) {
+                LogCallbackError(*b, "OnDestroy", e.what());
+            }
+        }
+    }
+    object.GetTransform().DetachFromParent();
+
+    std::unordered_set<const SceneObject*> doomed;
+    for (SceneObject* o : subtree) {
+        doomed.insert(o);
+        for (auto& c : o->m_components) {
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) UnregisterBehaviour(*b);
+            c->MarkDestroyed();
+        }
+        o->MarkDestroyed();
+    }
+    // Free outside the container so that destructors never see it half-updated.
+    std::vector<std::unique_ptr<SceneObject>> freed;
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+        if (doomed.count(it->get())) {
+            freed.push_back(std::move(*it));
+            it = m_objects.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Children before parents.
+    for (auto it = freed.rbegin(); it != freed.rend(); ++it) it->reset();
+    CompactTasks();
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+
+using namespace engine;
+
+namespace {
+
+#define EXPECT_VEC(a, b) EXPECT_TRUE(NearlyEqual((a), (b))) << (a).x << "," << (a).y << "," << (a).z
+
+class TransformTest : public ::testing::Test {
+protected:
+    World world;
+};
+
+TEST_F(TransformTest, EulerAnglesRoundTrip) {
+    for (Vector3 e : {Vector3{0, 0, 0}, Vector3{10, 20, 30}, Vector3{0, 90, 0}, Vector3{45, 0, 0},
+                      Vector3{350, 180, 5}, Vector3{0, 0, 270}}) {
+        Vector3 back = Quaternion::Euler(e).EulerAngles();
+        // Compare the rotations, since two angle triples can name the same one.
+        Vector3 probe{0.3f, -0.7f, 1.1f};
+        EXPECT_VEC(Quaternion::Euler(back) * probe, Quaternion::Euler(e) * probe);
+    }
+    EXPECT_VEC(Quaternion::Euler({0, 90, 0}) * Vector3(1, 0, 0), Vector3(0, 0, -1));
+    EXPECT_VEC(Quaternion::Euler({0, 0, 90}) * Vector3(1, 0, 0), Vector3(0, 1, 0));
+    EXPECT_VEC(Quaternion::Euler({90, 0, 0}) * Vector3(0, 1, 0), Vector3(0, 0, 1));
+}
+
+TEST_F(TransformTest, WorldPlacementThroughAHierarchy) {
+    auto& a = SceneObject::Create("a");
+    auto& b = SceneObject::Create("b");
+    a.GetTransform().SetLocalPosition({10, 0, 0});
+    a.GetTransform().SetLocalEulerAngles({0, 0, 90});
+    a.GetTransform().SetLocalScale({2, 2, 2});
+    b.GetTransform().SetParent(&a.GetTransform(), false);
+    b.GetTransform().SetLocalPosition({1, 0, 0});
+    // Scaled by 2, turned 90 degrees about Z, moved by 10 on X.
+    EXPECT_VEC(b.GetTransform().Position(), Vector3(10, 2, 0));
+    EXPECT_VEC(a.GetTransform().InverseTransformPoint({10, 2, 0}), Vector3(1, 0, 0));
+    EXPECT_VEC(b.GetTransform().LossyScale(), Vector3(2, 2, 2));
+    b.GetTransform().SetPosition({0, 0, 0});
+    EXPECT_VEC(b.GetTransform().Position(), Vector3(0, 0, 0));
+}
+
+TEST_F(TransformTest, SetParentKeepsOrNotTheWorldPlacement) {
+    auto& parent = SceneObject::Create("parent");
+    parent.GetTransform().SetLocalPosition({5, 5, 0});
+    parent.GetTransform().SetLocalEulerAngles({0, 90, 0});
+    auto& kept = SceneObject::Create("kept");
+    kept.GetTransform().SetLocalPosition({1, 2, 3});
+    kept.GetTransform().SetParent(&parent.GetTransform(), true);
+    EXPECT_VEC(kept.GetTransform().Position(), Vector3(1, 2, 3));
+    EXPECT_VEC(kept.GetTransform().EulerAngles(), Vector3(0, 0, 0));
+
+    auto& local = SceneObject::Create("local");
+    local.GetTransform().SetLocalPosition({1, 0, 0});
+    local.GetTransform().SetParent(&parent.GetTransform(), false);
+    EXPECT_VEC(local.GetTransform().LocalPosition(), Vector3(1, 0, 0));
+    EXPECT_VEC(local.GetTransform().Position(), Vector3(5, 5, -1));
+
+    // An object cannot become its own descendant.
+    parent.GetTransform().SetParent(&local.GetTransform());
+    EXPECT_EQ(parent.GetTransform().Parent(), nullptr);
+}
+
+TEST_F(TransformTest, ChildrenOrderFindByPathAndActiveInheritance) {
+    auto& root = SceneObject::Create("UI Root");
+    auto& pool = SceneObject::Create("Gamepool");
+    auto& panel = SceneObject::Create("Panel");
+    auto& label = SceneObject::Create("des");
+    pool.GetTransform().SetParent(&root.GetTransform());
+    panel.GetTransform().SetParent(&root.GetTransform());
+    label.GetTransform().SetParent(&panel.GetTransform());
+    EXPECT_EQ(root.GetTransform().GetChild(0), &pool.GetTransform());
+    EXPECT_EQ(root.GetTransform().Find("Panel/des"), &label.GetTransform());
+    EXPECT_EQ(root.GetTransform().Find("Panel/missing"), nullptr);
+    EXPECT_EQ(root.GetTransform().Find("des"), nullptr);  // direct children only at each step
+    panel.GetTransform().SetSiblingIndex(0);
+    EXPECT_EQ(root.GetTransform().GetChild(0), &panel.GetTransform());
+
+    root.SetActive(false);
+    EXPECT_FALSE(label.ActiveInHierarchy());
+    label.GetTransform().SetParent(nullptr);
+    EXPECT_TRUE(label.ActiveInHierarchy());
+}
+
+}  // namespace
