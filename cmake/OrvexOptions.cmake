@@ -62,12 +62,20 @@ function(orvex_bench name)
   set_tests_properties(bench.${name}.smoke PROPERTIES LABELS bench TIMEOUT 300)
 endfunction()
 
+# Directories (paths from the repository root) matching this regular expression are left out;
+# for working on one part of the tree while another is in pieces.
+set(ORVEX_SKIP "" CACHE STRING "Regular expression of directories to leave out of the build")
+
 # Adds every immediate subdirectory of the current directory that has a CMakeLists.txt, in
 # name order, so that layers can be added without editing their parent.
 function(orvex_add_subdirectories)
   file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _children)
   foreach(_child IN LISTS _children)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${_child})
+    if(ORVEX_SKIP AND _rel MATCHES "${ORVEX_SKIP}")
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
       add_subdirectory(${_child})
     endif()

@@ -1,0 +1,56 @@
+#pragma once
+// The command registry of the message bus. A notification goes to the command registered for
+// its name, or, when there is none, to every view subscribed to the name, in the order the
+// views first subscribed. Receivers are chosen under the lock and run outside it, on the
+// sending thread, so a receiver may send or register in turn.
+//
+// Views are held through engine handles: a view component that has been destroyed is skipped
+// and dropped from the map when receivers are chosen, instead of being called after it is gone.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/core/IController.h"
+#include "platform/engine/Object.h"
+
+class Controller : public IController {
+public:
+    // The single controller, created on first use (any thread).
+    static Controller& Instance();
+
+    void RegisterCommand(const std::string& commandName, CommandType commandType) override;
+    void RegisterViewCommand(IView* view, const std::vector<std::string>& commandNames) override;
+    void ExecuteCommand(IMessage& note) override;
+    void RemoveCommand(const std::string& commandName) override;
+    void RemoveViewCommand(IView* view, const std::vector<std::string>& commandNames) override;
+    bool HasCommand(const std::string& commandName) const override;
+
+    // Forgets every registration; for tests that run several start-ups in one process.
+    void ResetForTesting();
+
+protected:
+    Controller();
+    virtual void InitializeController();
+
+private:
+    struct ViewEntry {
+        IView* view;
+        // Set when the view is an engine object; then its liveness is checked before each use.
+        engine::Handle<engine::Object> handle;
+        bool IsGone() const { return handle.WasSet() && !handle; }
+        std::vector<std::string> names;
+    };
+
+    ViewEntry* FindView(IView* view);
+
+    mutable std::mutex m_syncRoot;
+    std::map<std::string, CommandType> m_commandMap;
+    std::vector<ViewEntry> m_viewCmdMap;  // in order of first registration
+
+    static std::atomic<Controller*> m_instance;
+    static std::mutex m_staticSyncRoot;
+};

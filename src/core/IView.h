@@ -1,0 +1,9 @@
+#pragma once
+
+class IMessage;
+
+class IView {
+public:
+    virtual ~IView() = default;
+    virtual void OnMessage(IMessage& message) = 0;
+};

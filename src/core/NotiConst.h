@@ -1,0 +1,14 @@
+#pragma once
+// Names of the bus messages.
+
+class NotiConst {
+public:
+    static constexpr const char* START_UP = "StartUp";
+    static constexpr const char* DISPATCH_MESSAGE = "DispatchMessage";
+    static constexpr const char* UPDATE_MESSAGE = "UpdateMessage";
+    static constexpr const char* UPDATE_EXTRACT = "UpdateExtract";
+    static constexpr const char* UPDATE_DOWNLOAD = "UpdateDownload";
+    static constexpr const char* UPDATE_PROGRESS = "UpdateProgress";
+    static constexpr const char* UPDATE_SLIDER = "UpdateSlider";
+    static constexpr const char* DESTROY_LAUNCH = "DestroyLaunch";
+};

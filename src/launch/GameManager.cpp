@@ -1,0 +1,25 @@
+#include "src/launch/GameManager.h"
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+#include "src/core/AppConst.h"
+
+namespace Orvex {
+
+void GameManager::Awake() {
+    engine::World& world = GetSceneObject().GetWorld();
+    if (engine::SceneObject* uiRoot = engine::SceneObject::Find("UI Root"))
+        world.DontDestroyOnLoad(*uiRoot);
+    else
+        engine::Log::Error("GameManager: the scene object \"UI Root\" does not exist");
+    world.DontDestroyOnLoad(GetSceneObject());
+
+    engine::Application::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
+    engine::Application::SetRunInBackground(true);
+    engine::Application::SetTargetFrameRate(AppConst::GameFrameRate);
+    engine::Application::SetBackgroundLoadingPriority(engine::ThreadPriority::Low);
+}
+
+}  // namespace Orvex
