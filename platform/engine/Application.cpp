@@ -22,6 +22,11 @@ void Application::SetBackgroundLoadingPriority(ThreadPriority value) { App().bac
 const std::string& Application::dataPath() { return App().dataPath; }
 const std::string& Application::persistentDataPath() { return App().persistentDataPath; }
 const std::string& Application::streamingAssetsPath() { return App().streamingAssetsPath; }
-void Application::Quit() { App().quitRequested = true; }
+void Application::Quit(int exitCode) {
+    ApplicationState& app = App();
+    // The first reason to stop is the one reported.
+    if (!app.quitRequested) app.exitCode = exitCode;
+    app.quitRequested = true;
+}
 
 }  // namespace engine

@@ -30,6 +30,7 @@ struct ApplicationState {
     std::string persistentDataPath;   // writable data directory
     std::string streamingAssetsPath;  // packaged assets directory
     bool quitRequested = false;
+    int exitCode = 0;  // what the runner exits with once a quit was asked for
 };
 
 class Application {
@@ -49,8 +50,8 @@ public:
     static const std::string& dataPath();
     static const std::string& persistentDataPath();
     static const std::string& streamingAssetsPath();
-    // Asks the runner to end after the current frame.
-    static void Quit();
+    // Asks the runner to end after the current frame, with `exitCode` as the process status.
+    static void Quit(int exitCode = 0);
 };
 
 }  // namespace engine

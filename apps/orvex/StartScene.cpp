@@ -1,0 +1,22 @@
+#include "apps/orvex/StartScene.h"
+
+#include <algorithm>
+
+#include "platform/engine/SceneObject.h"
+#include "src/core/Main.h"
+
+namespace runner {
+
+void BuildStartScene(const std::vector<std::string>& omit) {
+    auto wanted = [&](const char* name) { return std::find(omit.begin(), omit.end(), name) == omit.end(); };
+    for (const char* name : {"GameManager", "GlobalGenerator", "sdk_callback"})
+        if (wanted(name)) engine::SceneObject::Create(name);
+    if (wanted("UI Root")) {
+        auto& root = engine::SceneObject::Create("UI Root");
+        if (wanted("Gamepool")) engine::SceneObject::Create("Gamepool").GetTransform().SetParent(&root.GetTransform(), false);
+    }
+    // Last, so that everything it looks for exists when its first frame comes.
+    if (wanted("Main")) engine::SceneObject::Create("Main").AddComponent<Orvex::Main>();
+}
+
+}  // namespace runner

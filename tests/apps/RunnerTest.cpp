@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ProcessRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = fs::temp_directory_path() / ("orvex-runner-" + std::to_string(::getpid()));
+        fs::remove_all(data);
+    }
+    void TearDown() override { fs::remove_all(data); }
+    ProcessResult Orvex(std::vector<std::string> args) {
+        args.insert(args.begin() + 1, {"--data", data.string()});
+        return RunProgram("orvex", args);
+    }
+    fs::path data;
+};
+
+TEST_F(RunnerTest, RunsTheStartSceneAndEndsNormally) {
+    auto r = Orvex({"run", "--fast", "--frames", "5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[info] orvex: started; \"GameManager\" holds Transform, ConfigManager, LuaManager, "
+                         "SoundManager, TimerManager, NetworkManager, ThreadManager, ObjectPoolManager, GameManager"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[info] orvex: stopped after 5 frames"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(data));
+}
+
+TEST_F(RunnerTest, SecondsOnTheManualClockCountFramesAtSixtyPerSecond) {
+    auto r = Orvex({"run", "--fast", "--seconds", "0.5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("stopped after 30 frames"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerTest, AMissingRequiredObjectIsAStartUpError) {
+    for (const char* missing : {"GameManager", "GlobalGenerator"}) {
+        auto r = Orvex({"run", "--fast", "--frames", "5", "--omit", missing});
+        EXPECT_EQ(r.status, 1) << missing;
+        EXPECT_NE(r.err.find(std::string("[error] The start scene has no scene object \"") + missing + "\""),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(RunnerTest, BadUsageExitsWithTwoAndSaysWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"walk"}, "unknown command \"walk\""},
+             {{"run", "--frames"}, "--frames needs a value"},
+             {{"run", "--frames", "x"}, "--frames needs a whole number of frames, not \"x\""},
+             {{"run", "--platform", "ios"}, "--platform must be desktop or android, not \"ios\""},
+             {{"run", "--log-level", "loud"}, "--log-level must be debug, info, warning or error, not \"loud\""},
+             {{"run", "--seconds", "-1"}, "--seconds needs a number of seconds, not \"-1\""},
+             {{"run", "--what"}, "unknown option \"--what\""},
+         }) {
+        auto r = RunProgram("orvex", c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find("orvex: " + c.message), std::string::npos) << r.err;
+    }
+    auto none = RunProgram("orvex", {});
+    EXPECT_EQ(none.status, 2);
+}
+
+TEST_F(RunnerTest, HelpDescribesEveryOption) {
+    auto r = RunProgram("orvex", {"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--package", "--data", "--platform", "--frames", "--seconds", "--fast", "--log-level",
+                               "--omit", "--help"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(RunnerTest, AMissingPackageDirectoryIsAStartUpError) {
+    auto r = Orvex({"run", "--fast", "--frames", "1", "--package", (data / "nope").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+}
+
+}  // namespace
