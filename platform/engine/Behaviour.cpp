@@ -16,10 +16,15 @@ void Behaviour::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
     if (!m_awoken || !IsAlive()) return;
-    if (IsActiveAndEnabled() && !m_enableCalled) {
+    RefreshActiveState();
+}
+
+void Behaviour::RefreshActiveState() {
+    m_active = IsActiveAndEnabled();
+    if (m_active && !m_enableCalled) {
         m_enableCalled = true;
         OnEnable();
-    } else if (!IsActiveAndEnabled() && m_enableCalled) {
+    } else if (!m_active && m_enableCalled) {
         GetSceneObject().GetWorld().CallOnDisable(*this);
     }
 }

@@ -58,16 +58,25 @@ protected:
     virtual void OnDisable() {}
     // Before the first Update, in the first frame in which the behaviour is active and enabled.
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
+    // The base versions of the three per-frame callbacks tell the frame loop that this class
+    // does not use them, so that it stops calling them; an override must not call them.
+    virtual void Update() { m_unused |= kNoUpdate; }
+    virtual void FixedUpdate() { m_unused |= kNoFixedUpdate; }
+    virtual void LateUpdate() { m_unused |= kNoLateUpdate; }
     virtual void OnDestroy() {}
 
 private:
     friend class World;
     friend class SceneObject;
 
+    static constexpr unsigned char kNoUpdate = 1, kNoFixedUpdate = 2, kNoLateUpdate = 4;
+
+    // Recomputes the cached active state and calls OnEnable / OnDisable when it changed.
+    void RefreshActiveState();
+
     bool m_enabled = true;
+    bool m_active = false;  // enabled, alive and the object active in the hierarchy (cached)
+    unsigned char m_unused = 0;
     bool m_started = false;
     bool m_enableCalled = false;  // OnEnable ran and OnDisable has not yet
     bool m_awoken = false;

@@ -37,10 +37,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     m_world->RegisterBehaviour(*b);
     b->m_awoken = true;
     b->Awake();
-    if (b->IsActiveAndEnabled() && !b->m_enableCalled) {
-        b->m_enableCalled = true;
-        b->OnEnable();
-    }
+    if (b->IsAlive()) b->RefreshActiveState();
 }
 
 void SceneObject::SetActive(bool active) {
@@ -59,12 +56,7 @@ void SceneObject::UpdateActiveInHierarchy() {
         for (std::size_t i = 0; i < m_components.size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(m_components[i].get());
             if (!b || !b->IsAlive() || !b->m_awoken) continue;
-            if (b->IsActiveAndEnabled() && !b->m_enableCalled) {
-                b->m_enableCalled = true;
-                b->OnEnable();
-            } else if (!b->IsActiveAndEnabled() && b->m_enableCalled) {
-                m_world->CallOnDisable(*b);
-            }
+            b->RefreshActiveState();
         }
     }
     for (Transform* child : m_transform->Children()) child->GetSceneObject().UpdateActiveInHierarchy();

@@ -100,13 +100,13 @@ void World::RunFrame() {
     m_phase = Phase::Start;
     RunStarts();
     m_phase = Phase::Update;
-    RunBehaviours(&Behaviour::Update);
+    RunBehaviours<&Behaviour::Update, Behaviour::kNoUpdate>("Update");
     m_phase = Phase::Tasks;
     ResumeTasks(WaitKind::NextFrame);
     m_phase = Phase::Invokes;
     RunInvokes();
     m_phase = Phase::LateUpdate;
-    RunBehaviours(&Behaviour::LateUpdate);
+    RunBehaviours<&Behaviour::LateUpdate, Behaviour::kNoLateUpdate>("LateUpdate");
     m_phase = Phase::EndOfFrame;
     ResumeTasks(WaitKind::EndOfFrame);
     m_phase = Phase::Destroy;
@@ -124,16 +124,15 @@ void World::RunFrames(int count, double step) {
     }
 }
 
-void World::RunBehaviours(void (Behaviour::*callback)()) {
-    const char* name = callback == &Behaviour::Update       ? "Update"
-                       : callback == &Behaviour::LateUpdate ? "LateUpdate"
-                                                            : "FixedUpdate";
+template <void (Behaviour::*Callback)(), unsigned char Unused>
+void World::RunBehaviours(const char* name) {
+    // The hot loop of every frame: the flags it reads live in the behaviour itself.
     const std::size_t n = m_behaviours.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = m_behaviours[i];
-        if (!b || !b->m_started || !b->IsActiveAndEnabled()) continue;
+        if (!b || !b->m_started || !b->m_active || (b->m_unused & Unused)) continue;
         try {
-            (b->*callback)();
+            (b->*Callback)();
         } catch (const std::exception& e) {
             LogCallbackError(*b, name, e.what());
         }
@@ -153,7 +152,7 @@ void World::RunFixedSteps() {
     for (long long i = 0; i < due; ++i) {
         m_time.fixedTime += step;
         ++m_fixedSteps;
-        RunBehaviours(&Behaviour::FixedUpdate);
+        RunBehaviours<&Behaviour::FixedUpdate, Behaviour::kNoFixedUpdate>("FixedUpdate");
         ResumeTasks(WaitKind::FixedStep);
     }
 }
@@ -164,7 +163,7 @@ void World::RunStarts() {
         bool progressed = false;
         for (std::size_t i = 0; i < m_behaviours.size(); ++i) {
             Behaviour* b = m_behaviours[i];
-            if (!b || b->m_started || !b->IsActiveAndEnabled()) continue;
+            if (!b || b->m_started || !b->m_active) continue;
             b->m_started = true;
             --m_pendingStarts;
             progressed = true;

@@ -126,7 +126,8 @@ private:
     void DestroyObjectNow(SceneObject& object);
     void DestroyComponentNow(Component& component);
     void CallOnDisable(Behaviour& b);
-    void RunBehaviours(void (Behaviour::*callback)());
+    template <void (Behaviour::*Callback)(), unsigned char Unused>
+    void RunBehaviours(const char* name);
 
     World* m_previous = nullptr;
     ManualClock m_manualClock;

@@ -17,16 +17,17 @@ public:
         CommandType t;
         t.m_name = typeid(T).name();
         t.m_create = [] {
-            auto object = std::make_shared<T>();
+            T* object = new T();
             ICommand* command = nullptr;
-            if constexpr (std::is_base_of_v<ICommand, T>) command = object.get();
-            return Instance{object, command};
+            if constexpr (std::is_base_of_v<ICommand, T>) command = object;
+            return Instance{Owned(object, [](void* p) { delete static_cast<T*>(p); }), command};
         };
         return t;
     }
 
+    using Owned = std::unique_ptr<void, void (*)(void*)>;
     struct Instance {
-        std::shared_ptr<void> object;
+        Owned object;
         ICommand* command;  // null when the class is not a command
     };
     Instance Create() const { return m_create(); }

@@ -28,6 +28,7 @@ Controller::Controller() { InitializeController(); }
 void Controller::InitializeController() {
     m_commandMap.clear();
     m_viewCmdMap.clear();
+    m_routes.clear();
 }
 
 void Controller::ResetForTesting() {
@@ -38,6 +39,7 @@ void Controller::ResetForTesting() {
 void Controller::RegisterCommand(const std::string& commandName, CommandType commandType) {
     std::lock_guard lock(m_syncRoot);
     m_commandMap.insert_or_assign(commandName, commandType);
+    RegistrationsChanged();
 }
 
 bool Controller::HasCommand(const std::string& commandName) const {
@@ -47,7 +49,7 @@ bool Controller::HasCommand(const std::string& commandName) const {
 
 void Controller::RemoveCommand(const std::string& commandName) {
     std::lock_guard lock(m_syncRoot);
-    m_commandMap.erase(commandName);
+    if (m_commandMap.erase(commandName)) RegistrationsChanged();
 }
 
 Controller::ViewEntry* Controller::FindView(IView* view) {
@@ -58,6 +60,7 @@ Controller::ViewEntry* Controller::FindView(IView* view) {
 
 void Controller::RegisterViewCommand(IView* view, const std::vector<std::string>& commandNames) {
     std::lock_guard lock(m_syncRoot);
+    RegistrationsChanged();
     if (ViewEntry* e = FindView(view)) {
         for (const std::string& name : commandNames)
             if (std::find(e->names.begin(), e->names.end(), name) == e->names.end()) e->names.push_back(name);
@@ -74,32 +77,55 @@ void Controller::RemoveViewCommand(IView* view, const std::vector<std::string>& 
     std::lock_guard lock(m_syncRoot);
     ViewEntry* e = FindView(view);
     if (!e) return;
+    RegistrationsChanged();
     for (const std::string& name : commandNames) {
         auto it = std::find(e->names.begin(), e->names.end(), name);
         if (it != e->names.end()) e->names.erase(it);
     }
 }
 
+const Controller::Route& Controller::RouteFor(const std::string& name) {
+    if (m_sawDestroyedView.load(std::memory_order_relaxed) && m_sawDestroyedView.exchange(false)) {
+        std::erase_if(m_viewCmdMap, [](const ViewEntry& e) { return e.IsGone(); });
+        m_routes.clear();
+    }
+    auto it = m_routes.find(name);
+    if (it != m_routes.end()) return it->second;
+    Route route;
+    if (auto c = m_commandMap.find(name); c != m_commandMap.end()) {
+        route.command = c->second;
+    } else {
+        auto views = std::make_shared<std::vector<Receiver>>();
+        for (const ViewEntry& e : m_viewCmdMap)
+            if (!e.IsGone() && std::find(e.names.begin(), e.names.end(), name) != e.names.end())
+                views->push_back({e.view, e.handle});
+        if (!views->empty()) route.views = std::move(views);
+    }
+    return m_routes.emplace(name, std::move(route)).first->second;
+}
+
 void Controller::ExecuteCommand(IMessage& note) {
     std::optional<CommandType> command;
-    std::vector<std::pair<IView*, engine::Handle<engine::Object>>> views;
+    std::shared_ptr<const std::vector<Receiver>> views;
     {
         std::lock_guard lock(m_syncRoot);
-        auto it = m_commandMap.find(note.Name());
-        if (it != m_commandMap.end()) {
-            command = it->second;
-        } else {
-            std::erase_if(m_viewCmdMap, [](const ViewEntry& e) { return e.IsGone(); });
-            for (const ViewEntry& e : m_viewCmdMap)
-                if (std::find(e.names.begin(), e.names.end(), note.Name()) != e.names.end()) views.emplace_back(e.view, e.handle);
-        }
+        const Route& route = RouteFor(note.Name());
+        command = route.command;
+        views = route.views;
     }
     if (command) {
         CommandType::Instance instance = command->Create();
         if (instance.command) instance.command->Execute(note);
         return;
     }
-    // A receiver may destroy a view that comes after it in this list.
-    for (auto& [view, handle] : views)
-        if (!handle.WasSet() || handle) view->OnMessage(note);
+    if (!views) return;
+    for (const Receiver& r : *views) {
+        // A view destroyed since the route was made (even by a receiver before it) is skipped,
+        // and dropped from the map at the next send.
+        if (r.handle.WasSet() && !r.handle) {
+            m_sawDestroyedView.store(true);
+            continue;
+        }
+        r.view->OnMessage(note);
+    }
 }

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,11 +47,27 @@ private:
         std::vector<std::string> names;
     };
 
+    // Who receives a name, derived from the two maps and kept per name until a registration
+    // changes, so that a send costs one hash lookup. The receiver list is shared with the sends
+    // in flight, which keeps the views' life records alive while they run.
+    struct Receiver {
+        IView* view;
+        engine::Handle<engine::Object> handle;
+    };
+    struct Route {
+        std::optional<CommandType> command;
+        std::shared_ptr<const std::vector<Receiver>> views;
+    };
+
     ViewEntry* FindView(IView* view);
+    const Route& RouteFor(const std::string& name);
+    void RegistrationsChanged() { m_routes.clear(); }
 
     mutable std::mutex m_syncRoot;
     std::map<std::string, CommandType> m_commandMap;
     std::vector<ViewEntry> m_viewCmdMap;  // in order of first registration
+    std::unordered_map<std::string, Route> m_routes;
+    std::atomic<bool> m_sawDestroyedView{false};
 
     static std::atomic<Controller*> m_instance;
     static std::mutex m_staticSyncRoot;

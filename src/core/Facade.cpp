@@ -27,8 +27,8 @@ void Facade::RemoveMultiCommand(const std::vector<std::string>& commandNames) {
     for (const std::string& name : commandNames) RemoveCommand(name);
 }
 
-void Facade::SendMessageCommand(const std::string& message, Orvex::Value body) {
-    Message note(message, std::move(body));
+void Facade::SendMessageCommand(std::string message, Orvex::Value body) {
+    Message note(std::move(message), std::move(body));
     m_controller->ExecuteCommand(note);
 }
 
