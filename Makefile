@@ -2,7 +2,7 @@
 # (scripts/bootstrap), configures with a CMake preset and builds with Ninja.
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?=
+RUN_ARGS ?= --seconds 5
 
 .PHONY: run test bootstrap build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
 

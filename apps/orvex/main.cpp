@@ -15,8 +15,11 @@
 
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/StartScene.h"
+#include "platform/engine/AppSettings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Settings.h"
+#include "src/core/AppConst.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 
@@ -62,6 +65,39 @@ int Run(const runner::RunnerOptions& options) {
         packageDir = fs::absolute(*options.packageDir).lexically_normal().string();
         while (packageDir.size() > 1 && packageDir.back() == '/') packageDir.pop_back();
     }
+
+    // Settings supplied with the application: the package's settings file, overridable by the
+    // environment; without a package, the environment alone.
+    engine::AppSettings appSettings;
+    try {
+        if (!packageDir.empty() && fs::exists(fs::path(packageDir) / engine::AppSettings::kFileName))
+            appSettings = engine::AppSettings::Load(packageDir);
+        else
+            appSettings = engine::AppSettings::Parse("", "environment");
+    } catch (const std::exception& e) {
+        return StartupError(e.what());
+    }
+    engine::AppSettings::SetCurrent(&appSettings);
+    if (auto server = appSettings.Get(engine::AppSettings::kResourceServer))
+        Orvex::AppConst::SetResourceServer(*server);
+    else if (!packageDir.empty())
+        engine::Log::Warning("The setting \"resource_server\" is not set: AppConst.updateUrl and loginUrl stay empty");
+
+    engine::Settings store;
+    try {
+        store.Open(fs::path(dataDir) / "settings.db");
+    } catch (const std::exception& e) {
+        return StartupError(e.what());
+    }
+    engine::Settings::SetCurrent(&store);
+    // Declared before the world, so both stay current until the world (and every OnDestroy) is
+    // gone.
+    struct ClearCurrent {
+        ~ClearCurrent() {
+            engine::Settings::SetCurrent(nullptr);
+            engine::AppSettings::SetCurrent(nullptr);
+        }
+    } clearCurrent;
 
     engine::World world;
     engine::ApplicationState& app = world.GetApplication();

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "platform/crash/CrashReporter.h"
+#include "platform/engine/AppSettings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -28,6 +30,21 @@ void Main::Start() {
     StartCrashReporter();
 }
 
-void Main::StartCrashReporter() {}
+void Main::StartCrashReporter() {
+    const engine::AppSettings* settings = engine::AppSettings::Current();
+    std::optional<std::string> appId;
+    if (settings) appId = settings->Get(engine::AppSettings::kCrashAppId);
+    if (!appId || appId->empty()) {
+        engine::Log::Warning("The setting \"crash_app_id\" is not set: running without the crash-report client");
+        return;
+    }
+    try {
+        std::string reports = engine::Application::persistentDataPath() + "/crash-reports";
+        crash::CrashReporter::Start(*appId, false, reports, true);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("The crash-report client cannot start: ") + e.what());
+        engine::Application::Quit(1);
+    }
+}
 
 }  // namespace Orvex

@@ -15,9 +15,9 @@ protected:
         fs::remove_all(data);
     }
     void TearDown() override { fs::remove_all(data); }
-    ProcessResult Orvex(std::vector<std::string> args) {
+    ProcessResult Orvex(std::vector<std::string> args, const std::string& env = "") {
         args.insert(args.begin() + 1, {"--data", data.string()});
-        return RunProgram("orvex", args);
+        return RunProgram("orvex", args, "env -u ORVEX_CRASH_APP_ID " + env);
     }
     fs::path data;
 };
@@ -77,6 +77,23 @@ TEST_F(RunnerTest, HelpDescribesEveryOption) {
     for (const char* option : {"--package", "--data", "--platform", "--frames", "--seconds", "--fast", "--log-level",
                                "--omit", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(RunnerTest, TheCrashReportClientStartsOnlyWithAValidApplicationIdentifier) {
+    auto absent = Orvex({"run", "--fast", "--frames", "2"}, "");
+    EXPECT_EQ(absent.status, 0);
+    EXPECT_NE(absent.err.find("[warning] The setting \"crash_app_id\" is not set: running without the crash-report client"),
+              std::string::npos)
+        << absent.err;
+
+    auto valid = Orvex({"run", "--fast", "--frames", "2"}, "ORVEX_CRASH_APP_ID=0a1b2c3d4e");
+    EXPECT_EQ(valid.status, 0) << valid.err;
+    EXPECT_EQ(valid.err.find("crash"), std::string::npos) << valid.err;
+
+    auto invalid = Orvex({"run", "--fast", "--frames", "2"}, "ORVEX_CRASH_APP_ID=0A1B2C3D4E");
+    EXPECT_EQ(invalid.status, 1);
+    EXPECT_NE(invalid.err.find("[error] The crash-report client cannot start"), std::string::npos) << invalid.err;
+    EXPECT_EQ(invalid.err.find("0A1B2C3D4E"), std::string::npos) << "the identifier is not echoed";
 }
 
 TEST_F(RunnerTest, AMissingPackageDirectoryIsAStartUpError) {
