@@ -1,0 +1,210 @@
+#include "platform/http/Client.h"
+
+#include <curl/curl.h>
+
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/engine/Log.h"
+#include "platform/http/Error.h"
+#include "platform/http/Transfer.h"
+
+namespace http {
+namespace {
+
+constexpr const char* kShutDown = "HTTP client shut down";
+
+void InitialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw Error("cannot initialise the HTTP library");
+        }
+    });
+}
+
+}  // namespace
+
+// The HTTP thread and its queue. Callers hand requests over under m_mutex; everything else
+// (the multi handle's transfers, m_active) belongs to the thread alone. The multi handle is
+// only woken while m_mutex is held, so that Stop can never free it under a waker.
+class Client::Worker {
+public:
+    ~Worker() { Stop(); }
+
+    // Hands `request` to the HTTP thread, starting it if needed. Returns false once the worker
+    // is stopping; the request is then untouched.
+    bool Enqueue(std::shared_ptr<Request> request) {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) return false;
+        if (m_multi == nullptr) {
+            m_multi = curl_multi_init();
+            if (m_multi == nullptr) throw Error("cannot create the HTTP transfer set");
+            m_thread = std::thread([this] { Run(); });
+        }
+        m_queue.push_back(std::move(request));
+        curl_multi_wakeup(m_multi);
+        return true;
+    }
+
+    void Stop() {
+        std::lock_guard stopLock(m_stopMutex);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
+                throw Error("the HTTP client cannot be shut down from its own thread");
+            }
+            m_stopping = true;
+            if (m_multi != nullptr) curl_multi_wakeup(m_multi);
+        }
+        if (m_thread.joinable()) m_thread.join();
+        if (m_multi != nullptr) {
+            curl_multi_cleanup(m_multi);
+            m_multi = nullptr;
+        }
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            std::deque<std::shared_ptr<Request>> incoming;
+            bool stopping = false;
+            {
+                std::lock_guard lock(m_mutex);
+                incoming.swap(m_queue);
+                stopping = m_stopping;
+            }
+            if (stopping) {
+                AbortAll(incoming);
+                return;
+            }
+            Guarded([&] {
+                for (auto& request : incoming) Start(std::move(request));
+            });
+            Guarded([&] { Step(); });
+        }
+    }
+
+    void Start(std::shared_ptr<Request> request) {
+        auto transfer = std::make_unique<detail::Transfer>(std::move(request));
+        if (!transfer->Prepare()) {
+            transfer->Fail();
+            return;
+        }
+        const CURLMcode added = curl_multi_add_handle(m_multi, transfer->Easy());
+        if (added != CURLM_OK) {
+            transfer->Fail(std::string("cannot start the transfer: ") + curl_multi_strerror(added));
+            return;
+        }
+        m_active.emplace(transfer->Easy(), std::move(transfer));
+    }
+
+    // Moves every transfer on and ends those that are complete, then sleeps until there is
+    // socket activity, a curl timer is due, or a caller wakes the thread.
+    void Step() {
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            CURL* easy = message->easy_handle;
+            const CURLcode result = message->data.result;
+            auto found = m_active.find(easy);
+            curl_multi_remove_handle(m_multi, easy);
+            if (found == m_active.end()) continue;
+            std::unique_ptr<detail::Transfer> transfer = std::move(found->second);
+            m_active.erase(found);
+            transfer->Finish(result);
+        }
+        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+    }
+
+    void AbortAll(std::deque<std::shared_ptr<Request>>& incoming) {
+        for (auto& [easy, transfer] : m_active) {
+            curl_multi_remove_handle(m_multi, easy);
+            Guarded([&] { transfer->Fail(kShutDown); });
+        }
+        m_active.clear();
+        for (auto& request : incoming) {
+            Guarded([&] { detail::Transfer(std::move(request)).Fail(kShutDown); });
+        }
+    }
+
+    // The HTTP thread logs what goes wrong and goes on.
+    template <typename F>
+    static void Guarded(F&& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("HTTP thread: ") + e.what());
+        } catch (...) {
+            engine::Log::Error("HTTP thread: unknown error");
+        }
+    }
+
+    std::mutex m_stopMutex;
+    std::mutex m_mutex;
+    std::deque<std::shared_ptr<Request>> m_queue;
+    bool m_stopping = false;
+    CURLM* m_multi = nullptr;
+    std::thread m_thread;
+    std::unordered_map<CURL*, std::unique_ptr<detail::Transfer>> m_active;
+};
+
+Client::Client(RequestOptions defaults)
+    : m_defaults(std::move(defaults)), m_worker(std::make_unique<Worker>()) {
+    ValidateOptions(m_defaults);
+    InitialiseCurlOnce();
+}
+
+Client::~Client() {
+    Shutdown();
+}
+
+void Client::Shutdown() {
+    m_worker->Stop();
+}
+
+std::shared_ptr<Request> Client::Get(std::string url) {
+    return Get(std::move(url), m_defaults);
+}
+
+std::shared_ptr<Request> Client::Get(std::string url, const RequestOptions& options) {
+    return Submit(Method::Get, std::move(url), options, std::nullopt, {});
+}
+
+std::shared_ptr<Request> Client::Post(std::string url) {
+    return Post(std::move(url), m_defaults);
+}
+
+std::shared_ptr<Request> Client::Post(std::string url, const RequestOptions& options) {
+    return Submit(Method::Post, std::move(url), options, std::nullopt, {});
+}
+
+std::shared_ptr<Request> Client::Download(std::string url, std::filesystem::path file,
+                                          DownloadCallbacks callbacks) {
+    return Download(std::move(url), std::move(file), std::move(callbacks), m_defaults);
+}
+
+std::shared_ptr<Request> Client::Download(std::string url, std::filesystem::path file,
+                                          DownloadCallbacks callbacks,
+                                          const RequestOptions& options) {
+    return Submit(Method::Get, std::move(url), options, std::move(file), std::move(callbacks));
+}
+
+std::shared_ptr<Request> Client::Submit(Method method, std::string url,
+                                        const RequestOptions& options,
+                                        std::optional<std::filesystem::path> file,
+                                        DownloadCallbacks callbacks) {
+    ValidateOptions(options);
+    std::shared_ptr<Request> request(
+        new Request(method, std::move(url), options, std::move(file), std::move(callbacks)));
+    if (!m_worker->Enqueue(request)) detail::Transfer(request).Fail(kShutDown);
+    return request;
+}
+
+}  // namespace http

@@ -1,0 +1,28 @@
+#pragma once
+// Settings of one transfer. A client holds a default set and every request may bring its own.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace http {
+
+struct RequestOptions {
+    // Longest wait for the connection to be set up; a time-out is a network error.
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
+    // Longest time for the whole transfer, 0 for none. Large downloads usually want 0 here.
+    std::chrono::milliseconds totalTimeout{std::chrono::seconds(30)};
+    // Redirects followed at most; one more is a network error. 0 follows none: a redirect
+    // response is then the final response.
+    long maxRedirects = 5;
+    // Lower-case URL schemes a request may use, out of "http", "https" and "file". A redirect
+    // may only lead to http or https, whatever this list says, so that a server can never make
+    // the client read a local file.
+    std::vector<std::string> allowedSchemes{"http", "https"};
+};
+
+// Throws http::Error when the options are out of range (negative times or redirect count, an
+// empty or unknown scheme list). Any thread.
+void ValidateOptions(const RequestOptions& options);
+
+}  // namespace http

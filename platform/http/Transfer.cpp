@@ -1,0 +1,224 @@
+#include "platform/http/Transfer.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "platform/engine/Log.h"
+
+namespace http::detail {
+namespace {
+
+struct UrlHandle {
+    CURLU* handle = curl_url();
+    ~UrlHandle() { curl_url_cleanup(handle); }
+};
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string joined;
+    for (const std::string& item : items) {
+        if (!joined.empty()) joined += ',';
+        joined += item;
+    }
+    return joined;
+}
+
+template <typename F>
+void RunCallback(const char* what, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("HTTP ") + what + " callback failed: " + e.what());
+    } catch (...) {
+        engine::Log::Error(std::string("HTTP ") + what + " callback failed");
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> SchemeOf(const std::string& url) {
+    UrlHandle parsed;
+    if (parsed.handle == nullptr) return std::nullopt;
+    // No guessing: a URL without a scheme is refused rather than taken for http.
+    if (curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    char* scheme = nullptr;
+    if (curl_url_get(parsed.handle, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string result(scheme);
+    curl_free(scheme);
+    return result;
+}
+
+Transfer::Transfer(std::shared_ptr<Request> request) : m_request(std::move(request)) {}
+
+Transfer::~Transfer() {
+    if (m_easy != nullptr) curl_easy_cleanup(m_easy);
+}
+
+bool Transfer::Prepare() {
+    const Request& request = *m_request;
+    const RequestOptions& options = request.m_options;
+
+    const auto scheme = SchemeOf(request.Url());
+    if (!scheme) {
+        m_failure = "malformed URL: " + request.Url();
+        return false;
+    }
+    const auto& allowed = options.allowedSchemes;
+    if (std::find(allowed.begin(), allowed.end(), *scheme) == allowed.end()) {
+        m_failure = "URL scheme not allowed: " + *scheme;
+        return false;
+    }
+    if (request.m_downloadPath && !m_file.Open(*request.m_downloadPath, m_failure)) return false;
+
+    m_easy = curl_easy_init();
+    if (m_easy == nullptr) {
+        m_failure = "cannot create a transfer handle";
+        return false;
+    }
+    std::vector<std::string> redirectable;
+    for (const std::string& name : allowed) {
+        if (name != "file") redirectable.push_back(name);
+    }
+    const std::string protocols = Join(allowed);
+    const std::string redirectProtocols = Join(redirectable);
+    const bool follow = options.maxRedirects > 0 && !redirectable.empty();
+
+    CURLcode code = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (code == CURLE_OK) code = curl_easy_setopt(m_easy, option, value);
+    };
+    set(CURLOPT_URL, request.Url().c_str());
+    set(CURLOPT_PRIVATE, static_cast<void*>(this));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_ERRORBUFFER, m_errorBuffer);
+    set(CURLOPT_WRITEFUNCTION, &Transfer::OnData);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout.count()));
+    set(CURLOPT_PROTOCOLS_STR, protocols.c_str());
+    set(CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    if (follow) {
+        set(CURLOPT_MAXREDIRS, options.maxRedirects);
+        set(CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols.c_str());
+    }
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_USERAGENT, "Orvex");
+    if (request.GetMethod() == Method::Post) {
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDS, "");
+        set(CURLOPT_POSTFIELDSIZE, 0L);
+    }
+    if (code != CURLE_OK) {
+        m_failure = std::string("cannot set up the transfer: ") + curl_easy_strerror(code);
+        return false;
+    }
+    return true;
+}
+
+std::size_t Transfer::OnData(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t bytes = size * count;
+    auto* transfer = static_cast<Transfer*>(self);
+    try {
+        return transfer->Receive(data, bytes) ? bytes : 0;
+    } catch (const std::exception& e) {
+        transfer->m_failure = std::string("cannot keep the response: ") + e.what();
+        return 0;
+    }
+}
+
+std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t bytes = size * count;
+    auto* transfer = static_cast<Transfer*>(self);
+    try {
+        transfer->m_headers.Feed(std::string_view(data, bytes));
+        return bytes;
+    } catch (const std::exception& e) {
+        transfer->m_failure = std::string("cannot keep the response headers: ") + e.what();
+        return 0;
+    }
+}
+
+bool Transfer::Receive(const char* data, std::size_t size) {
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    // An error page is kept in memory for the caller and never reaches the download file.
+    if (!m_file.IsOpen() || status >= 400) {
+        m_body.insert(m_body.end(), data, data + size);
+        return true;
+    }
+    if (!m_file.Write(data, size, m_failure)) return false;
+
+    m_received += size;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    DownloadProgress progress;
+    progress.bytesReceived = m_received;
+    if (announced > 0) {
+        progress.totalBytes = static_cast<std::uint64_t>(announced);
+        progress.percentage =
+            static_cast<int>(std::min<std::uint64_t>(100, m_received * 100 / progress.totalBytes));
+    }
+    if (progress.totalBytes > 0 && m_received >= progress.totalBytes) {
+        m_finalProgress = progress;  // reported once the file is in place
+    } else {
+        Report(progress);
+    }
+    return true;
+}
+
+void Transfer::Report(const DownloadProgress& progress) {
+    const auto& onProgress = m_request->m_callbacks.onProgress;
+    if (onProgress) RunCallback("download progress", [&] { onProgress(progress); });
+}
+
+void Transfer::Finish(CURLcode code) {
+    if (code != CURLE_OK) {
+        Fail(m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code));
+        return;
+    }
+    Request::Outcome outcome;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &outcome.status);
+    outcome.httpError = outcome.status >= 400;
+    if (outcome.httpError) outcome.errorText = "HTTP status " + std::to_string(outcome.status);
+    if (m_file.IsOpen()) {
+        std::string error;
+        if (outcome.httpError) {
+            m_file.Discard();
+        } else if (!m_file.Commit(error)) {
+            Fail(error);
+            return;
+        }
+    }
+    outcome.headers = m_headers.Take();
+    outcome.body = std::move(m_body);
+    const bool succeeded = !outcome.httpError;
+    End(std::move(outcome), succeeded);
+}
+
+void Transfer::Fail(std::string reason) {
+    m_file.Discard();
+    Request::Outcome outcome;
+    outcome.networkError = true;
+    // A reason of our own (file error, refused scheme) explains more than curl's follow-up.
+    outcome.errorText = !m_failure.empty() ? m_failure : std::move(reason);
+    if (outcome.errorText.empty()) outcome.errorText = "transfer failed";
+    End(std::move(outcome), false);
+}
+
+void Transfer::End(Request::Outcome outcome, bool succeeded) {
+    if (m_ended) return;
+    m_ended = true;
+    if (succeeded && m_finalProgress) Report(*m_finalProgress);
+    m_request->Complete(std::move(outcome));
+    const auto& onComplete = m_request->m_callbacks.onComplete;
+    if (onComplete) RunCallback("download completion", [&] { onComplete(*m_request); });
+}
+
+}  // namespace http::detail

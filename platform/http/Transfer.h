@@ -1,0 +1,63 @@
+#pragma once
+// One request's life on the HTTP thread: the curl handle set up from the request's options,
+// the data and header callbacks, the partial download file and the final outcome. Owned and
+// used only by the HTTP thread; it holds the request, which keeps the request alive until it
+// is done.
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/http/Download.h"
+#include "platform/http/Headers.h"
+#include "platform/http/PartialFile.h"
+#include "platform/http/Request.h"
+
+namespace http::detail {
+
+// The lower-case scheme of an absolute URL, or none when the URL cannot be parsed or has none.
+std::optional<std::string> SchemeOf(const std::string& url);
+
+class Transfer {
+public:
+    explicit Transfer(std::shared_ptr<Request> request);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Checks the URL against the allowed schemes, opens the download file and sets up the curl
+    // handle. Returns false when the transfer cannot start; Fail() then ends it.
+    bool Prepare();
+    // The handle to add to the multi interface; valid after a successful Prepare.
+    CURL* Easy() const { return m_easy; }
+
+    // Ends the transfer with curl's result: records the outcome, puts a download into place or
+    // removes it, completes the request and runs the completion callback.
+    void Finish(CURLcode code);
+    // Ends the transfer as a network error with `reason`, or with the reason Prepare found.
+    void Fail(std::string reason = {});
+
+private:
+    static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+    bool Receive(const char* data, std::size_t size);
+    void Report(const DownloadProgress& progress);
+    void End(Request::Outcome outcome, bool succeeded);
+
+    std::shared_ptr<Request> m_request;
+    CURL* m_easy = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string m_failure;  // our own reason for stopping, which outranks curl's
+    HeaderCollector m_headers;
+    std::vector<std::uint8_t> m_body;
+    PartialFile m_file;
+    std::uint64_t m_received = 0;
+    std::optional<DownloadProgress> m_finalProgress;
+    bool m_ended = false;
+};
+
+}  // namespace http::detail
