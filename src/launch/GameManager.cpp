@@ -5,6 +5,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "src/core/AppConst.h"
+#include "src/script/Loom.h"
 
 namespace Orvex {
 
@@ -15,6 +16,9 @@ void GameManager::Awake() {
     else
         engine::Log::Error("GameManager: the scene object \"UI Root\" does not exist");
     world.DontDestroyOnLoad(GetSceneObject());
+    // The download worker hands its progress over through the dispatcher, which only the main
+    // thread may create: bring it up before any worker exists.
+    Loom::Initialize();
 
     engine::Application::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
     engine::Application::SetRunInBackground(true);
