@@ -15,14 +15,14 @@ namespace {
 
 CallSpec Spec(const Class& self, std::string_view method, const Signature* signature,
               ResultKind result, std::string returnType = {}) {
-    CallSpec spec;
-    spec.cls = self.Get();
-    spec.owner = self.Name();
-    spec.method = method;
-    spec.signature = signature;
-    spec.result = result;
-    spec.returnType = std::move(returnType);
-    return spec;
+    CallSpec callSpec;
+    callSpec.cls = self.Get();
+    callSpec.owner = self.Name();
+    callSpec.method = method;
+    callSpec.signature = signature;
+    callSpec.result = result;
+    callSpec.returnType = std::move(returnType);
+    return callSpec;
 }
 
 // Looks up a static field of the given descriptor; returns its id (no local reference made).
@@ -48,15 +48,15 @@ Class::Class(JNIEnv* env, jclass local, std::string internalName)
     : m_ref(env, local), m_name(std::move(internalName)) {}
 
 Object Class::New(const std::vector<Arg>& args) const {
-    CallSpec spec = Spec(*this, "<init>", nullptr, ResultKind::Object);
-    spec.construct = true;
-    return Invoke(spec, args).object;
+    CallSpec callSpec = Spec(*this, "<init>", nullptr, ResultKind::Object);
+    callSpec.construct = true;
+    return Invoke(callSpec, args).object;
 }
 
 Object Class::New(const Signature& signature, const std::vector<Arg>& args) const {
-    CallSpec spec = Spec(*this, "<init>", &signature, ResultKind::Object);
-    spec.construct = true;
-    return Invoke(spec, args).object;
+    CallSpec callSpec = Spec(*this, "<init>", &signature, ResultKind::Object);
+    callSpec.construct = true;
+    return Invoke(callSpec, args).object;
 }
 
 Object Class::GetStaticObjectField(std::string_view field, const std::string& typeName) const {

@@ -121,8 +121,8 @@ void CheckResult(const std::string& where, ResultKind kind, const std::string& d
     }
 }
 
-std::string ResultDescriptor(const CallSpec& spec) {
-    switch (spec.result) {
+std::string ResultDescriptor(const CallSpec& callSpec) {
+    switch (callSpec.result) {
         case ResultKind::Void:
             return "V";
         case ResultKind::Bool:
@@ -132,7 +132,7 @@ std::string ResultDescriptor(const CallSpec& spec) {
         case ResultKind::Text:
             return "Ljava/lang/String;";
         case ResultKind::Object:
-            return DescriptorOf(spec.returnType);
+            return DescriptorOf(callSpec.returnType);
     }
     return "V";
 }
@@ -160,24 +160,24 @@ ParsedSignature ParseSignature(std::string_view signature) {
     return parsed;
 }
 
-CallResult Invoke(const CallSpec& spec, const std::vector<Arg>& args) {
+CallResult Invoke(const CallSpec& callSpec, const std::vector<Arg>& args) {
     JNIEnv* env = Vm::Env();
-    const std::string where = "calling " + spec.owner + "." + std::string(spec.method);
-    if (spec.instance == nullptr && spec.cls == nullptr) {
+    const std::string where = "calling " + callSpec.owner + "." + std::string(callSpec.method);
+    if (callSpec.instance == nullptr && callSpec.cls == nullptr) {
         throw Error("jni: " + where + " on a null object");
     }
     LocalFrame frame(env, static_cast<jint>(16 + args.size()));
 
     std::string signature;
     std::vector<std::string> params;
-    if (spec.signature != nullptr) {
-        ParsedSignature parsed = ParseSignature(spec.signature->Text());
+    if (callSpec.signature != nullptr) {
+        ParsedSignature parsed = ParseSignature(callSpec.signature->Text());
         if (parsed.params.size() != args.size()) {
             throw Error("jni: " + where + ": " + std::to_string(args.size()) +
-                        " arguments given for the signature " + spec.signature->Text());
+                        " arguments given for the signature " + callSpec.signature->Text());
         }
-        CheckResult(where, spec.construct ? ResultKind::Void : spec.result, parsed.result);
-        signature = spec.signature->Text();
+        CheckResult(where, callSpec.construct ? ResultKind::Void : callSpec.result, parsed.result);
+        signature = callSpec.signature->Text();
         params = std::move(parsed.params);
     } else {
         signature = "(";
@@ -186,17 +186,17 @@ CallResult Invoke(const CallSpec& spec, const std::vector<Arg>& args) {
             signature += params.back();
         }
         signature += ")";
-        signature += spec.construct ? std::string("V") : ResultDescriptor(spec);
+        signature += callSpec.construct ? std::string("V") : ResultDescriptor(callSpec);
     }
     for (std::size_t i = 0; i < args.size(); ++i) CheckArgument(env, where, i, args[i], params[i]);
 
-    jclass cls = spec.cls;
-    if (spec.instance != nullptr) {
-        cls = env->GetObjectClass(spec.instance);
+    jclass cls = callSpec.cls;
+    if (callSpec.instance != nullptr) {
+        cls = env->GetObjectClass(callSpec.instance);
         ThrowIfPending(env, where);
     }
-    const std::string method = spec.construct ? "<init>" : std::string(spec.method);
-    const bool isStatic = spec.instance == nullptr && !spec.construct;
+    const std::string method = callSpec.construct ? "<init>" : std::string(callSpec.method);
+    const bool isStatic = callSpec.instance == nullptr && !callSpec.construct;
     jmethodID id = isStatic ? env->GetStaticMethodID(cls, method.c_str(), signature.c_str())
                             : env->GetMethodID(cls, method.c_str(), signature.c_str());
     ThrowIfLookupFailed(env, where + signature);
@@ -226,15 +226,15 @@ CallResult Invoke(const CallSpec& spec, const std::vector<Arg>& args) {
 
     CallResult result;
     const jvalue* v = values.data();
-    jobject instance = spec.instance;
-    if (spec.construct) {
+    jobject instance = callSpec.instance;
+    if (callSpec.construct) {
         jobject created = env->NewObjectA(cls, id, v);
         ThrowIfPending(env, where);
-        result.object = Object(env, created, spec.owner);
+        result.object = Object(env, created, callSpec.owner);
         return result;
     }
     jobject returned = nullptr;
-    switch (spec.result) {
+    switch (callSpec.result) {
         case ResultKind::Void:
             isStatic ? env->CallStaticVoidMethodA(cls, id, v)
                      : env->CallVoidMethodA(instance, id, v);
@@ -254,12 +254,12 @@ CallResult Invoke(const CallSpec& spec, const std::vector<Arg>& args) {
             break;
     }
     ThrowIfPending(env, where);
-    if (spec.result == ResultKind::Text) {
+    if (callSpec.result == ResultKind::Text) {
         result.text = ToStdString(env, static_cast<jstring>(returned));
-    } else if (spec.result == ResultKind::Object) {
-        const std::string type = spec.signature != nullptr
-                                     ? ClassNameOf(ParseSignature(spec.signature->Text()).result)
-                                     : spec.returnType;
+    } else if (callSpec.result == ResultKind::Object) {
+        const std::string type = callSpec.signature != nullptr
+                                     ? ClassNameOf(ParseSignature(callSpec.signature->Text()).result)
+                                     : callSpec.returnType;
         result.object = Object(env, returned, type);
     }
     return result;

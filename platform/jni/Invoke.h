@@ -35,7 +35,7 @@ struct CallResult {
     Object object;
 };
 
-CallResult Invoke(const CallSpec& spec, const std::vector<Arg>& args);
+CallResult Invoke(const CallSpec& callSpec, const std::vector<Arg>& args);
 
 // "(Landroid/app/Activity;Ljava/lang/String;)V" -> its parameter descriptors and result
 // descriptor. Throws Error for a malformed signature.

@@ -16,14 +16,14 @@ namespace {
 
 CallSpec Spec(const Object& self, std::string_view method, const Signature* signature,
               ResultKind result, std::string returnType = {}) {
-    CallSpec spec;
-    spec.instance = self.Get();
-    spec.owner = self.TypeName();
-    spec.method = method;
-    spec.signature = signature;
-    spec.result = result;
-    spec.returnType = std::move(returnType);
-    return spec;
+    CallSpec callSpec;
+    callSpec.instance = self.Get();
+    callSpec.owner = self.TypeName();
+    callSpec.method = method;
+    callSpec.signature = signature;
+    callSpec.result = result;
+    callSpec.returnType = std::move(returnType);
+    return callSpec;
 }
 
 }  // namespace
