@@ -31,7 +31,8 @@ function(orvex_library name)
 endfunction()
 
 # orvex_test(name SOURCES... [LIBS ...]): one GoogleTest executable, every test case its own
-# CTest entry. Tests run with the repository's root as working directory.
+# CTest entry. Tests run in their build directory, so that a stray relative path can never write
+# into the source tree; they find sources through ORVEX_SOURCE_DIR.
 function(orvex_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -44,7 +45,7 @@ function(orvex_test name)
     list(APPEND _props LABELS "${A_LABELS}")
   endif()
   gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${_props})
 endfunction()
@@ -58,7 +59,7 @@ function(orvex_bench name)
   # A short run keeps every benchmark building and running; `make bench` runs them for real.
   add_test(NAME bench.${name}.smoke
     COMMAND ${name} --benchmark_min_time=0.001 --benchmark_filter=.
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(bench.${name}.smoke PROPERTIES LABELS bench TIMEOUT 300)
 endfunction()
 

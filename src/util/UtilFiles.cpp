@@ -1,0 +1,152 @@
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "platform/engine/Application.h"
+#include "src/core/Error.h"
+#include "src/util/Util.h"
+
+namespace fs = std::filesystem;
+
+namespace Orvex {
+
+namespace {
+
+std::string WithSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// A path relative to SandBoxPath that stays below it.
+fs::path SandboxFile(const std::string& path) {
+    fs::path rel(path);
+    if (path.empty() || rel.is_absolute()) throw Error("\"" + path + "\" is not a relative path");
+    for (const fs::path& part : rel)
+        if (part == "..") throw Error("\"" + path + "\" leaves the data directory");
+    return fs::path(Util::SandBoxPath()) / rel;
+}
+
+std::string Hex(const unsigned char* bytes, unsigned n) {
+    static const char* digits = "0123456789abcdef";
+    std::string out(n * 2, '0');
+    for (unsigned i = 0; i < n; ++i) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+struct MdContextFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+const EVP_MD* Md5() {
+    // Fetched once: the implicit lookup per call costs as much as a small digest.
+    static EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md;
+}
+
+}  // namespace
+
+std::string Util::SandBoxPath() {
+    return WithSlash(engine::Application::isMobilePlatform() ? engine::Application::persistentDataPath()
+                                                             : engine::Application::streamingAssetsPath());
+}
+
+std::string Util::AppContentPath() { return WithSlash(engine::Application::streamingAssetsPath()); }
+
+std::string Util::DataPath() {
+    if (engine::Application::platform() == engine::Platform::DesktopDevelopment) {
+        const std::string& data = engine::Application::dataPath();
+        std::size_t slash = data.rfind('/');
+        return slash == std::string::npos ? std::string() : data.substr(0, slash + 1);
+    }
+    return WithSlash(engine::Application::streamingAssetsPath());
+}
+
+void Util::WriteFile(const std::string& path, const std::string& value) {
+    fs::path target = SandboxFile(path);
+    std::error_code ec;
+    fs::create_directories(SandBoxPath(), ec);
+    const std::string text = Encrypt(value);
+    // Written beside the target and renamed over it: a crash in between leaves the old file.
+    fs::path temp = target;
+    temp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw Error("WriteFile: cannot write " + target.string() + ": " + std::strerror(errno));
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            fs::remove(temp, ec);
+            throw Error("WriteFile: cannot write " + target.string() + ": " + std::strerror(errno));
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp);
+        throw Error("WriteFile: cannot write " + target.string() + ": " + ec.message());
+    }
+}
+
+std::string Util::ReadFile(const std::string& path) {
+    fs::path file = SandboxFile(path);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    if (text.empty()) return {};
+    return Decrypt(text);
+}
+
+void Util::DeleteFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(SandboxFile(path), ec);
+}
+
+bool Util::IsFileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(SandboxFile(path), ec);
+}
+
+std::int64_t Util::FileSize(const std::string& file) {
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    if (ec) throw Error("FileSize: " + file + ": " + ec.message());
+    return static_cast<std::int64_t>(size);
+}
+
+std::string Util::md5file(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) throw Error(std::string("md5file() fail, error:") + std::strerror(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
+    std::unique_ptr<EVP_MD_CTX, MdContextFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || !EVP_DigestInit_ex(ctx.get(), Md5(), nullptr)) throw Error("md5file() fail, error:digest unavailable");
+    unsigned char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) EVP_DigestUpdate(ctx.get(), buf, n);
+    if (std::ferror(f)) throw Error(std::string("md5file() fail, error:") + std::strerror(errno));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &len);
+    return Hex(digest, len);
+}
+
+std::string Util::md5(std::string_view source) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    if (!EVP_Digest(source.data(), source.size(), digest, &len, Md5(), nullptr)) throw Error("md5: digest unavailable");
+    return Hex(digest, len);
+}
+
+}  // namespace Orvex
