@@ -94,6 +94,7 @@ void World::RunFrame() {
     m_time.realtimeSinceStartup = now - m_startClock;
 
     m_phase = Phase::Messages;
+    m_input.BeginFrame();
     DeliverMessages();
     m_phase = Phase::Fixed;
     RunFixedSteps();

@@ -5,7 +5,8 @@
 //
 // One frame (RunFrame), in this order:
 //   1. clocks: read the clock, derive delta and game time (scaled, capped)
-//   2. messages posted from other threads (PostMessage) are delivered
+//   2. key events fed since the last frame take effect; messages posted from other threads
+//      (PostMessage) are delivered
 //   3. fixed steps, as many as game time calls for: FixedUpdate, then tasks waiting for it
 //   4. Start of every active, enabled behaviour that has not started (also ones added by Start)
 //   5. Update of every started, active and enabled behaviour, in the order they were added
@@ -28,6 +29,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/FrameTask.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Time.h"
 
@@ -62,6 +64,7 @@ public:
     double RealtimeSinceStartup() const { return m_clock->Now() - m_startClock; }
     TimeState& MutableTime() { return m_time; }
     ApplicationState& GetApplication() { return m_application; }
+    InputState& GetInput() { return m_input; }
     long long FrameCount() const { return m_time.frameCount; }
     long long FixedStepCount() const { return m_fixedSteps; }
     bool InEndOfFrame() const { return m_phase == Phase::EndOfFrame; }
@@ -136,6 +139,7 @@ private:
     double m_lastClock = 0;
     TimeState m_time;
     ApplicationState m_application;
+    InputState m_input;
     long long m_fixedSteps = 0;
     Phase m_phase = Phase::Idle;
 

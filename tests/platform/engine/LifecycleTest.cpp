@@ -228,3 +228,28 @@ TEST_F(LifecycleTest, AnExceptionInOneUpdateIsLoggedAndOthersStillRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputTest, APressIsDownInExactlyOneFrameAndAHeldKeyIsNotPressedAgain) {
+    engine::World world;
+    auto& input = world.GetInput();
+    input.PressKey(engine::KeyCode::Escape);
+    EXPECT_FALSE(engine::Input::GetKeyDown(27));  // not before the next frame
+    world.RunFrames(1);
+    EXPECT_TRUE(engine::Input::GetKeyDown(27));
+    EXPECT_TRUE(engine::Input::GetKey(27));
+    input.PressKey(27);  // auto-repeat while held
+    world.RunFrames(1);
+    EXPECT_FALSE(engine::Input::GetKeyDown(27));
+    input.ReleaseKey(27);
+    world.RunFrames(1);
+    EXPECT_TRUE(engine::Input::GetKeyUp(27));
+    EXPECT_FALSE(engine::Input::GetKey(27));
+    input.PressKey(27);
+    input.ReleaseKey(27);  // a tap between two frames still counts once
+    world.RunFrames(1);
+    EXPECT_TRUE(engine::Input::GetKeyDown(27));
+}
+
+}  // namespace
