@@ -1,0 +1,398 @@
+#include "apps/orvex-pack/Packer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/engine/bundle/AssetKey.h"
+#include "platform/engine/bundle/AudioClip.h"
+#include "platform/engine/bundle/BundleError.h"
+#include "platform/engine/bundle/BundleManifest.h"
+#include "platform/engine/bundle/BundleWriter.h"
+#include "platform/engine/bundle/Material.h"
+#include "platform/engine/bundle/SceneTemplate.h"
+#include "platform/engine/bundle/Texture.h"
+
+namespace orvex_pack {
+
+namespace fs = std::filesystem;
+using engine::AssetType;
+
+namespace {
+
+struct SourceAsset {
+    fs::path file;
+    std::string requestPath;  // "GUI/LaunchPanel"
+    std::string name;         // "LaunchPanel"
+    AssetType type = AssetType::Text;
+    bool compress = true;
+    std::string bytes;
+    std::vector<std::string> references;    // request paths, in order of first use
+    std::vector<std::string> dependencies;  // bundle keys, resolved from `references`
+};
+
+// One file of OUT, written by `write` into the given absolute path.
+struct Output {
+    std::string path;
+    std::function<void(const fs::path&)> write;
+};
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PackError(file.string() + ": cannot read");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw PackError(file.string() + ": read error");
+    return bytes;
+}
+
+void CopyFile(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw PackError(from.string() + ": cannot copy to " + to.string() + " (" + ec.message() +
+                        ")");
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Paths end up as "|"-separated lines of files.dat and as texts of the JSON manifest, so they
+// must be UTF-8 without "|" or line breaks.
+void CheckPackagePath(const std::string& relative, const fs::path& file) {
+    if (relative.find_first_of("|\r\n") != std::string::npos) {
+        throw PackError(file.string() + ": file names may not contain '|' or line breaks");
+    }
+    if (!IsValidUtf8(relative)) throw PackError(file.string() + ": file name is not UTF-8");
+}
+
+// Regular files below `root` in a stable order, as ("/"-separated relative path, file).
+std::vector<std::pair<std::string, fs::path>> ListFiles(const fs::path& root) {
+    std::vector<std::pair<std::string, fs::path>> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file()) {
+            if (!it->is_directory()) throw PackError(it->path().string() + ": not a regular file");
+            continue;
+        }
+        std::string relative = it->path().lexically_relative(root).generic_string();
+        CheckPackagePath(relative, it->path());
+        files.emplace_back(std::move(relative), it->path());
+    }
+    if (ec) throw PackError(root.string() + ": cannot list (" + ec.message() + ")");
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct TypeRule {
+    std::string_view extension;
+    AssetType type;
+    bool compress;
+};
+constexpr TypeRule kTypeRules[] = {
+    {".prefab", AssetType::SceneTemplate, true},
+    {".png", AssetType::Texture, false},
+    {".wav", AssetType::AudioClip, true},
+    {".ogg", AssetType::AudioClip, false},
+    {".txt", AssetType::Text, true},
+    {".json", AssetType::Text, true},
+    {".bytes", AssetType::Text, true},
+    {".mat", AssetType::Material, true},
+};
+
+// Reads and checks one asset source, noting the paths it references.
+void Load(SourceAsset& asset) {
+    asset.bytes = ReadFile(asset.file);
+    const std::string source = asset.file.string();
+    try {
+        switch (asset.type) {
+            case AssetType::SceneTemplate:
+                asset.references = engine::SceneTemplate::Parse(asset.bytes, source).References();
+                break;
+            case AssetType::Material:
+                if (auto m = engine::MaterialDescription::Parse(asset.bytes, source, asset.name);
+                    m.texture) {
+                    asset.references.push_back(m.texture->path);
+                }
+                break;
+            case AssetType::Texture:
+                engine::Texture::DecodePng(asset.name, asset.bytes, source);
+                break;
+            case AssetType::AudioClip:
+                engine::AudioClip::Decode(asset.name, asset.bytes, source);
+                break;
+            case AssetType::Text:
+            case AssetType::BundleManifest:
+                break;
+        }
+    } catch (const engine::BundleError& e) {
+        throw PackError(e.what());
+    }
+}
+
+class Package {
+public:
+    explicit Package(const PackOptions& options) : m_options(options) {}
+
+    std::vector<FileRecord> Run() {
+        CheckDirectories();
+        CollectAssets();
+        CollectConfig();
+        ResolveDependencies();
+        PlanBundles();
+        PlanCopies();
+        PrepareOutput();
+        return WriteAll();
+    }
+
+private:
+    void CheckDirectories() {
+        const fs::path& src = m_options.source;
+        if (!fs::is_directory(src)) throw PackError(src.string() + ": source directory not found");
+        if (!m_options.baseLuaDir.empty() && !fs::is_directory(m_options.baseLuaDir)) {
+            throw PackError(m_options.baseLuaDir.string() + ": base script directory not found");
+        }
+        fs::path s = fs::weakly_canonical(src);
+        fs::path o = fs::weakly_canonical(m_options.output);
+        auto inside = [](const fs::path& inner, const fs::path& outer) {
+            auto rel = inner.lexically_relative(outer);
+            return !rel.empty() && *rel.begin() != "..";
+        };
+        // Replacing OUT must never delete sources, and sources must never include the output.
+        if (inside(s, o) || inside(o, s / "assets") || inside(o, s / "lua") ||
+            inside(o, s / "config")) {
+            throw PackError(m_options.output.string() + ": output directory overlaps the sources");
+        }
+    }
+
+    void AddKey(const std::string& key, const fs::path& file) {
+        auto [it, added] = m_keyOwners.emplace(key, file);
+        if (!added) {
+            throw PackError(file.string() + ": packs to the same bundle '" + key + "' as " +
+                            it->second.string());
+        }
+    }
+
+    void CollectAssets() {
+        const fs::path root = m_options.source / "assets";
+        if (!fs::exists(root)) return;
+        for (auto& [relative, file] : ListFiles(root)) {
+            std::string extension = engine::AsciiLower(file.extension().string());
+            const TypeRule* rule = nullptr;
+            for (const auto& r : kTypeRules) {
+                if (r.extension == extension) rule = &r;
+            }
+            if (!rule) {
+                throw PackError(
+                    file.string() + ": unknown asset type '" + extension +
+                    "' (expected .prefab, .png, .wav, .ogg, .txt, .json, .bytes or .mat)");
+            }
+            SourceAsset asset;
+            asset.file = file;
+            asset.requestPath = relative.substr(0, relative.size() - extension.size());
+            asset.name = engine::AssetNameOf(asset.requestPath);
+            if (asset.name.empty()) throw PackError(file.string() + ": asset without a name");
+            asset.type = rule->type;
+            asset.compress = rule->compress;
+            std::string key = engine::AssetKeyOf(asset.requestPath);
+            AddKey(key, file);
+            Load(asset);
+            m_assets.emplace(std::move(key), std::move(asset));
+        }
+    }
+
+    void CollectConfig() {
+        const fs::path root = m_options.source / "config" / "json";
+        if (!fs::exists(root)) return;
+        for (const auto& entry : fs::directory_iterator(root)) {
+            const fs::path& file = entry.path();
+            std::string extension = engine::AsciiLower(file.extension().string());
+            if (!entry.is_regular_file() || (extension != ".json" && extension != ".txt")) {
+                throw PackError(file.string() +
+                                ": configuration files are <Name>.json or <Name>.txt");
+            }
+            SourceAsset asset;
+            asset.file = file;
+            asset.name = file.stem().string();
+            asset.requestPath = "config/json/" + asset.name;
+            CheckPackagePath(asset.requestPath, file);
+            std::string key = engine::AssetKeyOf(asset.requestPath);
+            AddKey(key, file);
+            Load(asset);
+            m_assets.emplace(std::move(key), std::move(asset));
+        }
+    }
+
+    void ResolveDependencies() {
+        for (auto& [key, asset] : m_assets) {
+            for (const auto& reference : asset.references) {
+                std::string target = engine::AssetKeyOf(reference);
+                if (!m_assets.count(target)) {
+                    throw PackError(asset.file.string() + ": references '" + reference +
+                                    "', which is not an asset under assets/");
+                }
+                if (target == key) {
+                    throw PackError(asset.file.string() + ": references itself ('" + reference +
+                                    "')");
+                }
+                if (std::find(asset.dependencies.begin(), asset.dependencies.end(), target) ==
+                    asset.dependencies.end()) {
+                    asset.dependencies.push_back(target);
+                }
+            }
+        }
+        // A loader waits for every dependency before a bundle, so a cycle would never load.
+        std::map<std::string, int> state;  // 1 visiting, 2 done
+        std::vector<std::string> trail;
+        std::function<void(const std::string&)> visit = [&](const std::string& key) {
+            int& s = state[key];
+            if (s == 2) return;
+            if (s == 1) {
+                std::string cycle;
+                auto from = std::find(trail.begin(), trail.end(), key);
+                for (auto it = from; it != trail.end(); ++it)
+                    cycle += m_assets.at(*it).requestPath + " -> ";
+                throw PackError(m_assets.at(key).file.string() + ": dependency cycle " + cycle +
+                                m_assets.at(key).requestPath);
+            }
+            s = 1;
+            trail.push_back(key);
+            for (const auto& dep : m_assets.at(key).dependencies) visit(dep);
+            trail.pop_back();
+            state[key] = 2;
+        };
+        for (const auto& [key, asset] : m_assets) visit(key);
+    }
+
+    void PlanBundles() {
+        engine::BundleManifest::Graph graph;
+        for (const auto& [key, asset] : m_assets) {
+            graph[key] = asset.dependencies;
+            const SourceAsset* a = &asset;
+            m_outputs.push_back({key, [a, key](const fs::path& out) {
+                                     engine::BundleWriter writer(key);
+                                     writer.AddAsset(a->name, a->type, a->bytes, a->compress);
+                                     writer.SetDependencies(a->dependencies);
+                                     writer.Write(out.string());
+                                 }});
+        }
+        std::string manifest = engine::BundleManifest::SerializeGraph(graph);
+        m_outputs.push_back(
+            {std::string(engine::kManifestBundleName), [manifest](const fs::path& out) {
+                 engine::BundleWriter writer(std::string(engine::kManifestBundleName));
+                 writer.AddAsset(std::string(engine::kManifestAssetName), AssetType::BundleManifest,
+                                 manifest, true);
+                 writer.Write(out.string());
+             }});
+    }
+
+    void PlanCopy(const std::string& relative, const fs::path& from) {
+        for (const auto& output : m_outputs) {
+            if (output.path == relative) {
+                throw PackError(from.string() + ": collides with another file packed as " +
+                                relative);
+            }
+        }
+        m_outputs.push_back({relative, [from](const fs::path& out) { CopyFile(from, out); }});
+    }
+
+    void PlanCopies() {
+        const fs::path lua = m_options.source / "lua";
+        if (fs::exists(lua)) {
+            for (const auto& [relative, file] : ListFiles(lua)) PlanCopy("lua/" + relative, file);
+        }
+        if (!m_options.baseLuaDir.empty()) {
+            std::vector<fs::path> base;
+            for (const auto& entry : fs::directory_iterator(m_options.baseLuaDir)) {
+                if (entry.is_regular_file() && entry.path().extension() == ".lua") {
+                    base.push_back(entry.path());
+                }
+            }
+            std::sort(base.begin(), base.end());
+            for (const auto& file : base) PlanCopy("lua/" + file.filename().string(), file);
+        }
+        const fs::path settings = m_options.source / "orvex.settings";
+        if (fs::exists(settings)) PlanCopy("orvex.settings", settings);
+        std::sort(m_outputs.begin(), m_outputs.end(),
+                  [](const Output& a, const Output& b) { return a.path < b.path; });
+        for (const auto& output : m_outputs) {
+            if (output.path == "files.dat")
+                throw PackError("files.dat: reserved for the file manifest");
+        }
+    }
+
+    void PrepareOutput() {
+        const fs::path& out = m_options.output;
+        std::error_code ec;
+        if (fs::exists(out)) {
+            if (!fs::is_directory(out))
+                throw PackError(out.string() + ": exists and is not a directory");
+            if (!fs::is_empty(out) && !fs::exists(out / "files.dat")) {
+                throw PackError(out.string() +
+                                ": not empty and not an earlier package (no files.dat); refusing "
+                                "to replace it");
+            }
+            for (const auto& entry : fs::directory_iterator(out)) fs::remove_all(entry.path(), ec);
+            if (ec) throw PackError(out.string() + ": cannot clear (" + ec.message() + ")");
+        }
+        fs::create_directories(out, ec);
+        if (ec) throw PackError(out.string() + ": cannot create (" + ec.message() + ")");
+    }
+
+    std::vector<FileRecord> WriteAll() {
+        std::vector<FileRecord> records;
+        const std::size_t total = m_outputs.size();
+        for (std::size_t i = 0; i < total; ++i) {
+            const Output& output = m_outputs[i];
+            if (m_options.progress) m_options.progress(i + 1, total, output.path);
+            fs::path target = m_options.output / fs::path(output.path);
+            std::error_code ec;
+            fs::create_directories(target.parent_path(), ec);
+            if (ec)
+                throw PackError(target.string() + ": cannot create directory (" + ec.message() +
+                                ")");
+            try {
+                output.write(target);
+            } catch (const engine::BundleError& e) {
+                throw PackError(e.what());
+            }
+            records.push_back({output.path, Md5OfFile(target), fs::file_size(target)});
+        }
+        std::ofstream manifest(m_options.output / "files.dat", std::ios::binary | std::ios::trunc);
+        manifest << FormatFileManifest(records);
+        if (!manifest.flush())
+            throw PackError((m_options.output / "files.dat").string() + ": cannot write");
+        return records;
+    }
+
+    const PackOptions& m_options;
+    std::map<std::string, SourceAsset> m_assets;  // by bundle key
+    std::map<std::string, fs::path> m_keyOwners;
+    std::vector<Output> m_outputs;
+};
+
+}  // namespace
+
+std::vector<FileRecord> Pack(const PackOptions& options) {
+    try {
+        return Package(options).Run();
+    } catch (const fs::filesystem_error& e) {
+        throw PackError(e.path1().string() + ": " + e.code().message());
+    }
+}
+
+}  // namespace orvex_pack

@@ -1,0 +1,42 @@
+#pragma once
+// Turns a game's source tree into a packaged assets directory (docs/orvex-pack.md):
+//   SRC/lua/**                 -> OUT/lua/** (plus the binding layer's base script library)
+//   SRC/assets/<path>.<ext>    -> OUT/<lower-cased path>.assetbundle, one asset each
+//   SRC/config/json/<Name>.json|.txt -> OUT/config/json/<lower-cased name>.assetbundle
+//   SRC/orvex.settings         -> OUT/orvex.settings
+//   OUT/StreamingAssets        the bundle manifest
+//   OUT/files.dat              every other file with its MD5 and size
+// The same input always gives byte-identical output.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "apps/orvex-pack/FileManifest.h"
+
+namespace orvex_pack {
+
+// Missing or malformed input, or an output that cannot be written; the message names the file.
+class PackError : public std::runtime_error {
+public:
+    explicit PackError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct PackOptions {
+    std::filesystem::path source;
+    std::filesystem::path output;
+    // Directory whose *.lua files join OUT/lua/. Empty: none are added.
+    std::filesystem::path baseLuaDir;
+    // Called before each output file is written: (1-based number, total, relative path).
+    std::function<void(std::size_t, std::size_t, const std::string&)> progress;
+};
+
+// Builds the package. OUT must be absent, empty, or an earlier package (it holds files.dat),
+// whose contents are then replaced; OUT and SRC must not contain each other. Returns the
+// records written to files.dat. Throws PackError.
+std::vector<FileRecord> Pack(const PackOptions& options);
+
+}  // namespace orvex_pack

@@ -1,0 +1,41 @@
+#pragma once
+// Base of every asset taken out of a bundle. Assets are engine objects, so a Handle<Asset>
+// reads as null once the asset is unloaded. Loaded assets are shared: the bundle that made an
+// asset keeps one shared_ptr to it until the bundle is unloaded, holders keep their own.
+// Unloading a bundle together with its loaded objects marks each of them unloaded
+// (IsUnloaded() true, IsAlive() false); their data stays readable until the last shared_ptr
+// goes, but an unloaded asset must not be used for anything new.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/engine/Object.h"
+
+namespace engine {
+
+enum class AssetType { SceneTemplate, Texture, AudioClip, Text, Material, BundleManifest };
+
+// "scene", "texture", "audio", "text", "material", "manifest": the names used in bundle indexes.
+std::string_view AssetTypeName(AssetType type);
+// The type of one of the names above; empty for any other text.
+std::optional<AssetType> ParseAssetType(std::string_view name);
+
+class Bundle;
+
+class Asset : public Object {
+public:
+    Asset(std::string name, AssetType type) : Object(std::move(name)), m_type(type) {}
+
+    AssetType Type() const { return m_type; }
+    bool IsUnloaded() const { return !IsAlive(); }
+
+private:
+    friend class Bundle;
+    void MarkUnloaded() { MarkDestroyed(); }
+
+    AssetType m_type;
+};
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#include "platform/engine/bundle/ComponentTypeRegistry.h"
+
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+std::string Qualified(const std::string& module, const std::string& type) {
+    return module.empty() ? type : module + "." + type;
+}
+
+}  // namespace
+
+void ComponentTypeRegistry::Register(std::string module, std::string type, Factory factory) {
+    if (type.empty()) throw std::invalid_argument("component type without a name");
+    if (!factory)
+        throw std::invalid_argument("component type " + Qualified(module, type) +
+                                    " registered without a factory");
+    auto key = std::make_pair(module, type);
+    if (m_entries.count(key)) {
+        throw std::invalid_argument("component type " + Qualified(module, type) +
+                                    " is already registered");
+    }
+    m_entries.emplace(std::move(key),
+                      Entry{std::move(module), std::move(type), std::move(factory)});
+}
+
+const ComponentTypeRegistry::Entry* ComponentTypeRegistry::Find(std::string_view module,
+                                                                std::string_view type) const {
+    auto it = m_entries.find(std::make_pair(std::string(module), std::string(type)));
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+const ComponentTypeRegistry::Entry* ComponentTypeRegistry::Find(
+    std::string_view qualifiedName) const {
+    auto dot = qualifiedName.rfind('.');
+    if (dot == std::string_view::npos) return Find(std::string_view{}, qualifiedName);
+    return Find(qualifiedName.substr(0, dot), qualifiedName.substr(dot + 1));
+}
+
+std::vector<std::string> ComponentTypeRegistry::Names() const {
+    std::vector<std::string> names;
+    for (const auto& [key, entry] : m_entries) names.push_back(Qualified(entry.module, entry.type));
+    return names;
+}
+
+}  // namespace engine

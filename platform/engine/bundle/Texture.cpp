@@ -1,0 +1,45 @@
+#include "platform/engine/bundle/Texture.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "platform/engine/bundle/BundleError.h"
+
+namespace engine {
+
+Texture::Texture(std::string name, std::uint32_t width, std::uint32_t height,
+                 std::vector<std::uint8_t> rgba)
+    : Asset(std::move(name), AssetType::Texture),
+      m_width(width),
+      m_height(height),
+      m_rgba(std::move(rgba)) {}
+
+std::shared_ptr<Texture> Texture::DecodePng(std::string name, std::string_view png,
+                                            const std::string& source) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+        std::string reason = image.message;
+        png_image_free(&image);
+        throw BundleError(source + ": not a readable PNG image (" + reason + ")");
+    }
+    if (image.width == 0 || image.height == 0 || image.width > kMaxDimension ||
+        image.height > kMaxDimension) {
+        png_image_free(&image);
+        throw BundleError(source + ": PNG size " + std::to_string(image.width) + "x" +
+                          std::to_string(image.height) + " is outside 1.." +
+                          std::to_string(kMaxDimension));
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        std::string reason = image.message;
+        png_image_free(&image);
+        throw BundleError(source + ": PNG data is damaged (" + reason + ")");
+    }
+    return std::make_shared<Texture>(std::move(name), image.width, image.height, std::move(pixels));
+}
+
+}  // namespace engine

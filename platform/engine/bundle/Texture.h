@@ -1,0 +1,39 @@
+#pragma once
+// A texture decoded from PNG: width, height and 8-bit RGBA pixels, rows top to bottom.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/bundle/Asset.h"
+
+namespace engine {
+
+class Texture : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::Texture;
+
+    // Largest width or height accepted; checked before any pixel memory is allocated.
+    static constexpr std::uint32_t kMaxDimension = 16384;
+
+    Texture(std::string name, std::uint32_t width, std::uint32_t height,
+            std::vector<std::uint8_t> rgba);
+
+    // Decodes PNG bytes. Throws BundleError naming `source` for anything that is not a
+    // complete PNG within kMaxDimension. Main thread (assets are engine objects).
+    static std::shared_ptr<Texture> DecodePng(std::string name, std::string_view png,
+                                              const std::string& source);
+
+    std::uint32_t Width() const { return m_width; }
+    std::uint32_t Height() const { return m_height; }
+    // Width * height * 4 bytes, R G B A per pixel.
+    const std::vector<std::uint8_t>& Pixels() const { return m_rgba; }
+
+private:
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    std::vector<std::uint8_t> m_rgba;
+};
+
+}  // namespace engine
