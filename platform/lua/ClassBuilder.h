@@ -1,0 +1,490 @@
+#pragma once
+// Registration of native classes for scripts, with conversions deduced from C++ signatures:
+//
+//   lua::ClassBuilder<GameManager>(registry, "Orvex", "GameManager")
+//       .Base<Manager>()
+//       .Function("DestroyLaunch", &GameManager::DestroyLaunch)
+//       .Function("SetPos", &SetPosXYZ)            // same name again: a second form, tried
+//       .Function("SetPos", &SetPosTarget)         // in declared order
+//       .Static("RecyTexture", &RecyTexture, lua::Defaults(0))  // trailing default
+//       .Property("downTotal", &GameManager::downTotal)         // field: read-write
+//       .Property("state", &GameManager::State)                 // getter only: read-only
+//       .Constant("Version", 3)
+//       .Constructor<>().Constructor<int>();                    // New(), New(n)
+//   registry.Finish();
+//
+// Function() binds instance functions (member functions, or callables whose first parameter is
+// the object); Static() binds functions of the class table. Each call with a name already used
+// adds one more form to that name. All registration is on the main thread, before scripts run.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/lua/Stack.h"
+
+namespace lua {
+
+// Values for the trailing parameters of one form, used when a script leaves them out.
+template <class... D>
+struct Defaults {
+    explicit Defaults(D... d) : values(std::move(d)...) {}
+    std::tuple<D...> values;
+};
+template <class... D>
+Defaults(D...) -> Defaults<D...>;
+
+namespace detail {
+
+template <class F>
+struct Signature;
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<C&, A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const> {
+    using Result = R;
+    using Args = std::tuple<const C&, A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...) const> {};
+
+template <class M>
+struct CallOperator;
+template <class R, class C, class... A>
+struct CallOperator<R (C::*)(A...) const> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class R, class C, class... A>
+struct CallOperator<R (C::*)(A...)> : CallOperator<R (C::*)(A...) const> {};
+template <class R, class C, class... A>
+struct CallOperator<R (C::*)(A...) const noexcept> : CallOperator<R (C::*)(A...) const> {};
+template <class R, class C, class... A>
+struct CallOperator<R (C::*)(A...) noexcept> : CallOperator<R (C::*)(A...) const> {};
+
+template <class F>
+    requires requires { &F::operator(); }
+struct Signature<F> : CallOperator<decltype(&F::operator())> {};
+
+template <class T>
+using Plain = std::remove_cvref_t<T>;
+
+// An object returned by reference: a value type is copied, anything else is lent.
+template <class D>
+int PushReference(lua_State* L, D& r) {
+    ClassInfo* cls = RegistryOf(L).Find<std::remove_cv_t<D>>();
+    if (cls && cls->valueType) {
+        PushValue(L, r);
+    } else {
+        PushPointer(L, &r);
+    }
+    return 1;
+}
+
+// True for types converted as registered classes (the primary lua::Type).
+template <class T>
+inline constexpr bool kIsObjectType = requires { Type<T>::kPrimary; };
+
+template <class R>
+int PushAny(lua_State* L, R&& r) {
+    using D = Plain<R>;
+    if constexpr (std::is_void_v<D>) {
+        return 0;
+    } else if constexpr (std::is_lvalue_reference_v<R> && kIsObjectType<D>) {
+        return PushReference(L, r);
+    } else {
+        Push(L, std::forward<R>(r));
+        return 1;
+    }
+}
+
+template <class... T>
+int PushAny(lua_State* L, std::tuple<T...>&& r) {
+    return std::apply([L](auto&&... v) { return (PushAny(L, std::forward<decltype(v)>(v)) + ... + 0); },
+                      std::move(r));
+}
+
+template <class F, class Args, class Defs>
+class FunctionForm;
+
+template <class F, class... A, class... D>
+class FunctionForm<F, std::tuple<A...>, std::tuple<D...>> final : public Form {
+public:
+    static constexpr int N = sizeof...(A);
+    static constexpr int K = sizeof...(D);
+    static_assert(K <= N, "more defaults than parameters");
+
+    FunctionForm(F f, std::tuple<D...> defaults) : m_f(std::move(f)), m_defaults(std::move(defaults)) {}
+
+    bool Fits(lua_State* L, int n) const override {
+        if (n < N - K || n > N) return false;
+        return FitsAll(L, n, std::make_index_sequence<N>{});
+    }
+
+    int Invoke(lua_State* L, int n) const override {
+        return Call(L, n, std::make_index_sequence<N>{});
+    }
+
+private:
+    template <std::size_t I>
+    using Arg = std::tuple_element_t<I, std::tuple<A...>>;
+
+    template <std::size_t... I>
+    static bool FitsAll([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
+                        std::index_sequence<I...>) {
+        return ((static_cast<int>(I) >= n || Type<Plain<Arg<I>>>::Fits(L, static_cast<int>(I) + 1)) &&
+                ...);
+    }
+
+    template <std::size_t I>
+    decltype(auto) Get(lua_State* L, int n) const {
+        using P = Plain<Arg<I>>;
+        if constexpr (static_cast<int>(I) >= N - K) {
+            if (static_cast<int>(I) < n) return P(Type<P>::Get(L, static_cast<int>(I) + 1));
+            return P(std::get<I - (N - K)>(m_defaults));
+        } else {
+            return Type<P>::Get(L, static_cast<int>(I) + 1);
+        }
+    }
+
+    template <std::size_t... I>
+    int Call([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
+             std::index_sequence<I...>) const {
+        using R = std::invoke_result_t<const F&, Arg<I>...>;
+        if constexpr (std::is_void_v<R>) {
+            std::invoke(m_f, Get<I>(L, n)...);
+            return 0;
+        } else {
+            return PushAny(L, std::invoke(m_f, Get<I>(L, n)...));
+        }
+    }
+
+    F m_f;
+    std::tuple<D...> m_defaults;
+};
+
+template <class F, class Defs>
+std::unique_ptr<Form> MakeForm(F f, Defs defaults) {
+    using Args = typename Signature<F>::Args;
+    return std::make_unique<FunctionForm<F, Args, Defs>>(std::move(f), std::move(defaults));
+}
+
+template <class T, class G>
+class GetterImpl final : public Getter {
+public:
+    explicit GetterImpl(G g) : m_g(std::move(g)) {}
+    bool Get(lua_State* L, int self) const override {
+        if constexpr (std::is_invocable_v<const G&>) {
+            PushAny(L, std::invoke(m_g));
+            return true;
+        } else {
+            Box* box = BoxOf<T>(L, self);
+            if (!box || !box->Alive()) return false;
+            T& object = *ObjectOf<T>(L, *box);
+            PushAny(L, std::invoke(m_g, object));
+            return true;
+        }
+    }
+
+private:
+    G m_g;
+};
+
+template <class T, class V, class S>
+class SetterImpl final : public Setter {
+public:
+    explicit SetterImpl(S s) : m_s(std::move(s)) {}
+    bool Set(lua_State* L, int self, int value) const override {
+        if (!Type<V>::Fits(L, value)) return false;
+        if constexpr (std::is_invocable_v<const S&, V>) {
+            std::invoke(m_s, Type<V>::Get(L, value));
+            return true;
+        } else {
+            Box* box = BoxOf<T>(L, self);
+            if (!box || !box->Alive()) return false;
+            T& object = *ObjectOf<T>(L, *box);
+            if constexpr (std::is_member_object_pointer_v<S>)
+                object.*m_s = Type<V>::Get(L, value);
+            else
+                std::invoke(m_s, object, Type<V>::Get(L, value));
+            return true;
+        }
+    }
+
+private:
+    S m_s;
+};
+
+// The value type a setter takes: its last parameter (or the field's type).
+template <class S>
+struct SetterValue {
+    using Args = typename Signature<S>::Args;
+    using type = Plain<std::tuple_element_t<std::tuple_size_v<Args> - 1, Args>>;
+};
+template <class M, class C>
+    requires(!std::is_function_v<M>)
+struct SetterValue<M C::*> {
+    using type = Plain<M>;
+};
+
+template <class Sig>
+struct CallbackParts;
+template <class R, class... A>
+struct CallbackParts<R(A...)> {
+    using F = std::function<R(A...)>;
+    static R Invoke(const F& f, A... a) {
+        if (!f) throw Error("callback is empty");
+        return f(std::forward<A>(a)...);
+    }
+};
+
+// Class(func) on a callback type's class table: argument 1 is the class table.
+template <class F>
+class CallbackConstructor final : public Form {
+public:
+    bool Fits(lua_State* L, int n) const override {
+        return n == 2 && lua_type(L, 2) == LUA_TFUNCTION;
+    }
+    int Invoke(lua_State* L, int) const override {
+        Push(L, Type<F>::Wrap(Type<FunctionRef>::Get(L, 2)));
+        return 1;
+    }
+};
+
+}  // namespace detail
+
+template <class T>
+class ClassBuilder {
+public:
+    ClassBuilder(Registry& registry, std::string_view module, std::string_view name)
+        : m_registry(registry), m_cls(registry.Define(typeid(T), module, name)) {
+        if constexpr (std::is_class_v<T> && !std::is_abstract_v<T> && std::is_destructible_v<T>)
+            m_cls.deleteOwned = [](void* p) { delete static_cast<T*>(p); };
+        if constexpr (std::is_base_of_v<engine::Object, T>) {
+            m_cls.engineObject = true;
+            m_cls.describe = [](const void* p, const detail::ClassInfo& cls) -> std::string {
+                return static_cast<const T*>(p)->Name() + " (" + cls.fullName + ")";
+            };
+        }
+    }
+
+    // Declares the registered base class; its members become visible on this class's objects
+    // and objects of this class fit parameters of the base. The base may be registered later.
+    template <class B>
+    ClassBuilder& Base() {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
+        m_cls.baseType = typeid(B);
+        m_cls.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
+        return *this;
+    }
+
+    // An instance function (object first); a repeated name adds a form.
+    template <class F, class... D>
+    ClassBuilder& Function(std::string_view name, F f, Defaults<D...> defaults = Defaults<>()) {
+        auto& info = Slot(m_instance, name, true);
+        info.forms.push_back(detail::MakeForm(std::move(f), std::move(defaults.values)));
+        return *this;
+    }
+
+    // A function of the class table; a repeated name adds a form.
+    template <class F, class... D>
+    ClassBuilder& Static(std::string_view name, F f, Defaults<D...> defaults = Defaults<>()) {
+        auto& info = Slot(m_static, name, false);
+        info.forms.push_back(detail::MakeForm(std::move(f), std::move(defaults.values)));
+        return *this;
+    }
+
+    // A form of `New`; scripts own the new object (a value type is a copy in its box).
+    template <class... A, class... D>
+    ClassBuilder& Constructor(Defaults<D...> defaults = Defaults<>()) {
+        auto& info = Slot(m_static, "New", false, true);
+        if constexpr (std::is_copy_constructible_v<T>) {
+            if (m_cls.valueType) {
+                info.forms.push_back(detail::MakeForm(
+                    [](A... a) { return T(std::forward<A>(a)...); }, std::move(defaults.values)));
+                return *this;
+            }
+        }
+        info.forms.push_back(detail::MakeForm(
+            [](A... a) { return std::make_unique<T>(std::forward<A>(a)...); },
+            std::move(defaults.values)));
+        return *this;
+    }
+
+    // A variable read through `getter` (a member function, a field, or a callable taking the
+    // object); read-only.
+    template <class G>
+    ClassBuilder& Property(std::string_view name, G getter) {
+        auto& p = NewProperty(name);
+        p.get = std::make_unique<detail::GetterImpl<T, G>>(getter);
+        if constexpr (std::is_member_object_pointer_v<G>) {
+            using V = typename detail::SetterValue<G>::type;
+            if constexpr (!std::is_const_v<std::remove_reference_t<decltype(std::declval<T&>().*getter)>>)
+                p.set = std::make_unique<detail::SetterImpl<T, V, G>>(getter);
+        }
+        m_registry.AddInstanceProperty(m_cls, p);
+        return *this;
+    }
+    // A read-write variable.
+    template <class G, class S>
+    ClassBuilder& Property(std::string_view name, G getter, S setter) {
+        auto& p = NewProperty(name);
+        p.get = std::make_unique<detail::GetterImpl<T, G>>(getter);
+        using V = typename detail::SetterValue<S>::type;
+        p.set = std::make_unique<detail::SetterImpl<T, V, S>>(setter);
+        m_registry.AddInstanceProperty(m_cls, p);
+        return *this;
+    }
+    // Variables of the class table: `getter()` and `setter(value)` (or a pointer to a static).
+    template <class G>
+    ClassBuilder& StaticProperty(std::string_view name, G getter) {
+        auto& p = NewProperty(name);
+        if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>) {
+            using V = std::remove_cv_t<std::remove_pointer_t<G>>;
+            auto get = [getter]() -> V { return *getter; };
+            p.get = std::make_unique<detail::GetterImpl<T, decltype(get)>>(get);
+            if constexpr (!std::is_const_v<std::remove_pointer_t<G>>) {
+                auto set = [getter](V v) { *getter = std::move(v); };
+                p.set = std::make_unique<detail::SetterImpl<T, V, decltype(set)>>(set);
+            }
+        } else {
+            p.get = std::make_unique<detail::GetterImpl<T, G>>(getter);
+        }
+        m_registry.AddStaticProperty(m_cls, p);
+        return *this;
+    }
+    template <class G, class S>
+    ClassBuilder& StaticProperty(std::string_view name, G getter, S setter) {
+        auto& p = NewProperty(name);
+        p.get = std::make_unique<detail::GetterImpl<T, G>>(getter);
+        using V = typename detail::SetterValue<S>::type;
+        p.set = std::make_unique<detail::SetterImpl<T, V, S>>(setter);
+        m_registry.AddStaticProperty(m_cls, p);
+        return *this;
+    }
+
+    // A read-only value of the class table, fixed now.
+    template <class V>
+    ClassBuilder& Constant(std::string_view name, V&& value) {
+        StackGuard guard(m_registry.L());
+        Push(m_registry.L(), std::forward<V>(value));
+        m_registry.AddConstantFromTop(m_cls, name, "constant");
+        return *this;
+    }
+
+    // A function written against the C API; it must follow the same rules as the trampolines
+    // (no Lua error over live C++ objects).
+    ClassBuilder& Raw(std::string_view name, int (*fn)(lua_State*)) {
+        m_registry.AddRawFunction(m_cls, name, fn);
+        return *this;
+    }
+
+    // The text of `tostring(object)`.
+    ClassBuilder& ToString(std::string (*describe)(const T&)) {
+        // The hook receives the object only, so the function is kept in a per-type slot.
+        DescribeSlot() = describe;
+        m_cls.describe = [](const void* p, const detail::ClassInfo&) {
+            return DescribeSlot()(*static_cast<const T*>(p));
+        };
+        return *this;
+    }
+
+    // Marks the class as a small value type: pushed by copy, stored inside its box.
+    ClassBuilder& ValueType() {
+        static_assert(std::is_copy_constructible_v<T>);
+        m_cls.valueType = true;
+        m_cls.valueSize = sizeof(T);
+        m_cls.destroyValue = [](void* p) { static_cast<T*>(p)->~T(); };
+        m_cls.copyValue = [](void* dst, const void* src) { new (dst) T(*static_cast<const T*>(src)); };
+        return *this;
+    }
+
+    // Marks the class as a static library (no instances; shown so in the API reference).
+    ClassBuilder& StaticLibrary() {
+        m_cls.isStaticLibrary = true;
+        return *this;
+    }
+
+    detail::ClassInfo& Info() { return m_cls; }
+
+private:
+    static std::string (*&DescribeSlot())(const T&) {
+        static std::string (*slot)(const T&) = nullptr;
+        return slot;
+    }
+
+    detail::FunctionInfo& Slot(std::unordered_map<std::string, detail::FunctionInfo*>& map,
+                               std::string_view name, bool instance, bool ctor = false) {
+        auto it = map.find(std::string(name));
+        if (it != map.end()) return *it->second;
+        auto& info = m_registry.NewFunction(m_cls.fullName + "." + std::string(name), instance, ctor);
+        if (ctor) info.noMatchError = "invalid arguments to ctor method: " + info.fullName;
+        if (instance)
+            m_registry.AddInstanceFunction(m_cls, name, info);
+        else
+            m_registry.AddStaticFunction(m_cls, name, info, ctor ? "ctor" : "static function");
+        map.emplace(std::string(name), &info);
+        return info;
+    }
+
+    detail::PropertyInfo& NewProperty(std::string_view name) {
+        return m_registry.NewProperty(m_cls.fullName + "." + std::string(name), std::string(name));
+    }
+
+    Registry& m_registry;
+    detail::ClassInfo& m_cls;
+    std::unordered_map<std::string, detail::FunctionInfo*> m_instance;
+    std::unordered_map<std::string, detail::FunctionInfo*> m_static;
+};
+
+// Registers an enumeration as a table of read-only numbers `module`.`name`.
+template <class E>
+class EnumBuilder {
+public:
+    EnumBuilder(Registry& registry, std::string_view module, std::string_view name)
+        : m_registry(registry), m_cls(registry.Define(typeid(E), module, name)) {}
+    EnumBuilder& Value(std::string_view name, E value) {
+        StackGuard guard(m_registry.L());
+        Push(m_registry.L(), value);
+        m_registry.AddConstantFromTop(m_cls, name, "enum value");
+        return *this;
+    }
+
+private:
+    Registry& m_registry;
+    detail::ClassInfo& m_cls;
+};
+
+// Registers the callback constructor `module`.`name`(func): it wraps a script function into a
+// native callback of type std::function<Sig>, which any bound function taking that type
+// accepts (as it accepts a plain script function). The callback holds the script function
+// until its last copy goes; scripts may call it with `cb:Invoke(...)`.
+template <class Sig>
+void RegisterCallback(Registry& registry, std::string_view module, std::string_view name) {
+    using F = std::function<Sig>;
+    ClassBuilder<F> b(registry, module, name);
+    b.ValueType();
+    b.Info().isCallback = true;
+    b.Function("Invoke", &detail::CallbackParts<Sig>::Invoke);
+    auto& ctor = registry.NewFunction(b.Info().fullName, false, false);
+    ctor.forms.push_back(std::make_unique<detail::CallbackConstructor<F>>());
+    registry.SetCallable(b.Info(), ctor);
+}
+
+}  // namespace lua

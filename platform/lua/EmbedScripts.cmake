@@ -1,0 +1,16 @@
+# Writes OUTPUT: a C++ fragment with every script of SCRIPTS (a ;-list of paths) as a byte array
+# and the table kBaseScripts listing them in order. Run with cmake -P.
+set(_out "// Generated from platform/lua/lua/*.lua; edit those.\n")
+set(_table "constexpr Script kBaseScripts[] = {\n")
+set(_i 0)
+foreach(_path IN LISTS SCRIPTS)
+  get_filename_component(_name ${_path} NAME)
+  file(READ ${_path} _hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
+  string(APPEND _out "constexpr unsigned char kScript${_i}[] = {${_bytes}};\n")
+  string(APPEND _table "    {\"@lua/${_name}\", kScript${_i}, sizeof kScript${_i}},\n")
+  math(EXPR _i "${_i} + 1")
+endforeach()
+string(APPEND _table "};\n")
+file(WRITE ${OUTPUT}.tmp "${_out}${_table}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
