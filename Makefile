@@ -11,7 +11,7 @@ run: bootstrap
 	cmake --build --preset release -j $(JOBS)
 	build/release/bin/orvex run $(RUN_ARGS)
 
-test: bootstrap test-dev test-asan test-tsan
+test: bootstrap test-dev test-asan test-tsan test-luajit test-fuzz
 
 bootstrap:
 	@scripts/bootstrap
@@ -49,7 +49,9 @@ format:
 clean:
 	rm -rf build
 
+# Each fuzz target runs for FUZZ_SECONDS (CI: 60) and fails on any crash, leak or sanitizer report.
+FUZZ_SECONDS ?= 60
 test-fuzz:
-	cmake --preset fuzz >/dev/null
+	cmake --preset fuzz -DORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz -j 2

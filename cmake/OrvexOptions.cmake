@@ -98,9 +98,13 @@ endfunction()
 # CTest entry that runs it for ORVEX_FUZZ_SECONDS seconds and fails on any crash, leak or
 # sanitizer report.
 set(ORVEX_FUZZ_SECONDS 60 CACHE STRING "Seconds each fuzz target runs under CTest")
+if(ORVEX_BUILD_FUZZ AND NOT TARGET orvex_fuzz_all)
+  add_custom_target(orvex_fuzz_all)
+endif()
 function(orvex_fuzz name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  add_dependencies(orvex_fuzz_all ${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} orvex_options)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -124,8 +124,9 @@ private:
     }
 
     void AbortAll(std::deque<std::shared_ptr<Request>>& incoming) {
-        for (auto& [easy, transfer] : m_active) {
-            curl_multi_remove_handle(m_multi, easy);
+        for (auto& entry : m_active) {
+            curl_multi_remove_handle(m_multi, entry.first);
+            auto& transfer = entry.second;
             Guarded([&] { transfer->Fail(kShutDown); });
         }
         m_active.clear();

@@ -3,7 +3,6 @@
 // A mismatch is a programming error: debug builds abort with the place and both depths; release
 // builds restore the expected depth so one faulty binding cannot grow the stack without bound.
 
-#include <source_location>
 
 struct lua_State;
 
@@ -11,8 +10,10 @@ namespace lua {
 
 class StackGuard {
 public:
-    explicit StackGuard(lua_State* L, int expectedDelta = 0,
-                        std::source_location where = std::source_location::current());
+    // The place defaults to the caller's (the builtins work with every compiler we build with,
+    // where std::source_location does not yet).
+    explicit StackGuard(lua_State* L, int expectedDelta = 0, const char* file = __builtin_FILE(),
+                        unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION());
     ~StackGuard();
     StackGuard(const StackGuard&) = delete;
     StackGuard& operator=(const StackGuard&) = delete;
@@ -24,7 +25,9 @@ private:
     lua_State* m_L;
     int m_top;
     int m_delta;
-    std::source_location m_where;
+    const char* m_file;
+    unsigned m_line;
+    const char* m_function;
 };
 
 }  // namespace lua
