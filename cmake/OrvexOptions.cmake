@@ -42,12 +42,33 @@ function(orvex_test name)
     ORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(_props TIMEOUT 120)
   if(A_LABELS)
-    list(APPEND _props LABELS "${A_LABELS}")
+    # CTest keeps one label string per test here; -L takes a regular expression, so
+    # "threads-lua" is selected by both -L threads and -L lua.
+    list(JOIN A_LABELS "-" _label)
+    list(APPEND _props LABELS "${_label}")
+    foreach(_group threads lua)
+      if(_group IN_LIST A_LABELS)
+        set_property(GLOBAL APPEND PROPERTY ORVEX_TESTS_${_group} ${name})
+      endif()
+    endforeach()
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${_props})
+endfunction()
+
+# Build targets for the test subsets that a sanitizer or runtime variant runs:
+# orvex_tests_threads (ThreadSanitizer) and orvex_tests_lua (LuaJIT). Called once, after every
+# test directory was added.
+function(orvex_test_groups)
+  foreach(_group threads lua)
+    get_property(_members GLOBAL PROPERTY ORVEX_TESTS_${_group})
+    add_custom_target(orvex_tests_${_group})
+    if(_members)
+      add_dependencies(orvex_tests_${_group} ${_members})
+    endif()
+  endforeach()
 endfunction()
 
 # orvex_bench(name SOURCES... [LIBS ...]): a Google Benchmark program.
