@@ -65,6 +65,7 @@ public:
     TimeState& MutableTime() { return m_time; }
     ApplicationState& GetApplication() { return m_application; }
     InputState& GetInput() { return m_input; }
+    std::shared_ptr<class Camera> mainCamera;  // Camera::main(), made on first use
     long long FrameCount() const { return m_time.frameCount; }
     long long FixedStepCount() const { return m_fixedSteps; }
     bool InEndOfFrame() const { return m_phase == Phase::EndOfFrame; }

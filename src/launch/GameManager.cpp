@@ -4,8 +4,10 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
+#include "src/assets/GResources.h"
 #include "src/core/AppConst.h"
 #include "src/script/Loom.h"
+#include "src/sdk/SdkCallback.h"
 
 namespace Orvex {
 
@@ -16,6 +18,8 @@ void GameManager::Awake() {
     else
         engine::Log::Error("GameManager: the scene object \"UI Root\" does not exist");
     world.DontDestroyOnLoad(GetSceneObject());
+    // Loads the bundle manifest before anything can request an asset.
+    if (!GResources::initalized()) GResources::Initalize();
     // The download worker hands its progress over through the dispatcher, which only the main
     // thread may create: bring it up before any worker exists.
     Loom::Initialize();
@@ -24,6 +28,8 @@ void GameManager::Awake() {
     engine::Application::SetRunInBackground(true);
     engine::Application::SetTargetFrameRate(AppConst::GameFrameRate);
     engine::Application::SetBackgroundLoadingPriority(engine::ThreadPriority::Low);
+    // The SDK answers to "sdk_callback": it must exist before the scripts can make a first call.
+    SdkCallback::InitCallback();
 }
 
 }  // namespace Orvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "src/core/Manager.h"
 
 namespace Orvex {
@@ -8,6 +10,13 @@ namespace Orvex {
 class ConfigManager : public Manager {
 public:
     const char* TypeName() const override { return "ConfigManager"; }
+
+    // The text asset `fileName` (case kept) of the bundle "config/json/" + lower-cased name +
+    // ".assetbundle", read synchronously; "" for an empty name. The bundle is unloaded with
+    // everything loaded from it before this returns or raises. Throws Orvex::Error when the
+    // name holds a path separator, or when the bundle file or the text asset does not exist or
+    // cannot be read. Main thread.
+    static std::string LoadConfig(const std::string& fileName);
 };
 
 }  // namespace Orvex

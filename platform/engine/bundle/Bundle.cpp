@@ -187,6 +187,10 @@ std::shared_ptr<Asset> Bundle::LoadAsset(std::string_view name) {
     return asset;
 }
 
+std::size_t Bundle::DropUnreferencedAssets() {
+    return std::erase_if(m_loaded, [](const auto& item) { return item.second.use_count() == 1; });
+}
+
 void Bundle::Unload(bool unloadAllLoadedObjects) {
     if (IsUnloaded()) return;
     if (unloadAllLoadedObjects) {

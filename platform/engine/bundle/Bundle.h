@@ -71,6 +71,11 @@ public:
     void Unload(bool unloadAllLoadedObjects);
     bool IsUnloaded() const { return m_zip == nullptr; }
 
+    // Drops the bundle's share of every loaded asset that nobody else holds, freeing its decoded
+    // data; a later LoadAsset of that name decodes it anew (a new object). Returns how many
+    // were dropped.
+    std::size_t DropUnreferencedAssets();
+
 private:
     Bundle(std::string bytes, std::string path);
     const BundleIndex::Entry* FindEntry(std::string_view name) const;

@@ -12,7 +12,8 @@ std::string Qualified(const std::string& module, const std::string& type) {
 
 }  // namespace
 
-void ComponentTypeRegistry::Register(std::string module, std::string type, Factory factory) {
+void ComponentTypeRegistry::Register(std::string module, std::string type, Factory factory,
+                                     FieldSetter setField, Copier copy) {
     if (type.empty()) throw std::invalid_argument("component type without a name");
     if (!factory)
         throw std::invalid_argument("component type " + Qualified(module, type) +
@@ -22,8 +23,8 @@ void ComponentTypeRegistry::Register(std::string module, std::string type, Facto
         throw std::invalid_argument("component type " + Qualified(module, type) +
                                     " is already registered");
     }
-    m_entries.emplace(std::move(key),
-                      Entry{std::move(module), std::move(type), std::move(factory)});
+    m_entries.emplace(std::move(key), Entry{std::move(module), std::move(type), std::move(factory),
+                                            std::move(setField), std::move(copy)});
 }
 
 const ComponentTypeRegistry::Entry* ComponentTypeRegistry::Find(std::string_view module,
@@ -37,6 +38,18 @@ const ComponentTypeRegistry::Entry* ComponentTypeRegistry::Find(
     auto dot = qualifiedName.rfind('.');
     if (dot == std::string_view::npos) return Find(std::string_view{}, qualifiedName);
     return Find(qualifiedName.substr(0, dot), qualifiedName.substr(dot + 1));
+}
+
+const ComponentTypeRegistry::Entry* ComponentTypeRegistry::FindByTypeName(
+    std::string_view typeName) const {
+    if (typeName.find('.') != std::string_view::npos) return Find(typeName);
+    const Entry* found = nullptr;
+    for (const auto& [key, entry] : m_entries) {
+        if (entry.type != typeName) continue;
+        if (found) return nullptr;
+        found = &entry;
+    }
+    return found;
 }
 
 std::vector<std::string> ComponentTypeRegistry::Names() const {

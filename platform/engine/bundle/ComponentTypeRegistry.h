@@ -13,27 +13,44 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/bundle/TemplateValue.h"
+
 namespace engine {
 
 class ComponentTypeRegistry {
 public:
     // Adds a component of the type to `sceneObject` and returns it (both opaque).
     using Factory = std::function<void*(void* sceneObject)>;
+    // Gives one template field to a component made by the factory. Throws for a field the type
+    // does not know or a value of the wrong kind; the instantiation names the template.
+    using FieldSetter =
+        std::function<void(void* component, std::string_view field, const TemplateValue& value)>;
+    // Copies the state of `source` (the live component, passed as a `const engine::Component*`)
+    // into `target`, a fresh component as the factory returned it.
+    using Copier = std::function<void(const void* source, void* target)>;
 
     struct Entry {
         std::string module;
         std::string type;
         Factory factory;
+        FieldSetter setField;  // may be empty: the type takes no fields
+        Copier copy;           // may be empty: a copy starts as the factory makes it
     };
 
     // Registers a type. Throws std::invalid_argument for an empty type name, an empty factory
     // or a (module, type) pair that is already registered.
-    void Register(std::string module, std::string type, Factory factory);
+    void Register(std::string module, std::string type, Factory factory, FieldSetter setField = {},
+                  Copier copy = {});
 
     // The entry of (module, type), or null. The pointer stays valid until the registry dies.
     const Entry* Find(std::string_view module, std::string_view type) const;
     // Looks up "Module.Type" (split at the last "."; no "." means an empty module).
     const Entry* Find(std::string_view qualifiedName) const;
+
+    // The entry whose type name (without module) or "Module.Type" equals `typeName`, for
+    // copying live components by their TypeName(); null when absent or when several modules
+    // register that bare type name.
+    const Entry* FindByTypeName(std::string_view typeName) const;
 
     // "Module.Type" of every registered type, sorted.
     std::vector<std::string> Names() const;

@@ -1,0 +1,129 @@
+#include "platform/audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/AudioError.h"
+#include "platform/audio/Mixer.h"
+#include "platform/engine/Time.h"
+
+namespace audio {
+
+namespace {
+
+// The clip sample heard on output channel `c`: mono spreads to every channel, a multi-channel
+// clip on a mono output is averaged, otherwise channels map in order (wrapping).
+float ChannelSample(const float* frameSamples, int clipChannels, int c, int outChannels) {
+    if (clipChannels == 1) return frameSamples[0];
+    if (outChannels == 1) {
+        float sum = 0;
+        for (int k = 0; k < clipChannels; ++k) sum += frameSamples[k];
+        return sum / static_cast<float>(clipChannels);
+    }
+    return frameSamples[c % clipChannels];
+}
+
+}  // namespace
+
+AudioSource::AudioSource() { Mixer::Current().Register(*this); }
+
+AudioSource::~AudioSource() { Mixer::Current().Unregister(*this); }
+
+void AudioSource::SetClip(ClipPtr clip) {
+    std::erase_if(m_voices, [](const Voice& v) { return v.main; });
+    m_clip = std::move(clip);
+}
+
+void AudioSource::SetVolume(float volume) {
+    m_volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+}
+
+void AudioSource::SetDistances(float minDistance, float maxDistance) {
+    if (!(minDistance >= 0 && minDistance < maxDistance))
+        throw Error("AudioSource distances must satisfy 0 <= min < max");
+    m_minDistance = minDistance;
+    m_maxDistance = maxDistance;
+}
+
+float AudioSource::DistanceGain(float distance) const {
+    if (m_rolloff == RolloffMode::None || distance <= m_minDistance) return 1;
+    if (distance >= m_maxDistance) return 0;
+    return (m_maxDistance - distance) / (m_maxDistance - m_minDistance);
+}
+
+void AudioSource::Play() {
+    std::erase_if(m_voices, [](const Voice& v) { return v.main; });
+    if (!m_clip) return;
+    m_voices.push_back({m_clip, 0, 1, true, engine::Time::frameCount()});
+}
+
+void AudioSource::PlayOneShot(ClipPtr clip, float volumeScale) {
+    if (!clip) return;
+    m_voices.push_back({std::move(clip), 0, std::max(0.0f, volumeScale), false, engine::Time::frameCount()});
+}
+
+void AudioSource::Stop() { m_voices.clear(); }
+
+double AudioSource::PlayTime() const {
+    for (const Voice& v : m_voices)
+        if (v.main) return v.position / v.clip->SampleRate();
+    return 0;
+}
+
+void AudioSource::Start() {
+    m_hasStarted = true;
+    if (m_playOnAwake) Play();
+}
+
+void AudioSource::OnEnable() {
+    // The first enabling happens inside AddComponent, before the caller could configure the
+    // source; playing waits for Start then.
+    if (m_hasStarted && m_playOnAwake) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::Render(float* out, std::size_t frames, int channels, int rate, float distanceGain,
+                         long long frame) {
+    const float sourceGain = m_mute ? 0.0f : m_volume * distanceGain;
+    for (auto it = m_voices.begin(); it != m_voices.end();) {
+        Voice& v = *it;
+        if (v.startFrame == frame) {
+            ++it;
+            continue;
+        }
+        const engine::AudioClip& clip = *v.clip;
+        const auto clipFrames = static_cast<double>(clip.Frames());
+        const int clipChannels = clip.Channels();
+        const float* samples = clip.Samples().data();
+        const bool loop = v.main && m_loop;
+        const double step = static_cast<double>(clip.SampleRate()) / rate;
+        const float gain = sourceGain * v.volumeScale;
+        bool finished = clipFrames <= 0;
+        for (std::size_t i = 0; i < frames && !finished; ++i) {
+            if (v.position >= clipFrames) {
+                if (!loop) {
+                    finished = true;
+                    break;
+                }
+                v.position = std::fmod(v.position, clipFrames);
+            }
+            const auto i0 = static_cast<std::int64_t>(v.position);
+            const double frac = v.position - static_cast<double>(i0);
+            std::int64_t i1 = i0 + 1;
+            if (i1 >= clip.Frames()) i1 = loop ? 0 : i0;
+            const float* f0 = samples + i0 * clipChannels;
+            const float* f1 = samples + i1 * clipChannels;
+            for (int c = 0; c < channels; ++c) {
+                float s = ChannelSample(f0, clipChannels, c, channels);
+                if (frac != 0) s += static_cast<float>(frac) * (ChannelSample(f1, clipChannels, c, channels) - s);
+                out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] += gain * s;
+            }
+            v.position += step;
+        }
+        if (!loop && v.position >= clipFrames) finished = true;
+        it = finished ? m_voices.erase(it) : it + 1;
+    }
+}
+
+}  // namespace audio

@@ -1,0 +1,125 @@
+#include "platform/engine/bundle/Instantiate.h"
+
+#include <exception>
+#include <variant>
+
+#include "platform/engine/World.h"
+#include "platform/engine/bundle/BundleError.h"
+
+namespace engine {
+
+namespace {
+
+Vector3 ToVector(const TemplateFloat3& v) {
+    return Vector3(v.x, v.y, v.z);
+}
+
+std::string QualifiedName(const ComponentTemplate& c) {
+    return c.module.empty() ? c.type : c.module + "." + c.type;
+}
+
+void AddComponents(SceneObject& object, const SceneNode& node, const ComponentTypeRegistry& types,
+                   const std::string& source) {
+    for (const ComponentTemplate& c : node.components) {
+        const auto* entry = types.Find(c.module, c.type);
+        if (!entry) {
+            throw BundleError("unknown component type " + QualifiedName(c) + " in template " +
+                              source);
+        }
+        void* component = entry->factory(&object);
+        for (const auto& [field, value] : c.fields) {
+            if (!entry->setField) {
+                throw BundleError("component type " + QualifiedName(c) + " takes no field " +
+                                  field + " (template " + source + ")");
+            }
+            try {
+                entry->setField(component, field, value);
+            } catch (const std::exception& e) {
+                throw BundleError("field " + field + " of " + QualifiedName(c) + " in template " +
+                                  source + ": " + e.what());
+            }
+        }
+    }
+}
+
+// Each builder records the first object it creates in `first`, so that a failure further down
+// can take the whole half-built tree away. Objects stay inactive while they are filled in, so
+// that no behaviour is enabled before its subtree is complete; the own flag is set last.
+SceneObject& Build(const SceneNode& node, const ComponentTypeRegistry& types,
+                   const std::string& source, Transform* parent, SceneObject*& first) {
+    SceneObject& object = SceneObject::Create(node.name);
+    if (!first) first = &object;
+    object.SetActive(false);
+    Transform& t = object.GetTransform();
+    if (parent) t.SetParent(parent, false);
+    t.SetLocalPosition(ToVector(node.localPosition));
+    t.SetLocalEulerAngles(ToVector(node.localEulerDegrees));
+    t.SetLocalScale(ToVector(node.localScale));
+    AddComponents(object, node, types, source);
+    for (const SceneNode& child : node.children) Build(child, types, source, &t, first);
+    object.SetActive(node.active);
+    return object;
+}
+
+SceneObject& Copy(const SceneObject& original, const ComponentTypeRegistry& types,
+                  Transform* parent, SceneObject*& first) {
+    SceneObject& copy = SceneObject::Create(original.Name());
+    if (!first) first = &copy;
+    copy.SetActive(false);
+    Transform& t = copy.GetTransform();
+    if (parent) t.SetParent(parent, false);
+    const Transform& from = original.GetTransform();
+    t.SetLocalPosition(from.LocalPosition());
+    t.SetLocalRotation(from.LocalRotation());
+    t.SetLocalScale(from.LocalScale());
+    for (const auto& component : original.Components()) {
+        if (!component->IsAlive() || dynamic_cast<const Transform*>(component.get())) continue;
+        const auto* entry = types.FindByTypeName(component->TypeName());
+        if (!entry) {
+            throw BundleError(std::string("unknown component type ") + component->TypeName() +
+                              " on " + original.Name());
+        }
+        void* made = entry->factory(&copy);
+        if (entry->copy) entry->copy(static_cast<const Component*>(component.get()), made);
+    }
+    for (Transform* child : from.Children()) Copy(child->GetSceneObject(), types, &t, first);
+    copy.SetActive(original.ActiveSelf());
+    return copy;
+}
+
+template <class BuildFn>
+SceneObject& Guarded(BuildFn&& build) {
+    SceneObject* first = nullptr;
+    try {
+        return build(first);
+    } catch (...) {
+        if (first) World::Current().DestroyImmediate(*first);
+        throw;
+    }
+}
+
+}  // namespace
+
+SceneObject& Instantiate(const SceneTemplate& sceneTemplate, const ComponentTypeRegistry& types,
+                         const std::string& source, Transform* parent) {
+    return Guarded([&](SceneObject*& first) -> SceneObject& {
+        return Build(sceneTemplate.Root(), types, source, parent, first);
+    });
+}
+
+SceneObject& Instantiate(const SceneTemplateAsset& asset, const ComponentTypeRegistry& types,
+                         Transform* parent) {
+    return Instantiate(asset.Template(), types, asset.Name(), parent);
+}
+
+SceneObject& Instantiate(const SceneObject& original, const ComponentTypeRegistry& types,
+                         Transform* parent) {
+    return Guarded(
+        [&](SceneObject*& first) -> SceneObject& { return Copy(original, types, parent, first); });
+}
+
+std::string CloneName(const std::string& name) {
+    return name + "(Clone)";
+}
+
+}  // namespace engine

@@ -1,0 +1,182 @@
+// The manifest, the key and path rules and the load path of the asset bundle manager.
+#include "src/assets/AssetBundleManager.h"
+
+#include <filesystem>
+#include <map>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/bundle/AssetKey.h"
+#include "platform/engine/bundle/Bundle.h"
+#include "platform/engine/bundle/BundleError.h"
+
+namespace Orvex {
+
+namespace {
+
+// Depth-first walk of the manifest graph that keeps every edge except the ones closing a
+// cycle, so that each bundle on a cycle still loads (after the others) instead of all of them
+// waiting for each other for ever.
+class CycleBreaker {
+public:
+    CycleBreaker(const engine::BundleManifest& manifest, AssetKeyMap<std::vector<std::string>>& out)
+        : m_manifest(manifest), m_out(out) {}
+
+    void Run() {
+        for (const std::string& key : m_manifest.GetAllAssetBundles())
+            if (m_state[key] == 0) Visit(key);
+    }
+
+private:
+    void Visit(const std::string& key) {
+        m_state[key] = 1;
+        m_path.push_back(key);
+        std::vector<std::string> kept;
+        for (const std::string& dep : m_manifest.GetDirectDependencies(key)) {
+            int& state = m_state[dep];
+            if (state == 1) {
+                Report(key, dep);
+                continue;
+            }
+            if (state == 0) Visit(dep);
+            kept.push_back(dep);
+        }
+        m_out[key] = std::move(kept);
+        m_path.pop_back();
+        m_state[key] = 2;
+    }
+
+    void Report(const std::string& from, const std::string& to) {
+        std::string cycle;
+        bool on = false;
+        for (const std::string& k : m_path) {
+            if (k == to) on = true;
+            if (on) cycle += k + " -> ";
+        }
+        cycle += to;
+        engine::Log::Error("AssetBundleManager: dependency cycle " + cycle +
+                           "; the dependency of " + from + " on " + to + " is ignored");
+    }
+
+    const engine::BundleManifest& m_manifest;
+    AssetKeyMap<std::vector<std::string>>& m_out;
+    std::map<std::string, int> m_state;  // 0 unvisited, 1 on the current path, 2 done
+    std::vector<std::string> m_path;
+};
+
+}  // namespace
+
+void AssetBundleManager::LoadAssetBundleManifest() {
+    if (m_AssetBundleManifest) return;
+    std::unique_ptr<engine::Bundle> bundle;
+    try {
+        bundle = engine::Bundle::Open(BundleLoadPath(engine::kManifestBundleName));
+    } catch (const engine::BundleError&) {
+        return;
+    }
+    try {
+        m_AssetBundleManifest =
+            bundle->LoadAsset<engine::BundleManifest>(engine::kManifestAssetName);
+    } catch (const engine::BundleError& e) {
+        engine::Log::Error(std::string("AssetBundleManager: ") + e.what());
+    }
+    bundle->Unload(false);
+    if (m_AssetBundleManifest) {
+        m_dependencies.clear();
+        CycleBreaker(*m_AssetBundleManifest, m_dependencies).Run();
+    }
+}
+
+std::optional<std::vector<std::string>> AssetBundleManager::GetAssetBundleDirectDependencies(
+    std::string_view path) const {
+    if (!m_AssetBundleManifest) return std::nullopt;
+    std::string key(path);
+    if (key.find(m_bundleExtension) == std::string::npos) key += m_bundleExtension;
+    auto it = m_dependencies.find(key);
+    if (it == m_dependencies.end()) return std::vector<std::string>{};
+    return it->second;
+}
+
+std::string AssetBundleManager::BundleLoadPath(std::string_view path) const {
+    std::string writable = engine::Application::persistentDataPath() + "/" + std::string(path);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(writable, ec)) return writable;
+    return engine::Application::streamingAssetsPath() + "/" + std::string(path);
+}
+
+bool AssetBundleManager::IsSafeBundleKey(std::string_view key) {
+    if (key.empty() || key.front() == '/') return false;
+    if (key.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        std::size_t end = key.find('/', start);
+        if (end == std::string_view::npos) end = key.size();
+        if (key.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void AssetBundleManager::LoadAssetAsync(std::string_view path, const AssetLoadCallbck& callback,
+                                        const Value& userData) {
+    std::string key = engine::AssetKeyOf(path);
+    if (path.empty()) {
+        if (callback) callback(key, nullptr, userData, false);
+        return;
+    }
+    if (TakeFromPool(key, callback, userData)) return;
+
+    auto it = m_AssetResourceList.find(key);
+    if (it == m_AssetResourceList.end()) {
+        auto record = std::make_unique<AssetResourceObject>(key, engine::AssetNameOf(path));
+        CheckCachedReleaseWaitTime(*record);
+        it = m_AssetResourceList.emplace(key, std::move(record)).first;
+    }
+    AssetResourceObject& record = *it->second;
+    if (record.loaded()) {
+        // What the record's LoadAssetAsync would do at once, without wrapping the completion.
+        Complete(record, key, callback, userData);
+        return;
+    }
+    record.LoadAssetAsync(
+        [this, &record, key, callback, userData] { Complete(record, key, callback, userData); });
+}
+
+void AssetBundleManager::Complete(AssetResourceObject& record, const std::string& key,
+                                  const AssetLoadCallbck& callback, const Value& userData) {
+    if (callback) callback(key, record.GetLoadObject(), userData, false);
+    record.Wanna();
+}
+
+AssetBundleObject& AssetBundleManager::LoadAssetBundleAsync(std::string_view path) {
+    std::string key = engine::AsciiLower(path);
+    auto it = m_AssetBundleList.find(key);
+    if (it == m_AssetBundleList.end()) {
+        it = m_AssetBundleList.emplace(key, std::make_unique<AssetBundleObject>(key)).first;
+        CheckCachedReleaseWaitTime(*it->second);
+    }
+    AssetBundleObject& record = *it->second;
+    if (record.loaded() || record.loading()) return record;
+    record.LoadAssetAsync({});
+    return record;
+}
+
+AssetBundleObject* AssetBundleManager::FindAssetBundle(std::string_view path) const {
+    auto it = m_AssetBundleList.find(engine::AsciiLower(path));
+    return it == m_AssetBundleList.end() ? nullptr : it->second.get();
+}
+
+AssetResourceObject* AssetBundleManager::FindAssetResource(std::string_view key) const {
+    auto it = m_AssetResourceList.find(key);
+    return it == m_AssetResourceList.end() ? nullptr : it->second.get();
+}
+
+std::size_t AssetBundleManager::UnloadUnreferencedAssets() {
+    std::size_t dropped = 0;
+    for (auto& [key, record] : m_AssetBundleList)
+        if (engine::Bundle* bundle = record->assetBundle())
+            dropped += bundle->DropUnreferencedAssets();
+    return dropped;
+}
+
+}  // namespace Orvex

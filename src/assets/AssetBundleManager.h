@@ -1,0 +1,159 @@
+#pragma once
+// Everything the client loads from asset bundles: one record per bundle file and one per
+// requested asset, kept for the whole run; the load path with dependencies from the manifest;
+// the release side (counts, wait times, sweeps); and the path-keyed pool of recycled instances.
+// docs/asset-management.md gives the picture. Main thread only; no locks.
+//
+// Keys: a request path "GUI/LaunchPanel" has the asset key "gui/launchpanel.assetbundle",
+// which names both its resource record and the bundle record of the file holding it. Each
+// operation normalises its path argument as its comment says, lower-casing through
+// engine::AsciiLower.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/bundle/BundleManifest.h"
+#include "src/assets/AssetBundleObject.h"
+#include "src/assets/AssetLoadCallbck.h"
+#include "src/assets/AssetPoolObject.h"
+#include "src/assets/AssetResourceObject.h"
+#include "src/assets/TSingleton.h"
+
+namespace Orvex {
+
+struct AssetKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using AssetKeyMap = std::unordered_map<std::string, V, AssetKeyHash, std::equal_to<>>;
+
+class AssetBundleManager : public TSingleton<AssetBundleManager> {
+public:
+    // ---- Manifest --------------------------------------------------------------------------
+    // Loads the manifest once (from BundleLoadPath("StreamingAssets")); a missing or unreadable
+    // manifest leaves it none. A dependency cycle is logged once as an error naming the
+    // bundles, and the edge that closes it is ignored.
+    void Initalize() { LoadAssetBundleManifest(); }
+    bool IsInitalizeFinish() const { return m_AssetBundleManifest != nullptr; }
+    const engine::BundleManifest* assetBundleManifest() const {
+        return m_AssetBundleManifest.get();
+    }
+    // Direct dependency keys of a bundle (".assetbundle" appended unless contained; no
+    // lower-casing), cycle-closing edges left out; none while no manifest is loaded.
+    std::optional<std::vector<std::string>> GetAssetBundleDirectDependencies(
+        std::string_view path) const;
+    // The writable data directory + "/" + path when that file exists, else the packaged assets
+    // directory + "/" + path.
+    std::string BundleLoadPath(std::string_view path) const;
+    // False for keys that would leave the bundle directories (absolute, "..", backslashes).
+    static bool IsSafeBundleKey(std::string_view key);
+
+    // ---- Loading ---------------------------------------------------------------------------
+    // Requests the asset of `path` (key: lower-cased path + ".assetbundle"). The callback (may
+    // be empty) runs once with (key, asset or null, userData, pool flag): at once for an empty
+    // path, a pooled instance or an already loaded asset, else when the load completes. Counts
+    // nothing: a holder counts itself in inside the callback, or the asset goes on the
+    // never-used set.
+    void LoadAssetAsync(std::string_view path, const AssetLoadCallbck& callback,
+                        const Value& userData = {});
+    // Starts or joins the load of the bundle `path` (lower-cased). Never null; the record is
+    // owned by the manager for the whole run.
+    AssetBundleObject& LoadAssetBundleAsync(std::string_view path);
+    // The bundle record of the lower-cased path, or null; never creates one.
+    AssetBundleObject* FindAssetBundle(std::string_view path) const;
+    // The resource record of an asset key, or null (for tests and tools).
+    AssetResourceObject* FindAssetResource(std::string_view key) const;
+
+    // ---- Counting and release (key: lower-cased, ".assetbundle" appended unless contained) --
+    // Counts one holder in on the resource record, else the bundle record; returns the new
+    // count, 0 when nothing was counted (unknown path, failed load).
+    int AddReferenceCount(std::string_view path);
+    // Counts one holder out with a wait-time hint; an unknown path does nothing.
+    void DecReferenceCount(std::string_view path, int releaseWaitTime);
+    // Sets the wait time of each path's bundle record, else resource record, else remembers it
+    // for the record created first under that key (always ".assetbundle" appended).
+    void SetReleaseWaitTime(const std::vector<std::string>& paths, int releaseWaitTime);
+    // Deletes the released, unheld resource record of `path` at once.
+    void Unload(std::string_view path);
+    // One sweep: up to 5 passes when `immed`, one otherwise.
+    void UnloadUnusedAssets(bool immed, bool levelUnload);
+    void Tick();
+    // Releases never-used records loaded more than 40 s ago; at most every 10 s unless forced.
+    void CheckNeverUsedAssets(bool forced);
+    void AddToWaittingDeleteList(AssetRefCount* asset);
+    void AddToNeverUsedList(AssetResourceObject* o);
+    void RemoveFromNeverUsedList(AssetResourceObject* o);
+    bool levelUnloading() const { return m_LevelUnloading; }
+    // Drops, in every open bundle, the assets that nothing but the bundle holds any more.
+    // Returns how many were dropped.
+    std::size_t UnloadUnreferencedAssets();
+
+    // ---- Path-keyed pool (key: lower-cased, ".assetbundle" appended unless present) ---------
+    // Parks `go` under the key, keeping the count it carries. None, or an instance already
+    // parked, is ignored with a warning.
+    void AddGameObjectPool(std::string_view path, engine::SceneObject* go);
+    // Destroys the oldest parked instance of the key (if it still exists) and counts it out.
+    void DecGameObjectPool(std::string_view path);
+    // Destroys every parked instance that still exists and counts each entry out.
+    void DecAllGameObjectPool();
+    std::size_t PoolCount() const { return m_AssetPoolList.size(); }
+    std::size_t PoolCount(std::string_view key) const;
+
+    // ---- Introspection for tests -----------------------------------------------------------
+    std::size_t WaittingDeleteCount() const { return m_WaittingDeleteList.size(); }
+    std::size_t AddingDeleteCount() const { return m_AddingDeleteList.size(); }
+    std::size_t NeverUsedCount() const { return m_NeverUsedList.size(); }
+    std::optional<int> CachedReleaseWaitTime(std::string_view key) const;
+
+private:
+    friend class TSingleton<AssetBundleManager>;
+    AssetBundleManager() = default;
+
+    using PoolList = std::list<std::unique_ptr<AssetPoolObject>>;
+
+    void LoadAssetBundleManifest();
+    void CheckCachedReleaseWaitTime(AssetRefCount& asset);
+    bool Object_CheckAndDelete(AssetRefCount* o, float now, bool immed);
+    bool AssetBundleObject_CheckAndDelete_Recursion(AssetBundleObject* abo, float now, bool immed);
+    AssetRefCount* FindCounted(std::string_view key) const;
+    // Hands the oldest live parked instance of `key` to the callback; false when none is left.
+    bool TakeFromPool(const std::string& key, const AssetLoadCallbck& callback,
+                      const Value& userData);
+    void Complete(AssetResourceObject& record, const std::string& key,
+                  const AssetLoadCallbck& callback, const Value& userData);
+
+    std::string m_bundleExtension = ".assetbundle";
+    std::shared_ptr<engine::BundleManifest> m_AssetBundleManifest;
+    // Pooled instances in the order they were parked, with an index by key so that taking
+    // one never scans the whole pool.
+    PoolList m_AssetPoolList;
+    AssetKeyMap<std::deque<PoolList::iterator>> m_poolIndex;
+    std::unordered_set<std::uint64_t> m_parkedInstances;
+    AssetKeyMap<std::unique_ptr<AssetResourceObject>> m_AssetResourceList;
+    AssetKeyMap<std::unique_ptr<AssetBundleObject>> m_AssetBundleList;
+    AssetKeyMap<int> m_CachedReleaseWaitTime;
+    std::vector<AssetResourceObject*> m_NeverUsedList;
+    std::vector<AssetRefCount*> m_AddingDeleteList;
+    // A set by identity: membership is the record's m_inWaittingDeleteList flag.
+    std::vector<AssetRefCount*> m_WaittingDeleteList;
+    bool m_LevelUnloading = false;
+    float m_LastNeverUsedCheckTime = 0;
+
+    // The manifest's dependency lists with cycle-closing edges removed.
+    AssetKeyMap<std::vector<std::string>> m_dependencies;
+    std::vector<AssetRefCount*> m_removalScratch;
+};
+
+}  // namespace Orvex

@@ -1,0 +1,35 @@
+#pragma once
+// One instance parked in the path-keyed pool of the asset bundle manager. Its count and times
+// are not used: the instance still carries the count its first holder took on the asset.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/engine/Object.h"
+#include "platform/engine/SceneObject.h"
+#include "src/assets/AssetRefCount.h"
+
+namespace Orvex {
+
+class AssetPoolObject final : public AssetRefCount {
+public:
+    AssetPoolObject(std::string assetKey, std::string assetName);
+
+    const engine::Handle<engine::SceneObject>& asset() const { return m_Asset; }
+    const std::string& bundleName() const { return m_BundleName; }
+    // The instance while it exists, else null.
+    engine::SceneObject* GetLoadObject() const { return m_Asset.Get(); }
+    // Stores the instance and moves it under the game pool node ("Gamepool" under the UI root)
+    // keeping its world placement and its active state. Not owned.
+    void SetLoadObject(engine::SceneObject* go);
+    void LoadAssetAsync(Callback callback) override;
+    // The instance's identity, readable after its destruction (0 before SetLoadObject).
+    std::uint64_t instanceId() const { return m_instanceId; }
+
+private:
+    std::uint64_t m_instanceId = 0;
+    engine::Handle<engine::SceneObject> m_Asset;
+    std::string m_BundleName;
+};
+
+}  // namespace Orvex

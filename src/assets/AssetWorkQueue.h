@@ -1,0 +1,51 @@
+#pragma once
+// The load work queue: bundle records whose dependencies are ready run their file loads here,
+// in arrival order and at most MaxCount at once. The same component drives the two release
+// sweeps of the asset bundle manager after each frame's updates. It lives on the hidden scene
+// object "AssetWorkerQuene", created on first use. Main thread only.
+
+#include <deque>
+#include <vector>
+
+#include "src/assets/IAssetWorkQuene.h"
+#include "src/assets/TSingleton.h"
+
+namespace Orvex {
+
+class AssetWorkQueue final : public TMonoSingleton<AssetWorkQueue>, public IAssetWorkQuene {
+public:
+    static constexpr const char* kHostObjectName = "AssetWorkerQuene";
+
+    int MaxCount() const override { return m_MaxQueueCount; }
+    // Takes effect at the next start check (the next frame, or the next Enqueue).
+    void MaxCount(int value) override { m_MaxQueueCount = value; }
+    // Appends the item unless it is none or already waiting or running, then starts what fits.
+    void Enqueue(IAssetWorkerItem* item) override;
+    // Removes the item from both lists; none or an unknown item is ignored.
+    void Dequeue(IAssetWorkerItem* item) override;
+    // Starts waiting items, oldest first, while fewer than MaxCount are running.
+    void CheckRun();
+
+    std::size_t WaitingCount() const { return m_WaittingList.size(); }
+    std::size_t RunningCount() const { return m_RunningList.size(); }
+    bool IsRunning(const IAssetWorkerItem* item) const;
+
+    const char* TypeName() const override { return "AssetWorkQueue"; }
+
+protected:
+    void Update() override { CheckRun(); }
+    void LateUpdate() override;
+
+private:
+    friend class engine::SceneObject;
+    AssetWorkQueue() = default;
+    engine::FrameTask CoreRun(IAssetWorkerItem* item);
+
+    std::deque<IAssetWorkerItem*> m_WaittingList;
+    std::vector<IAssetWorkerItem*> m_RunningList;
+    int m_MaxQueueCount = 50;
+    float m_AssetBundleManagerTickCount = 0;
+    float m_AssetBundleManagerTick1Count = 0;
+};
+
+}  // namespace Orvex

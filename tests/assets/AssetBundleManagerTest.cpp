@@ -1,0 +1,312 @@
+#include "src/assets/AssetBundleManager.h"
+
+#include <gtest/gtest.h>
+
+#include "AssetTestSupport.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/bundle/BundleError.h"
+#include "platform/engine/bundle/BundleManifest.h"
+#include "platform/engine/bundle/BundleWriter.h"
+#include "platform/engine/bundle/SceneTemplate.h"
+#include "platform/engine/bundle/TextAsset.h"
+#include "src/core/Error.h"
+#include "src/script/ConfigManager.h"
+#include "src/ui/UIUtil.h"
+
+namespace {
+
+using asset_test::AssetFixture;
+using Orvex::GResources;
+namespace fs = std::filesystem;
+
+class AssetBundleManager : public AssetFixture {};
+
+TEST_F(AssetBundleManager, LoadsATemplateAfterItsDependencyAndCountsEachOnce) {
+    GResources::Initalize();
+    ASSERT_TRUE(GResources::initalized());
+    auto answer = Load("GUI/Panel");
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_EQ(answer->key, "gui/panel.assetbundle");
+    EXPECT_FALSE(answer->pool);
+    auto* panel = dynamic_cast<engine::SceneTemplateAsset*>(answer->asset);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Name(), "Panel");
+    // The loaded bundle holds its dependency; the resource record holds its bundle.
+    EXPECT_EQ(Bundle("gui/atlas.assetbundle")->refCount(), 1);
+    EXPECT_EQ(Bundle("gui/panel.assetbundle")->refCount(), 1);
+    EXPECT_EQ(Resource("gui/panel.assetbundle")->refCount(), 0);
+    EXPECT_TRUE(Resource("gui/panel.assetbundle")->wanned());
+}
+
+TEST_F(AssetBundleManager, TwoRequestsWhileLoadingShareOneLoadAndCallBackOnceEach) {
+    GResources::Initalize();
+    auto first = Request("GUI/Panel", Orvex::Value(1));
+    auto second = Request("gui/PANEL", Orvex::Value(2));
+    ASSERT_TRUE(RunUntil([&] { return first->calls && second->calls; }));
+    world->RunFrames(5, 0.0);  // a few more frames: no second answer comes
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_EQ(second->calls, 1);
+    EXPECT_EQ(first->asset, second->asset);
+    EXPECT_EQ(first->userData.AsInteger(), 1);
+    EXPECT_EQ(second->userData.AsInteger(), 2);
+    EXPECT_EQ(Bundle("gui/panel.assetbundle")->refCount(), 1);  // one asset lookup
+}
+
+TEST_F(AssetBundleManager, ALoadedAssetIsAnsweredBeforeTheRequestReturns) {
+    GResources::Initalize();
+    auto first = Load("Data/Info");
+    auto again = Request("DATA/info");
+    EXPECT_EQ(again->calls, 1);
+    EXPECT_EQ(again->asset, first->asset);
+    EXPECT_EQ(dynamic_cast<engine::TextAsset*>(again->asset)->Text(), "hello");
+}
+
+TEST_F(AssetBundleManager, AnEmptyPathIsAnsweredAtOnceWithNothingAndMakesNoRecord) {
+    auto answer = Request("");
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_EQ(answer->asset, nullptr);
+    EXPECT_FALSE(answer->pool);
+    EXPECT_EQ(Resource(".assetbundle"), nullptr);
+}
+
+TEST_F(AssetBundleManager, BundleFilesAreReadFromTheWritableDirectoryFirst) {
+    EXPECT_EQ(M().BundleLoadPath("gui/panel.assetbundle"), out.string() + "/gui/panel.assetbundle");
+    bundle_test::WriteFile(writable / "gui/panel.assetbundle", "x");
+    EXPECT_EQ(M().BundleLoadPath("gui/panel.assetbundle"),
+              writable.string() + "/gui/panel.assetbundle");
+}
+
+TEST_F(AssetBundleManager, AMissingDependencyFileDoesNotStopItsDependent) {
+    fs::remove(out / "gui/atlas.assetbundle");
+    GResources::Initalize();
+    auto answer = Load("GUI/Panel");
+    EXPECT_NE(answer->asset, nullptr);
+    auto* atlas = Bundle("gui/atlas.assetbundle");
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_TRUE(atlas->loaded());
+    EXPECT_EQ(atlas->assetBundle(), nullptr);
+    EXPECT_EQ(atlas->refCount(), 0);
+}
+
+TEST_F(AssetBundleManager, AMissingBundleFileIsAnsweredWithNothingAndCannotBeCounted) {
+    GResources::Initalize();
+    auto answer = Load("Nowhere/Thing");
+    EXPECT_EQ(answer->asset, nullptr);
+    EXPECT_EQ(GResources::AddReferenceCount("Nowhere/Thing"), 0);
+    auto again = Request("Nowhere/Thing");
+    EXPECT_EQ(again->calls, 1);  // answered at once until a sweep deletes the record
+}
+
+TEST_F(AssetBundleManager, UnsafeBundlePathsOpenNoFile) {
+    bundle_test::WriteFile(dir / "outside.assetbundle", "x");
+    GResources::Initalize();
+    engine::LogCapture log;
+    auto answer = Load("../outside");
+    EXPECT_EQ(answer->asset, nullptr);
+    EXPECT_TRUE(log.Contains("AssetBundleManager: refusing the bundle path ../outside.assetbundle"));
+}
+
+TEST_F(AssetBundleManager, WithoutAManifestABundleLoadsWithoutItsDependencies) {
+    fs::remove(out / "StreamingAssets");
+    GResources::Initalize();
+    EXPECT_FALSE(GResources::initalized());
+    EXPECT_FALSE(M().GetAssetBundleDirectDependencies("gui/panel").has_value());
+    auto answer = Load("GUI/Panel");
+    EXPECT_NE(answer->asset, nullptr);
+    EXPECT_EQ(Bundle("gui/atlas.assetbundle"), nullptr);
+}
+
+TEST_F(AssetBundleManager, ADependencyCycleIsReportedOnceAndEveryBundleStillLoads) {
+    engine::BundleManifest::Graph graph{{"chain/top.assetbundle", {"chain/mid.assetbundle"}},
+                                        {"chain/mid.assetbundle", {"chain/top.assetbundle"}}};
+    engine::BundleWriter writer("StreamingAssets");
+    writer.AddAsset("AssetBundleManifest", engine::AssetType::BundleManifest,
+                    engine::BundleManifest::SerializeGraph(graph), true);
+    writer.Write((out / "StreamingAssets").string());
+    engine::LogCapture log;
+    GResources::Initalize();
+    GResources::Initalize();  // loaded once: reported once
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error),
+              std::vector<std::string>{
+                  "AssetBundleManager: dependency cycle chain/mid.assetbundle -> "
+                  "chain/top.assetbundle -> chain/mid.assetbundle; the dependency of "
+                  "chain/top.assetbundle on chain/mid.assetbundle is ignored"});
+    auto top = Request("Chain/Top");
+    auto mid = Request("Chain/Mid");
+    ASSERT_TRUE(RunUntil([&] { return top->calls && mid->calls; }));
+    EXPECT_NE(top->asset, nullptr);
+    EXPECT_NE(mid->asset, nullptr);
+}
+
+TEST_F(AssetBundleManager, InitalizeRaisesItsEventOnEveryCall) {
+    int raised = 0;
+    GResources::onInitalizeFinish.AddListener([&] { ++raised; });
+    GResources::Initalize();
+    GResources::Initalize();
+    EXPECT_EQ(raised, 2);
+}
+
+// ---- Path-keyed pool ----------------------------------------------------------------------
+
+class AssetPool : public AssetFixture {
+protected:
+    engine::SceneObject* instance = nullptr;
+    void SetUp() override {
+        AssetFixture::SetUp();
+        GResources::Initalize();
+        auto answer = Load("GUI/Panel");
+        ASSERT_EQ(GResources::AddReferenceCount(answer->key), 1);
+        instance = GResources::InstantiateGame(answer->asset, &uiRoot->GetTransform());
+    }
+    int Count() { return Resource("gui/panel.assetbundle")->refCount(); }
+};
+
+TEST_F(AssetPool, ARecycledInstanceAnswersTheNextRequestWithThePoolFlag) {
+    GResources::RecycleAsset("GUI/Panel", instance, true);
+    EXPECT_EQ(instance->GetTransform().Parent(), Orvex::UIUtil::GetGamePool());
+    EXPECT_EQ(Count(), 1);
+    auto pooled = Request("GUI/Panel");
+    EXPECT_EQ(pooled->calls, 1);
+    EXPECT_EQ(pooled->asset, instance);
+    EXPECT_TRUE(pooled->pool);
+    EXPECT_EQ(Count(), 1);
+    auto next = Request("GUI/Panel");  // the pool is empty again: the loaded asset
+    EXPECT_FALSE(next->pool);
+    EXPECT_NE(next->asset, instance);
+}
+
+TEST_F(AssetPool, RecyclingWithTheKeyACallbackReceivedParksWhereRequestsLook) {
+    GResources::RecycleAsset("gui/panel.assetbundle", instance, true);
+    EXPECT_EQ(M().PoolCount("gui/panel.assetbundle"), 1u);
+    EXPECT_TRUE(Request("GUI/Panel")->pool);
+}
+
+TEST_F(AssetPool, TheEntryIsGoneBeforeTheCallbackRuns) {
+    GResources::AddGameObjectPool("GUI/Panel", instance);
+    std::shared_ptr<asset_test::Answer> inner;
+    std::size_t seen = 99;
+    GResources::LoadAssetAsync("GUI/Panel", Orvex::AssetLoadCallbck([&](const std::string& key,
+                                                                       engine::Object*,
+                                                                       const Orvex::Value&, bool) {
+                                   seen = M().PoolCount(key);
+                                   inner = Request("GUI/Panel");
+                               }));
+    EXPECT_EQ(seen, 0u);
+    ASSERT_TRUE(inner);
+    EXPECT_FALSE(inner->pool);
+}
+
+TEST_F(AssetPool, AnInstanceDestroyedWhileParkedIsDiscardedAndItsCountGivenBack) {
+    GResources::AddGameObjectPool("GUI/Panel", instance);
+    world->DestroyImmediate(*instance);
+    auto answer = Request("GUI/Panel");
+    EXPECT_FALSE(answer->pool);
+    EXPECT_NE(answer->asset, nullptr);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(M().PoolCount(), 0u);
+}
+
+TEST_F(AssetPool, ParkingNoneOrTwiceIsIgnored) {
+    engine::LogCapture log;
+    GResources::AddGameObjectPool("GUI/Panel", nullptr);
+    GResources::AddGameObjectPool("GUI/Panel", instance);
+    GResources::AddGameObjectPool("GUI/Panel", instance);
+    EXPECT_EQ(M().PoolCount(), 1u);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+              (std::vector<std::string>{"AddGameObjectPool: no instance to park for gui/panel.assetbundle",
+                                        "AddGameObjectPool: Panel is already parked"}));
+}
+
+TEST_F(AssetPool, DecGameObjectPoolDestroysOneInstanceAndCountsOutOnce) {
+    auto* asset = Resource("gui/panel.assetbundle")->GetLoadObject();
+    std::vector<engine::Handle<engine::SceneObject>> parked{engine::Handle<engine::SceneObject>(instance)};
+    for (int i = 0; i < 2; ++i) {
+        GResources::AddReferenceCount("GUI/Panel");
+        parked.emplace_back(GResources::InstantiateGame(asset, &uiRoot->GetTransform()));
+    }
+    for (auto& p : parked) GResources::AddGameObjectPool("GUI/Panel", p.Get());
+    ASSERT_EQ(Count(), 3);
+    GResources::DecGameObjectPool("GUI/Panel");
+    world->RunFrames(1, 0.0);
+    EXPECT_FALSE(parked[0]);
+    EXPECT_TRUE(parked[1] && parked[2]);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(M().PoolCount(), 2u);
+}
+
+TEST_F(AssetPool, DecAllDestroysLiveInstancesAndCountsEveryEntryOut) {
+    auto* asset = Resource("gui/panel.assetbundle")->GetLoadObject();
+    GResources::AddReferenceCount("GUI/Panel");
+    auto* second = GResources::InstantiateGame(asset, &uiRoot->GetTransform());
+    engine::Handle<engine::SceneObject> live(second);
+    GResources::AddGameObjectPool("GUI/Panel", instance);
+    GResources::AddGameObjectPool("GUI/Panel", second);
+    world->DestroyImmediate(*instance);
+    GResources::DecAllGameObjectPool();
+    world->RunFrames(1, 0.0);
+    EXPECT_FALSE(live);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(M().PoolCount(), 0u);
+}
+
+// ---- Instantiation and configuration ------------------------------------------------------
+
+TEST_F(AssetBundleManager, InstantiateGameCopiesTemplatesOnly) {
+    GResources::Initalize();
+    auto panel = Load("GUI/Panel");
+    engine::SceneObject& parent = engine::SceneObject::Create("parent");
+    parent.GetTransform().SetLocalPosition(engine::Vector3(5, 5, 5));
+    engine::SceneObject* copy = GResources::InstantiateGame(panel->asset, &parent.GetTransform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Name(), "Panel");
+    EXPECT_EQ(copy->GetTransform().Parent(), &parent.GetTransform());
+    EXPECT_EQ(copy->GetTransform().LocalPosition(), engine::Vector3(0, 0, 0));
+    EXPECT_EQ(copy->GetTransform().LocalScale(), engine::Vector3(1, 1, 1));
+    EXPECT_EQ(copy->GetComponent<asset_test::Holder>()->ref, "GUI/Atlas");
+    EXPECT_EQ(copy->GetTransform().Find("child")->LocalPosition(), engine::Vector3(1, 2, 3));
+
+    engine::SceneObject* root = GResources::InstantiateGame(copy, nullptr);
+    EXPECT_EQ(root->Name(), "Panel(Clone)");
+    EXPECT_EQ(root->GetComponent<asset_test::Holder>()->ref, "GUI/Atlas");
+
+    auto atlas = Load("GUI/Atlas");
+    ASSERT_NE(atlas->asset, nullptr);
+    std::size_t objects = world->Objects().size();
+    EXPECT_EQ(GResources::InstantiateGame(atlas->asset, &parent.GetTransform()), nullptr);
+    EXPECT_EQ(GResources::InstantiateGame(nullptr, nullptr), nullptr);
+    EXPECT_EQ(world->Objects().size(), objects);
+}
+
+TEST_F(AssetBundleManager, AnUnknownComponentTypeIsAnErrorNamingTypeAndTemplate) {
+    GResources::Initalize();
+    auto panel = Load("GUI/Panel");
+    engine::ComponentTypeRegistry empty;
+    GResources::SetComponentTypes(&empty);
+    std::size_t objects = world->Objects().size();
+    try {
+        GResources::InstantiateGame(panel->asset, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const engine::BundleError& e) {
+        EXPECT_STREQ(e.what(), "unknown component type Test.Holder in template Panel");
+    }
+    EXPECT_EQ(world->Objects().size(), objects);
+}
+
+TEST_F(AssetBundleManager, LoadConfigReadsTheTextAndRaisesForWhatIsMissing) {
+    EXPECT_EQ(Orvex::ConfigManager::LoadConfig(""), "");
+    EXPECT_EQ(Orvex::ConfigManager::LoadConfig("Item"), "{\"id\":1}");
+    EXPECT_THROW(Orvex::ConfigManager::LoadConfig("Nothing"), Orvex::Error);
+    EXPECT_THROW(Orvex::ConfigManager::LoadConfig("../json/Item"), Orvex::Error);
+    // The bundle exists but holds no asset of that name (another letter case is still found).
+    fs::copy_file(out / "config/json/item.assetbundle", out / "config/json/other.assetbundle");
+    try {
+        Orvex::ConfigManager::LoadConfig("Other");
+        ADD_FAILURE() << "no error";
+    } catch (const Orvex::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "LoadConfig: no text asset Other in " + out.string() +
+                      "/config/json/other.assetbundle");
+    }
+}
+
+}  // namespace
