@@ -6,10 +6,18 @@ RUN_ARGS ?= --seconds 5
 
 .PHONY: run test bootstrap build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
 
+# Packs the demo game (only when its sources or the packer changed, so that the second run finds
+# its extracted scripts and goes straight to them) and runs the client on it.
+DEMO_PACKAGE := build/demo-package
 run: bootstrap
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	build/release/bin/orvex run $(RUN_ARGS)
+	@if [ ! -f $(DEMO_PACKAGE)/files.dat ] || \
+	    [ -n "$$(find demo build/release/bin/orvex-pack -newer $(DEMO_PACKAGE)/files.dat -print -quit)" ]; then \
+	  echo "packing demo/ into $(DEMO_PACKAGE)"; \
+	  build/release/bin/orvex-pack demo $(DEMO_PACKAGE); \
+	fi
+	build/release/bin/orvex run --package $(DEMO_PACKAGE) --data build/demo-data $(RUN_ARGS)
 
 test: bootstrap test-dev test-asan test-tsan test-luajit test-fuzz
 

@@ -4,6 +4,9 @@
 add_library(orvex_options INTERFACE)
 target_compile_options(orvex_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter
+  # GCC 12 reports overlapping copies inside std::string's operator+ at -O3 that cannot
+  # happen (its bug 105329); the warning is off for GCC until a fixed compiler is the norm.
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
   $<$<BOOL:${ORVEX_WERROR}>:-Werror>)
 
 if(ORVEX_SANITIZE STREQUAL "address")

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/orvex/LaunchScreen.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/StartScene.h"
 #include "platform/engine/AppSettings.h"
@@ -22,6 +23,11 @@
 #include "src/core/AppConst.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
+#include "platform/engine/bundle/ComponentTypeRegistry.h"
+#include "platform/ui/ComponentTypes.h"
+#include "src/assets/GResources.h"
+#include "src/launch/LaunchPanel.h"
+#include "src/util/Util.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +105,20 @@ int Run(const runner::RunnerOptions& options) {
         }
     } clearCurrent;
 
+    // The component types scene templates may name; declared before the world so that it
+    // outlives every object built from a template.
+    engine::ComponentTypeRegistry componentTypes;
+    ui::RegisterComponentTypes(componentTypes);
+    LaunchPanel::RegisterComponentType(componentTypes);
+    Orvex::GResources::SetComponentTypes(&componentTypes);
+    Orvex::Util::SetComponentTypes(&componentTypes);
+    struct ClearComponentTypes {
+        ~ClearComponentTypes() {
+            Orvex::GResources::SetComponentTypes(nullptr);
+            Orvex::Util::SetComponentTypes(nullptr);
+        }
+    } clearComponentTypes;
+
     engine::World world;
     engine::ApplicationState& app = world.GetApplication();
     app.platform = options.platform;
@@ -113,6 +133,7 @@ int Run(const runner::RunnerOptions& options) {
                       (packageDir.empty() ? std::string(", no package") : ", package " + packageDir));
     runner::BuildStartScene(options.omit);
 
+    runner::LaunchScreen launchScreen(::isatty(STDERR_FILENO) == 1);
     const auto started = std::chrono::steady_clock::now();
     long long frames = 0;
     while (!app.quitRequested && !g_interrupted.load()) {
@@ -120,6 +141,7 @@ int Run(const runner::RunnerOptions& options) {
         const auto frameStart = std::chrono::steady_clock::now();
         if (options.fast) world.GetManualClock().Advance(1.0 / 60.0);
         world.RunFrame();
+        launchScreen.Update();
         ++frames;
         if (frames == 1 && !app.quitRequested) {
             if (auto* host = engine::SceneObject::Find("GameManager"))

@@ -18,6 +18,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -113,7 +114,17 @@ WaitAwaiter NextFrame();
 WaitAwaiter EndOfFrame();
 WaitAwaiter FixedStep();
 WaitAwaiter WaitSeconds(double seconds);
-inline UntilAwaiter Until(std::function<bool()> predicate) { return {std::move(predicate)}; }
+// GCC 12 destroys a closure that is created inside a co_await expression twice when the closure
+// owns something with a destructor (a lambda capturing a shared_ptr or a string by value). Such
+// a condition must be a named variable (`auto ready = [p] {...}; co_await Until(ready);`);
+// conditions that capture only references and pointers may be written in place.
+template <class F>
+UntilAwaiter Until(F&& predicate) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                  "engine::Until: a condition that owns objects must be a named variable, not a temporary "
+                  "(GCC 12 destroys such temporaries in a co_await expression twice)");
+    return {std::function<bool()>(std::forward<F>(predicate))};
+}
 template <class Operation>
 UntilAwaiter UntilDone(const Operation& op) {
     return {[&op] { return op.IsDone(); }};

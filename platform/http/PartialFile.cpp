@@ -25,9 +25,14 @@ bool PartialFile::Open(const std::filesystem::path& target, std::string& error) 
     // O_EXCL with a name unique to this process and call never touches someone else's file.
     int failure = EEXIST;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string name = "." + target.filename().string() + "." +
-                                 std::to_string(::getpid()) + "." +
-                                 std::to_string(counter.fetch_add(1)) + ".part";
+        // Built by appending: GCC 12 at -O3 warns falsely about `"." + string`.
+        std::string name = ".";
+        name += target.filename().string();
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '.';
+        name += std::to_string(counter.fetch_add(1));
+        name += ".part";
         m_temporary = directory / name;
         m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) return true;

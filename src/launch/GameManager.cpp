@@ -23,6 +23,8 @@ void GameManager::Awake() {
     // The download worker hands its progress over through the dispatcher, which only the main
     // thread may create: bring it up before any worker exists.
     Loom::Initialize();
+    // Its first step attaches the launch view, which starts loading the launch panel.
+    StartTask(InitRes());
 
     engine::Application::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
     engine::Application::SetRunInBackground(true);

@@ -1,17 +1,74 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/engine/FrameTask.h"
 #include "src/core/Manager.h"
+#include "src/core/NotiData.h"
+
+namespace http {
+class Client;
+}
 
 namespace Orvex {
 
 // The last manager to be created: keeps the UI root and its own scene object across scene
-// loads and sets the engine up for the game; the launch runs from here.
+// loads and sets the engine up for the game; the launch runs from here: the launch screen,
+// the first-run extraction, the update step and the script start. Main thread, except where
+// a member says otherwise.
 class GameManager : public Manager {
 public:
+    GameManager();
+    ~GameManager() override;
+
+    // Extracts the scripts when the data directory lacks them or holds another version, else
+    // starts the update step directly.
+    void CheckExtractResource();
+    // The extraction task (started by CheckExtractResource).
+    engine::FrameTask OnExtractResource();
+    // The update task: with AppConst::UpdateMode false it only hands over to the script start.
+    engine::FrameTask OnUpdateResource();
+    // Creates the script runtime, then (two frame ends later) runs "Main.lua" and "Main".
+    engine::FrameTask OnResourceInited();
+
+    // Posts the download of `url` into the local path `file` to the download worker.
+    void BeginDownload(const std::string& url, const std::string& file);
+    // Completion callback of the worker; records completed downloads. Any thread.
+    void OnThreadCompleted(const NotiData& data);
+    // Whether the download of exactly `file` was reported complete. Any thread.
+    bool IsDownOK(const std::string& file);
+    void OnUpdateFailed(const std::string& file);
+
+    // Attaches the launch view to "GlobalGenerator" unless it has one.
+    void InitLaunch();
+    // Keeps "UI Root" across scene loads.
+    void InitGui();
+    // Asks the launch view to remove the launch screen (bus message "DestroyLaunch").
+    void DestroyLaunch();
+
+    // Total bytes of the current update (the download progress's denominator); read on the
+    // main thread and by scripts, written by the update's producer.
+    std::atomic<std::int64_t> downTotal{0};
+
     const char* TypeName() const override { return "GameManager"; }
 
 protected:
     void Awake() override;
+    void OnDestroy() override;
+
+private:
+    engine::FrameTask InitRes();
+    http::Client& Http();
+
+    std::vector<std::string> downloadFiles;
+    static inline std::mutex m_lockObject;
+    // Reads packaged files on Android, where the package cannot be opened as files.
+    std::unique_ptr<http::Client> m_http;
 };
 
 }  // namespace Orvex

@@ -1,13 +1,98 @@
 #pragma once
+// Owns the download worker: one thread that takes events from a queue and starts file downloads
+// over the HTTP layer. Progress goes to the launch screen through the main-thread dispatcher;
+// a completed file is reported to the completion callback and on the bus, on the HTTP thread.
+//
+// Locking: m_lockObject guards `events` and `func`; m_lockObject2 guards `downReceive`;
+// currDownFile has a lock of its own. No callback and no bus message ever runs while one of
+// these is held, so an HTTP layer that reports on the calling thread cannot deadlock.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "src/core/Manager.h"
+#include "src/core/NotiData.h"
+#include "src/launch/ThreadEvent.h"
+
+namespace http {
+class Client;
+struct DownloadProgress;
+}  // namespace http
 
 namespace Orvex {
 
-// Owns the download worker thread.
 class ThreadManager : public Manager {
 public:
+    using ThreadSyncEvent = std::function<void(const NotiData&)>;
+
+    ThreadManager();
+    ~ThreadManager() override;
+
+    // Replaces the completion callback with `func` and queues `ev`. Returns at once; any thread.
+    void AddEvent(ThreadEvent ev, ThreadSyncEvent func);
+
+    // Calls the completion callback (a copy taken under m_lockObject, called outside it), then
+    // sends the bus message data.evName with body data.evParam. Runs on the reporting thread.
+    void OnSyncEvent(const NotiData& data);
+
+    // "<bytes>M/<total>M" when the total (GameManager.downTotal) is above 1 MiB, otherwise
+    // "<bytes>kb/<total>kb"; two decimals with "." whatever the process locale. Main thread
+    // (it reads the game manager through the registry).
+    std::string DownProgress(std::int64_t bytes);
+    // The same for an explicit total; pure.
+    static std::string DownProgress(std::int64_t bytes, std::int64_t total);
+
+    // The bytes of every completed transfer except the one recorded for `file`. Any thread.
+    std::int64_t GetBytesReceived(const std::string& file);
+
+    // The download handler (worker thread): starts the transfer of evParams[0] into
+    // evParams[1] and returns. Throws Orvex::Error for missing parameters.
+    void OnDownloadFile(const std::vector<Value>& evParams);
+    // Progress of the current transfer (HTTP thread).
+    void ProgressChanged(const http::DownloadProgress& e);
+
+    // The local path of the transfer started last ("" before the first). Any thread.
+    std::string CurrDownFile() const;
+    // Records a completed transfer; for producers and tests. Any thread.
+    void SetBytesReceived(const std::string& file, std::int64_t bytes);
+
+    // Whether the worker thread is running (started and not yet stopped).
+    bool WorkerRunning() const { return m_thread.joinable(); }
+
     const char* TypeName() const override { return "ThreadManager"; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void OnUpdate();
+    void OnExtractFile(const std::vector<Value>& evParams);
+    void StopWorker();
+    std::int64_t DownTotal();
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    ThreadSyncEvent func;
+    ThreadSyncEvent m_SyncEvent;
+    mutable std::mutex m_currLock;
+    std::string currDownFile;
+    std::map<std::string, std::int64_t> downReceive;
+    std::unique_ptr<http::Client> m_http;
+    engine::Handle<ThreadManager> m_self;
+
+    static inline std::mutex m_lockObject;
+    static inline std::mutex m_lockObject2;
+    static inline std::deque<ThreadEvent> events;
 };
 
 }  // namespace Orvex

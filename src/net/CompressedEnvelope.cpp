@@ -64,20 +64,25 @@ NetPacket CompressedEnvelope::Inflate(std::span<const std::uint8_t> body) {
     inner.id = wire::LoadLE<std::uint16_t>(head);
     inner.size = wire::LoadLE<std::int32_t>(head + 2);
     if (inner.size < PacketFramer::HEAD_SIZE)
-        throw Orvex::Error("envelope: inner packet " + std::to_string(inner.id) + " has size " +
-                           std::to_string(inner.size) + ", smaller than its head");
+        throw CompressedEnvelope::InnerSizeError(
+            "envelope: inner packet " + std::to_string(inner.id) + " has size " +
+                std::to_string(inner.size) + ", smaller than its head",
+            inner.id);
     if (inner.size > capacity)
-        throw Orvex::Error("envelope: inner packet " + std::to_string(inner.id) + " has size " +
-                           std::to_string(inner.size) + ", more than the " +
-                           std::to_string(capacity) + " bytes this envelope may inflate to");
+        throw CompressedEnvelope::InnerSizeError(
+            "envelope: inner packet " + std::to_string(inner.id) + " has size " +
+                std::to_string(inner.size) + ", more than the " + std::to_string(capacity) +
+                " bytes this envelope may inflate to",
+            inner.id);
 
     inner.body.resize(static_cast<std::size_t>(inner.size - PacketFramer::HEAD_SIZE));
     std::size_t bodyGot = inflater.Fill(inner.body.data(), inner.body.size());
     if (bodyGot < inner.body.size())
-        throw Orvex::Error("envelope: inner packet " + std::to_string(inner.id) + " has size " +
-                           std::to_string(inner.size) + " but only " +
-                           std::to_string(bodyGot + PacketFramer::HEAD_SIZE) +
-                           " bytes were inflated");
+        throw CompressedEnvelope::InnerSizeError(
+            "envelope: inner packet " + std::to_string(inner.id) + " has size " +
+                std::to_string(inner.size) + " but only " +
+                std::to_string(bodyGot + PacketFramer::HEAD_SIZE) + " bytes were inflated",
+            inner.id);
     return inner;
 }
 

@@ -10,17 +10,27 @@
 #include <cstdint>
 #include <span>
 
+#include "src/core/Error.h"
 #include "src/net/PacketFramer.h"
 
 class CompressedEnvelope {
 public:
+    // An inner head whose size cannot be honoured: below 10, beyond what the envelope may
+    // inflate, or longer than what was actually inflated. Carries the inner id for the log.
+    class InnerSizeError : public Orvex::Error {
+    public:
+        InnerSizeError(const std::string& message, std::uint16_t id)
+            : Orvex::Error(message), innerId(id) {}
+        std::uint16_t innerId;
+    };
+
     static constexpr std::uint16_t Id = 3000;
     static constexpr std::int64_t InflateRatio = 30;
     static constexpr int MaxNesting = 8;
 
     // The inner packet of one envelope body. Throws Orvex::Error for a body without compressed
-    // data, a zlib error, an inner size below 10, an inner size beyond what the envelope may
-    // inflate, and an inner packet longer than what was actually inflated.
+    // data or a zlib error, and InnerSizeError for an inner size below 10, an inner size beyond
+    // what the envelope may inflate, and an inner packet longer than what was actually inflated.
     static NetPacket Inflate(std::span<const std::uint8_t> body);
 
     // packet itself when it is no envelope; otherwise its innermost packet, envelopes inside

@@ -1,13 +1,136 @@
 #pragma once
+// The scripts' door to the game server and to HTTP: owns the socket client, carries its events
+// from the I/O thread to the main thread (a static queue drained onto the bus once per frame as
+// "DispatchMessage"), and offers two HTTP operations of its own: a request whose answer text
+// goes to a callback, and the server's time from an HTTP "Date" header.
+//
+// Threads: AddEvent / AddEvents from any thread; everything else on the main thread.
 
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/FrameTask.h"
 #include "src/core/Manager.h"
+#include "src/core/Value.h"
+#include "src/net/MsgValue.h"
+#include "src/net/NetworkEvent.h"
+#include "src/net/SocketClient.h"
+
+class ByteBuffer;
+
+namespace http {
+class Client;
+}
 
 namespace Orvex {
 
-// The scripts' door to the game server and to HTTP.
 class NetworkManager : public Manager {
 public:
+    // Called with the answer text of SendHttpMessage.
+    using HttpCallback = std::function<void(const std::string&)>;
+    // Called with the seconds since 1970 (decimal text) and "net" or "local".
+    using TimeCallback = std::function<void(const std::string&, const std::string&)>;
+
+    static constexpr float ConnectInterval = 2.0f;  // seconds between two connect attempts
+    static constexpr const char* HttpNoNetwork = "{\"msg\":\"error-1\"}";
+    static constexpr const char* HttpFailed = "{\"msg\":\"error0\"}";
+
+    NetworkManager();
+    ~NetworkManager() override;
+
+    // Calls the script function Network.Start with no arguments.
+    void OnInit();
+    // Nothing to release beyond what destruction releases; kept for the game manager's call.
+    void Unload() {}
+    // Calls the script function "Network." + func with args through the script host; none when
+    // no script host is registered, otherwise its results.
+    std::optional<std::vector<Value>> CallMethod(const std::string& func,
+                                                 const std::vector<Value>& args);
+
+    // Appends one network event to the queue under m_lockObject. Any thread.
+    static void AddEvent(std::int32_t _event, std::int32_t msgId, std::optional<std::string> text);
+    // Appends events in order under one lock. Any thread.
+    static void AddEvents(std::vector<NetworkEvent>&& events);
+    // Events waiting for the next dispatch. Any thread.
+    static std::size_t PendingEvents();
+    // Takes every queued event out under the lock, in queue order. Any thread.
+    static std::deque<NetworkEvent> TakeEvents();
+    // Drops every queued event; for tests that share the process-wide queue.
+    static void ClearEventsForTesting();
+
+    // Connects the socket client, unless there is no network or the last attempt was at most
+    // 2 seconds ago (real time since start-up). Resolution errors throw Orvex::Error.
+    void SendConnect(const std::string& host, std::int32_t port);
+    // Sends the buffer's bytes through the socket client and closes the buffer.
+    void SendMessage(ByteBuffer& buffer);
+    // Sends nothing (there is no such message form); logs a warning so the call is not lost.
+    void SendMessage(std::int32_t cmd, const std::vector<std::uint8_t>& data);
+    // Encodes a script table ("msg" = message id, the other keys the fields) and sends it;
+    // encoding errors throw Orvex::Error.
+    void SendMessage(MsgValue::Map table);
+
+    // Without a network, func gets "{\"msg\":\"error-1\"}" at once. Otherwise starts a POST of
+    // url + "?" + the escaped strPost (hosted by this manager); func gets the answer text, or
+    // "{\"msg\":\"error0\"}" for any failure (network, HTTP status, time-out, scheme other than
+    // http/https). func may be empty.
+    void SendHttpMessage(const std::string& url, const std::string& strPost, HttpCallback func);
+    // The POST task of SendHttpMessage, not yet started; postData is already escaped.
+    engine::FrameTask SendPostMessage(HttpCallback func, std::string url, std::string postData);
+    // strPost with every character that may not stand in a URI query percent-encoded ("#"
+    // included; reserved characters such as "&", "=" and "?" stay). Pure.
+    static std::string EscapeUriString(const std::string& strPost);
+
+    // Starts the network-time task: func gets the "Date" header of a GET of url as seconds
+    // since 1970 and "net", or the device's time and "local" on any failure.
+    void NetworkTime(const std::string& url, TimeCallback func);
+    // The network-time task, not yet started.
+    engine::FrameTask NetworkTime(TimeCallback func, std::string url);
+    // Seconds since 1970-01-01 UTC of an HTTP date (IMF-fixdate, RFC 850 or asctime form);
+    // none when the text is no such date. Pure.
+    static std::optional<std::int64_t> ParseHttpDate(const std::string& text);
+
+    // Closes the socket client's connection and forgets the last connect attempt.
+    void CloseSocket();
+    bool IsConnected() const;
+    // 0 local-area network, 1 carrier network only, 2 no network.
+    static std::int32_t GetNetworkState();
+
+    // Parses a definition document (JSON text), clears the definitions and installs it. Throws
+    // Orvex::Error naming what is wrong.
+    void InitMsgDef(const std::string& jsonText);
+
+    SocketClient& Socket() { return *socket; }
+    float ConnectTime() const { return connect_time; }
+    // Replaces where the network state comes from (tests); empty restores GetNetworkState.
+    void SetNetworkStateSource(std::function<std::int32_t()> source);
+
     const char* TypeName() const override { return "NetworkManager"; }
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    std::int32_t NetworkState() const;
+    http::Client& HttpClient();
+
+    std::unique_ptr<SocketClient> socket;
+    float connect_time = 0;
+    bool hasConnectTime = false;  // connect_time may legitimately be 0 s after start-up
+    std::function<std::int32_t()> m_networkState;
+    std::unique_ptr<http::Client> m_http;
+
+    static inline std::mutex m_lockObject;
+    static inline std::deque<NetworkEvent> mEvents;
+    static inline std::atomic<std::size_t> mEventCount{0};  // mEvents.size(), readable unlocked
 };
 
 }  // namespace Orvex

@@ -166,3 +166,37 @@ TEST_F(FrameTaskTest, FixedStepWaitsForTheNextFixedUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Operation {
+    bool done = false;
+    bool IsDone() const { return done; }
+};
+
+// Conditions that own what they test (a lambda holding a shared_ptr by value) must keep it alive
+// for as long as the task waits.
+TEST(FrameTaskCaptureTest, AConditionOwningItsStateKeepsItAliveWhileItWaits) {
+    engine::World world;
+    auto& host = engine::SceneObject::Create("host").AddComponent<Host>();
+    auto op = std::make_shared<Operation>();
+    std::weak_ptr<Operation> watch = op;
+    int finished = 0;
+    host.StartTask([](std::shared_ptr<Operation> operation, int& f) -> FrameTask {
+        auto ready = [operation] { return operation->IsDone(); };
+        co_await Until(ready);
+        co_await UntilDone(*operation);
+        ++f;
+    }(op, finished));
+    world.RunFrames(3);
+    EXPECT_EQ(finished, 0);
+    op->done = true;
+    op.reset();  // the task's copies keep it alive
+    EXPECT_FALSE(watch.expired());
+    world.RunFrames(1);
+    EXPECT_EQ(finished, 1);
+    world.RunFrames(1);
+    EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The game manager's launch: the launch task, the launch screen operations, the update step,
+// the script start, the download bookkeeping and the end of life.
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "platform/engine/FrameTask.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+#include "platform/http/Client.h"
+#include "src/core/AppConst.h"
+#include "src/core/AppFacade.h"
+#include "src/core/Error.h"
+#include "src/core/NotiConst.h"
+#include "src/launch/AppView.h"
+#include "src/launch/GameManager.h"
+#include "src/launch/ThreadManager.h"
+#include "src/net/NetworkManager.h"
+#include "src/script/ConfigManager.h"
+#include "src/script/LuaManager.h"
+
+namespace Orvex {
+
+namespace {
+
+// The script host's start operations, called where they exist.
+template <class M>
+void InitLuaOf(M& lua) {
+    if constexpr (requires { lua.InitLua(); })
+        lua.InitLua();
+    else
+        throw Error("The script host cannot create its runtime (InitLua is missing)");
+}
+template <class M>
+void InitStartOf(M& manager) {
+    if constexpr (requires { manager.InitStart(); }) manager.InitStart();
+}
+template <class M>
+void CloseOf(M& lua) {
+    if constexpr (requires { lua.Close(); }) lua.Close();
+}
+
+}  // namespace
+
+GameManager::GameManager() = default;
+GameManager::~GameManager() = default;
+
+http::Client& GameManager::Http() {
+    if (!m_http) {
+        http::RequestOptions options;
+        // The package is read through file:// addresses; its files may be large.
+        options.allowedSchemes = {"file", "http", "https"};
+        options.totalTimeout = std::chrono::milliseconds(0);
+        m_http = std::make_unique<http::Client>(options);
+    }
+    return *m_http;
+}
+
+engine::FrameTask GameManager::InitRes() {
+    InitLaunch();
+    engine::SceneObject* generator = engine::SceneObject::Find("GlobalGenerator");
+    engine::Handle<AppView> view(generator ? generator->GetComponent<AppView>() : nullptr);
+    // A panel that cannot load ends the wait too: the launch goes on without a screen.
+    // Captured by reference: the handle lives in this task's frame for as long as it waits.
+    co_await engine::Until([&view] { return !view || view->loaded_launch || view->LaunchFailed(); });
+    co_await engine::EndOfFrame();
+    CheckExtractResource();
+}
+
+void GameManager::InitLaunch() {
+    engine::SceneObject* generator = engine::SceneObject::Find("GlobalGenerator");
+    if (generator && !generator->GetComponent<AppView>()) generator->AddComponent<AppView>();
+}
+
+void GameManager::InitGui() {
+    if (engine::SceneObject* uiRoot = engine::SceneObject::Find("UI Root"))
+        GetSceneObject().GetWorld().DontDestroyOnLoad(*uiRoot);
+}
+
+void GameManager::DestroyLaunch() { AppFacade::Instance().SendMessageCommand(NotiConst::DESTROY_LAUNCH); }
+
+engine::FrameTask GameManager::OnUpdateResource() {
+    {
+        std::lock_guard<std::mutex> lock(m_lockObject);
+        downloadFiles.clear();
+    }
+    StartTask(OnResourceInited());
+    co_return;
+}
+
+engine::FrameTask GameManager::OnResourceInited() {
+    Orvex::LuaManager* lua = LuaManager();
+    if (!lua) throw Error("The script host \"LuaScriptMgr\" is not registered");
+    InitLuaOf(*lua);
+    co_await engine::EndOfFrame();
+    if (Orvex::ConfigManager* config = ConfigManager()) InitStartOf(*config);
+    co_await engine::EndOfFrame();
+    lua = LuaManager();
+    if (!lua) throw Error("The script host \"LuaScriptMgr\" is gone");
+    InitStartOf(*lua);
+}
+
+void GameManager::BeginDownload(const std::string& url, const std::string& file) {
+    Orvex::ThreadManager* thread = ThreadManager();
+    if (!thread) throw Error("BeginDownload: the manager \"ThreadManager\" is not registered");
+    ThreadEvent ev;
+    ev.Key = NotiConst::UPDATE_DOWNLOAD;
+    ev.evParams = {url, file};
+    thread->AddEvent(std::move(ev), [this](const NotiData& data) { OnThreadCompleted(data); });
+}
+
+void GameManager::OnThreadCompleted(const NotiData& data) {
+    if (data.evName != NotiConst::UPDATE_DOWNLOAD) return;
+    std::lock_guard<std::mutex> lock(m_lockObject);
+    downloadFiles.push_back(data.evParam.ToString());
+}
+
+bool GameManager::IsDownOK(const std::string& file) {
+    std::lock_guard<std::mutex> lock(m_lockObject);
+    return std::find(downloadFiles.begin(), downloadFiles.end(), file) != downloadFiles.end();
+}
+
+void GameManager::OnUpdateFailed(const std::string&) {
+    AppFacade::Instance().SendMessageCommand(NotiConst::UPDATE_MESSAGE, "游戏内容更新失败!!!");
+}
+
+void GameManager::OnDestroy() {
+    if (Orvex::NetworkManager* net = NetManager()) net->Unload();
+    if (Orvex::LuaManager* lua = LuaManager()) CloseOf(*lua);
+    // Reads in flight end here, before the tasks that wait on them are gone.
+    if (m_http) m_http->Shutdown();
+    engine::Log::Info("~GameManager was destroyed");
+}
+
+}  // namespace Orvex

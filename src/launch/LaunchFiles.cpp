@@ -1,0 +1,139 @@
+#include "src/launch/LaunchFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace Orvex {
+
+namespace {
+
+[[noreturn]] void BadLine(int lineNumber, const std::string& line, const char* why) {
+    throw ExtractError("files.dat line " + std::to_string(lineNumber) + " " + why + ": \"" + line + "\"",
+                       ExtractError::kBadManifest);
+}
+
+[[noreturn]] void WriteFailed(const fs::path& path, const std::string& why) {
+    throw ExtractError("Cannot write " + path.string() + ": " + why, ExtractError::kWriteFailed);
+}
+
+}  // namespace
+
+std::vector<std::string> ManifestLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (end < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        start = next;
+    }
+    return lines;
+}
+
+std::string ManifestPath(const std::string& line, int lineNumber) {
+    if (line.empty()) BadLine(lineNumber, line, "is empty");
+    std::size_t first = line.find('|');
+    if (first == std::string::npos) BadLine(lineNumber, line, "has no \"|\"");
+    std::size_t second = line.find('|', first + 1);
+    std::string path = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    if (path.empty()) BadLine(lineNumber, line, "has an empty path");
+    if (path.front() == '/' || path.find('\\') != std::string::npos || path.find(':') == 1)
+        BadLine(lineNumber, line, "has an unsafe path");
+    std::size_t segStart = 0;
+    while (segStart <= path.size()) {
+        std::size_t segEnd = path.find('/', segStart);
+        if (segEnd == std::string::npos) segEnd = path.size();
+        if (path.compare(segStart, segEnd - segStart, "..") == 0) BadLine(lineNumber, line, "has an unsafe path");
+        segStart = segEnd + 1;
+    }
+    return path;
+}
+
+void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    fs::path temp = target;
+    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) WriteFailed(target, std::strerror(errno));
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            WriteFailed(target, std::strerror(err));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        WriteFailed(target, std::strerror(err));
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        WriteFailed(target, std::strerror(err));
+    }
+}
+
+std::string ReadWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        int err = errno;
+        throw ExtractError("Cannot read " + file.string() + ": " + std::strerror(err ? err : ENOENT),
+                           ExtractError::kReadFailed);
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) throw ExtractError("Cannot read " + file.string() + ": read error", ExtractError::kReadFailed);
+    return std::move(out).str();
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        bool same = fs::equivalent(a, b, ec);
+        if (!ec) return same;
+    }
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
+std::string FileUrl(const std::string& location) {
+    if (location.find("://") != std::string::npos) return location;
+    std::error_code ec;
+    std::string path = fs::absolute(location, ec).string();
+    if (ec) path = location;
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+}  // namespace Orvex

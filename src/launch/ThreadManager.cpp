@@ -1,0 +1,177 @@
+#include "src/launch/ThreadManager.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "platform/engine/Log.h"
+#include "platform/http/Client.h"
+#include "src/core/AppFacade.h"
+#include "src/core/Error.h"
+#include "src/core/NotiConst.h"
+#include "src/launch/GameManager.h"
+#include "src/script/Loom.h"
+
+namespace Orvex {
+
+namespace {
+
+// Two decimals, "." as separator: to_chars ignores the process locale.
+std::string Fixed2(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0.00");
+}
+
+}  // namespace
+
+ThreadManager::ThreadManager() = default;
+
+ThreadManager::~ThreadManager() { StopWorker(); }
+
+void ThreadManager::Awake() {
+    m_self = engine::Handle<ThreadManager>(this);
+    m_SyncEvent = [this](const NotiData& data) { OnSyncEvent(data); };
+    // The client outlives every transfer it runs: a transfer started by the worker goes on after
+    // the handler returns and ends, at the latest, when this manager shuts the client down.
+    m_http = std::make_unique<http::Client>();
+}
+
+void ThreadManager::Start() {
+    if (m_thread.joinable()) return;
+    m_stop.store(false);
+    m_thread = std::thread([this] { OnUpdate(); });
+}
+
+void ThreadManager::OnDestroy() {
+    StopWorker();
+    // Ends transfers in flight (as network errors, which report nothing) and waits for the HTTP
+    // thread, so no callback can reach this manager afterwards.
+    if (m_http) m_http->Shutdown();
+}
+
+void ThreadManager::StopWorker() {
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void ThreadManager::AddEvent(ThreadEvent ev, ThreadSyncEvent callback) {
+    std::lock_guard<std::mutex> lock(m_lockObject);
+    func = std::move(callback);
+    events.push_back(std::move(ev));
+}
+
+void ThreadManager::OnUpdate() {
+    while (!m_stop.load()) {
+        std::optional<ThreadEvent> ev;
+        {
+            std::lock_guard<std::mutex> lock(m_lockObject);
+            if (!events.empty()) {
+                ev = std::move(events.front());
+                events.pop_front();
+            }
+        }
+        // The handler runs outside the queue lock: a transfer that reports at once (on this
+        // thread) reaches OnSyncEvent, which takes that lock to copy the callback.
+        if (ev) {
+            try {
+                if (ev->Key == NotiConst::UPDATE_DOWNLOAD)
+                    OnDownloadFile(ev->evParams);
+                else if (ev->Key == NotiConst::UPDATE_EXTRACT)
+                    OnExtractFile(ev->evParams);
+            } catch (const std::exception& e) {
+                engine::Log::Error(e.what());
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ThreadManager::OnExtractFile(const std::vector<Value>& evParams) {
+    engine::Log::Warning("Thread evParams: >>" + std::to_string(evParams.size()));
+}
+
+void ThreadManager::OnDownloadFile(const std::vector<Value>& evParams) {
+    if (evParams.size() < 2) throw Error("UpdateDownload needs a source address and a local path");
+    std::string url = evParams[0].ToString();
+    std::string file = evParams[1].ToString();
+    {
+        std::lock_guard<std::mutex> lock(m_currLock);
+        currDownFile = file;
+    }
+    if (!m_http) throw Error("ThreadManager: no HTTP client (the manager was not created)");
+    http::DownloadCallbacks callbacks;
+    callbacks.onProgress = [this](const http::DownloadProgress& e) { ProgressChanged(e); };
+    http::RequestOptions options = m_http->Defaults();
+    options.totalTimeout = std::chrono::milliseconds(0);  // a large file may take long
+    m_http->Download(std::move(url), std::move(file), std::move(callbacks), options);
+}
+
+void ThreadManager::ProgressChanged(const http::DownloadProgress& e) {
+    const auto received = static_cast<std::int64_t>(e.bytesReceived);
+    engine::Handle<ThreadManager> self = m_self;
+    Loom::QueueOnMainThread([self, received](const Value&) {
+        ThreadManager* manager = self.Get();
+        if (!manager) return;
+        const std::int64_t bytes = manager->GetBytesReceived(manager->CurrDownFile()) + received;
+        const std::int64_t total = manager->DownTotal();
+        AppFacade& bus = AppFacade::Instance();
+        bus.SendMessageCommand(NotiConst::UPDATE_PROGRESS, DownProgress(bytes, total));
+        // Without a total yet the fraction would be infinite or not a number.
+        double fraction = total != 0 ? static_cast<double>(bytes) / static_cast<double>(total) : 0.0;
+        if (!std::isfinite(fraction)) fraction = 0;
+        bus.SendMessageCommand(NotiConst::UPDATE_SLIDER, fraction);
+    });
+    if (e.percentage == 100 && e.bytesReceived == e.totalBytes) {
+        const std::string file = CurrDownFile();
+        SetBytesReceived(file, static_cast<std::int64_t>(e.totalBytes));
+        m_SyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, file));
+    }
+}
+
+void ThreadManager::OnSyncEvent(const NotiData& data) {
+    ThreadSyncEvent callback;
+    {
+        std::lock_guard<std::mutex> lock(m_lockObject);
+        callback = func;
+    }
+    if (callback) callback(data);
+    AppFacade::Instance().SendMessageCommand(data.evName, data.evParam);
+}
+
+std::string ThreadManager::DownProgress(std::int64_t bytes) { return DownProgress(bytes, DownTotal()); }
+
+std::string ThreadManager::DownProgress(std::int64_t bytes, std::int64_t total) {
+    constexpr double kMiB = 1048576.0;
+    const double b = static_cast<double>(bytes);
+    const double t = static_cast<double>(total);
+    if (t / kMiB > 1) return Fixed2(b / kMiB) + "M/" + Fixed2(t / kMiB) + "M";
+    return Fixed2(b / 1024.0) + "kb/" + Fixed2(t / 1024.0) + "kb";
+}
+
+std::int64_t ThreadManager::GetBytesReceived(const std::string& file) {
+    std::lock_guard<std::mutex> lock(m_lockObject2);
+    std::int64_t sum = 0;
+    for (const auto& [path, bytes] : downReceive)
+        if (path != file) sum += bytes;
+    return sum;
+}
+
+void ThreadManager::SetBytesReceived(const std::string& file, std::int64_t bytes) {
+    std::lock_guard<std::mutex> lock(m_lockObject2);
+    downReceive[file] = bytes;
+}
+
+std::string ThreadManager::CurrDownFile() const {
+    std::lock_guard<std::mutex> lock(m_currLock);
+    return currDownFile;
+}
+
+std::int64_t ThreadManager::DownTotal() {
+    Orvex::GameManager* game = GameManager();
+    return game ? game->downTotal.load() : 0;
+}
+
+}  // namespace Orvex

@@ -1,0 +1,313 @@
+#include "src/net/NetworkManager.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/engine/AppSettings.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/http/Client.h"
+#include "platform/http/Reachability.h"
+#include "src/core/AppFacade.h"
+#include "src/core/NotiConst.h"
+#include "src/net/ByteBuffer.h"
+#include "src/net/XNetWorkMsgDecoder.h"
+#include "src/util/Util.h"
+
+using engine::Log;
+
+namespace Orvex {
+
+namespace {
+
+// The HTTP settings are read for every request, so a changed setting takes effect at once.
+http::RequestOptions RequestOptionsFromSettings() {
+    engine::AppSettings environmentOnly;
+    const engine::AppSettings* current = engine::AppSettings::Current();
+    const engine::AppSettings& settings = current ? *current : environmentOnly;
+    http::RequestOptions options;
+    options.connectTimeout = std::chrono::seconds(settings.GetIntOr(
+        engine::AppSettings::kHttpConnectTimeout, engine::AppSettings::kDefaultHttpConnectTimeout));
+    options.totalTimeout = std::chrono::seconds(settings.GetIntOr(
+        engine::AppSettings::kHttpTotalTimeout, engine::AppSettings::kDefaultHttpTotalTimeout));
+    options.maxRedirects = 5;
+    // The HTTP layer can also read file:// for the launch; scripts must not reach it here.
+    options.allowedSchemes = {"http", "https"};
+    return options;
+}
+
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+int MonthIndex(const char* name) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i)
+        if (std::string_view(name) == kMonths[i]) return i + 1;
+    return 0;
+}
+
+// Offset east of UTC in seconds for the zone names an HTTP date may carry.
+std::optional<int> ZoneOffset(const char* zone) {
+    std::string_view z(zone);
+    if (z == "GMT" || z == "UTC" || z == "UT" || z == "Z") return 0;
+    if (z.size() == 5 && (z[0] == '+' || z[0] == '-')) {
+        for (std::size_t i = 1; i < 5; ++i)
+            if (z[i] < '0' || z[i] > '9') return std::nullopt;
+        int hh = (z[1] - '0') * 10 + (z[2] - '0');
+        int mm = (z[3] - '0') * 10 + (z[4] - '0');
+        if (hh > 23 || mm > 59) return std::nullopt;
+        int offset = hh * 3600 + mm * 60;
+        return z[0] == '-' ? -offset : offset;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+NetworkManager::NetworkManager() = default;
+NetworkManager::~NetworkManager() = default;
+
+void NetworkManager::Awake() {
+    connect_time = 0;
+    hasConnectTime = false;
+    socket = std::make_unique<SocketClient>();
+    socket->OnRegister();
+}
+
+void NetworkManager::OnDestroy() {
+    if (socket) socket->OnRemove();
+    m_http.reset();
+    Log::Info("~NetworkManager was destroy");
+}
+
+void NetworkManager::OnInit() {
+    CallMethod("Start", {});
+}
+
+std::optional<std::vector<Value>> NetworkManager::CallMethod(const std::string& func,
+                                                             const std::vector<Value>& args) {
+    return Util::CallMethod("Network", func, args);
+}
+
+void NetworkManager::AddEvent(std::int32_t _event, std::int32_t msgId,
+                              std::optional<std::string> text) {
+    std::lock_guard lock(m_lockObject);
+    mEvents.emplace_back(_event, msgId, std::move(text));
+    mEventCount.store(mEvents.size(), std::memory_order_release);
+}
+
+void NetworkManager::AddEvents(std::vector<NetworkEvent>&& events) {
+    std::lock_guard lock(m_lockObject);
+    for (NetworkEvent& e : events) mEvents.push_back(std::move(e));
+    mEventCount.store(mEvents.size(), std::memory_order_release);
+}
+
+std::size_t NetworkManager::PendingEvents() {
+    return mEventCount.load(std::memory_order_acquire);
+}
+
+std::deque<NetworkEvent> NetworkManager::TakeEvents() {
+    std::deque<NetworkEvent> events;
+    std::lock_guard lock(m_lockObject);
+    events.swap(mEvents);
+    mEventCount.store(0, std::memory_order_release);
+    return events;
+}
+
+void NetworkManager::ClearEventsForTesting() {
+    std::lock_guard lock(m_lockObject);
+    mEvents.clear();
+    mEventCount.store(0, std::memory_order_release);
+}
+
+void NetworkManager::Update() {
+    if (mEventCount.load(std::memory_order_acquire) == 0) return;
+    // The lock is not held while the events run: a handler may queue an event itself (it goes
+    // to the next frame), and the I/O thread never waits for the scripts.
+    std::deque<NetworkEvent> events = TakeEvents();
+    AppFacade& facade = AppFacade::Instance();
+    for (NetworkEvent& e : events) {
+        // One failing handler must not swallow the events queued behind it.
+        try {
+            facade.SendMessageCommand(NotiConst::DISPATCH_MESSAGE,
+                                      Value(std::make_shared<const NetworkEvent>(std::move(e))));
+        } catch (const std::exception& ex) {
+            Log::Error(std::string("DispatchMessage--->>>") + ex.what());
+        }
+    }
+}
+
+std::int32_t NetworkManager::GetNetworkState() {
+    return static_cast<std::int32_t>(http::GetNetworkState());
+}
+
+std::int32_t NetworkManager::NetworkState() const {
+    return m_networkState ? m_networkState() : GetNetworkState();
+}
+
+void NetworkManager::SetNetworkStateSource(std::function<std::int32_t()> source) {
+    m_networkState = std::move(source);
+}
+
+void NetworkManager::SendConnect(const std::string& host, std::int32_t port) {
+    if (NetworkState() == 2) return;
+    const auto now = static_cast<float>(engine::Time::realtimeSinceStartup());
+    if (hasConnectTime && now <= connect_time + ConnectInterval) return;
+    connect_time = now;
+    hasConnectTime = true;
+    socket->SendConnect(host, port);
+}
+
+void NetworkManager::SendMessage(ByteBuffer& buffer) {
+    socket->SendMessage(buffer);
+}
+
+void NetworkManager::SendMessage(std::int32_t cmd, const std::vector<std::uint8_t>& data) {
+    Log::Warning("SendMessage(cmd, data) sends nothing (cmd " + std::to_string(cmd) + ", " +
+                 std::to_string(data.size()) + " bytes): send a ByteBuffer or a message table");
+}
+
+void NetworkManager::SendMessage(MsgValue::Map table) {
+    socket->SendMessage(std::move(table));
+}
+
+void NetworkManager::CloseSocket() {
+    socket->Close();
+    connect_time = 0;
+    hasConnectTime = false;
+}
+
+bool NetworkManager::IsConnected() const {
+    return socket && socket->IsConnected();
+}
+
+void NetworkManager::InitMsgDef(const std::string& jsonText) {
+    XNetWorkMsgDecoder::InstallMsgDef(jsonText);
+}
+
+http::Client& NetworkManager::HttpClient() {
+    if (!m_http) m_http = std::make_unique<http::Client>();
+    return *m_http;
+}
+
+std::string NetworkManager::EscapeUriString(const std::string& strPost) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    auto keep = [](unsigned char c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+        // Unreserved and reserved characters may stand in a URI. "#" is reserved too, but in a
+        // query it would end the query and start a fragment, so it is escaped.
+        return std::string_view("-._~:/?[]@!$&'()*+,;=").find(static_cast<char>(c)) !=
+               std::string_view::npos;
+    };
+    std::string out;
+    out.reserve(strPost.size());
+    for (unsigned char c : strPost) {
+        if (keep(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+void NetworkManager::SendHttpMessage(const std::string& url, const std::string& strPost,
+                                     HttpCallback func) {
+    if (NetworkState() == 2) {
+        if (func) func(HttpNoNetwork);
+        return;
+    }
+    StartTask(SendPostMessage(std::move(func), url, EscapeUriString(strPost)));
+}
+
+engine::FrameTask NetworkManager::SendPostMessage(HttpCallback func, std::string url,
+                                                  std::string postData) {
+    auto request = HttpClient().Post(url + "?" + postData, RequestOptionsFromSettings());
+    // A named awaiter: GCC 12 destroys some temporaries of a co_await expression twice, which
+    // here released the request under the task's feet.
+    auto done = engine::UntilDone(*request);
+    co_await done;
+    if (!func) co_return;
+    if (request->IsNetworkError() || request->IsHttpError()) {
+        func(HttpFailed);
+    } else {
+        func(request->BodyText());
+    }
+}
+
+void NetworkManager::NetworkTime(const std::string& url, TimeCallback func) {
+    StartTask(NetworkTime(std::move(func), url));
+}
+
+engine::FrameTask NetworkManager::NetworkTime(TimeCallback func, std::string url) {
+    auto request = HttpClient().Get(url, RequestOptionsFromSettings());
+    // A named awaiter: GCC 12 destroys some temporaries of a co_await expression twice, which
+    // here released the request under the task's feet.
+    auto done = engine::UntilDone(*request);
+    co_await done;
+    if (!func) co_return;
+    if (!request->IsNetworkError() && !request->IsHttpError()) {
+        // HTTP/2 and many servers send the name in lower case: the first match in any case.
+        if (auto date = request->FindHeader("Date")) {
+            if (auto seconds = ParseHttpDate(*date)) {
+                func(std::to_string(*seconds), "net");
+                co_return;
+            }
+        }
+    }
+    // The device clock is the documented fallback, so this is the one wall-clock read.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    func(std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()), "local");
+}
+
+std::optional<std::int64_t> NetworkManager::ParseHttpDate(const std::string& text) {
+    char wday[16] = {}, mon[4] = {}, zone[8] = {};
+    int day = 0, year = 0, hh = 0, mm = 0, ss = 0, used = 0;
+    std::string_view t(text);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    const std::string s(t);
+    const char* c = s.c_str();
+    auto whole = [&](int matched, int expected) {
+        return matched == expected && used == static_cast<int>(s.size());
+    };
+
+    bool twoDigitYear = false;
+    std::optional<int> offset;
+    if (whole(std::sscanf(c, "%15[A-Za-z], %2d %3s %4d %2d:%2d:%2d %7s%n", wday, &day, mon, &year,
+                          &hh, &mm, &ss, zone, &used),
+              8)) {
+        offset = ZoneOffset(zone);  // IMF-fixdate (RFC 1123)
+    } else if (used = 0; whole(std::sscanf(c, "%15[A-Za-z], %2d-%3s-%2d %2d:%2d:%2d %7s%n", wday,
+                                           &day, mon, &year, &hh, &mm, &ss, zone, &used),
+                               8)) {
+        offset = ZoneOffset(zone);  // RFC 850
+        twoDigitYear = true;
+    } else if (used = 0; whole(std::sscanf(c, "%3[A-Za-z] %3s %2d %2d:%2d:%2d %4d%n", wday, mon,
+                                           &day, &hh, &mm, &ss, &year, &used),
+                               7)) {
+        offset = 0;  // asctime
+    }
+    if (!offset) return std::nullopt;
+    if (twoDigitYear) year += year < 70 ? 2000 : 1900;
+    const int month = MonthIndex(mon);
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 0 || day < 1 || day > kDays[month - 1] || year < 1 || hh > 23 || mm > 59 ||
+        ss > 60 || hh < 0 || mm < 0 || ss < 0)
+        return std::nullopt;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && day == 29 && !leap) return std::nullopt;
+    return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+           hh * 3600 + mm * 60 + ss - *offset;
+}
+
+}  // namespace Orvex

@@ -1,0 +1,118 @@
+#pragma once
+// The client's one TCP connection to the game server.
+//
+// Design: every connection is an object of its own (socket, receive buffer, framing state,
+// write queue) shared by the main thread and every completion that concerns it. The main
+// thread only ever marks a connection closed and forgets it; completions that arrive later
+// still hold the object, see the mark and stop, so they can never touch the buffers of the
+// connection that replaced it. All socket operations run on the client's own I/O thread
+// (started by the first SendConnect); the main thread hands them over with a post.
+//
+// Receiving: each read is cut into packets (10-byte head, size checked against 10..131072
+// before anything is allocated), envelopes (id 3000) are inflated, every packet is decoded into
+// its table text and queued as a Cmd event. A bad packet is logged and dropped while reading
+// goes on; only a broken stream (framing error, read error, peer closed) ends the connection,
+// and then always with an Exception or Disconnect event.
+//
+// Sending: one write in flight per connection; sends made meanwhile queue up behind it, whole
+// and in order, and go out together in the next write.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/net/Asio.h"
+#include "src/net/MsgValue.h"
+#include "src/net/NetworkEvent.h"
+
+class ByteBuffer;
+
+class SocketClient {
+public:
+    static constexpr std::int32_t MAX_NET_BUFFER = 131072;
+    static constexpr std::int32_t HEAD_SIZE = 10;
+    static constexpr int TimeoutMs = 1000;
+
+    enum class DisType : std::int32_t { Exception = 0, Disconnect = 1 };
+
+    // Receives the events of one read (or one connect / disconnect) in order; called on the I/O
+    // thread. The default sink is NetworkManager::AddEvents.
+    using EventSink = std::function<void(std::vector<NetworkEvent>&&)>;
+
+    SocketClient();
+    explicit SocketClient(EventSink sink);
+    // OnRemove.
+    ~SocketClient();
+    SocketClient(const SocketClient&) = delete;
+    SocketClient& operator=(const SocketClient&) = delete;
+
+    // Makes the client usable (again, after OnRemove). Main thread.
+    void OnRegister();
+
+    // Closes the current connection (no event) and connects anew, asynchronously: Connect is
+    // queued when the connection is up, Exception when it fails. Resolves host synchronously:
+    // a failed resolution throws Orvex::Error; a host without addresses logs "host invalid".
+    // Main thread.
+    void SendConnect(const std::string& host, std::int32_t port);
+
+    // Encodes a script table and sends it: the key "msg" is the message id (its text form an
+    // unsigned 16-bit decimal; 0 when absent), the other keys are the fields. An id without a
+    // definition sends nothing; encoding errors throw Orvex::Error. Any thread.
+    void SendMessage(MsgValue::Map table);
+    // Sends the buffer's bytes as they are (they must form whole packets), then closes the
+    // buffer. Throws when the buffer is already closed. Any thread.
+    void SendMessage(ByteBuffer& buffer);
+    // Sends whole packets as they are; what SendMessage ends in. Logs a warning and drops the
+    // bytes when not connected. Any thread.
+    void WriteMessage(std::vector<std::uint8_t> bytes);
+
+    // Whether the current connection is up (connected and not closed). Any thread.
+    bool IsConnected() const;
+
+    // Closes the current connection, if any, without an event; pending sends are dropped.
+    // Main thread.
+    void Close();
+    // Close, then stops the I/O thread; the client needs OnRegister before it is used again.
+    // Main thread; not from an event sink.
+    void OnRemove();
+
+    // How many connects SendConnect has started (for throttling checks). Any thread.
+    std::uint64_t ConnectAttempts() const { return m_connectAttempts.load(); }
+
+private:
+    class Connection;
+    using ConnectionPtr = std::shared_ptr<Connection>;
+
+    ConnectionPtr Current() const;
+    void EnsureThread();
+    void RunIo();
+
+    static void OnConnect(const ConnectionPtr& conn, const asio::error_code& ec);
+    static void StartRead(const ConnectionPtr& conn);
+    static void OnRead(const ConnectionPtr& conn, const asio::error_code& ec, std::size_t n);
+    static void MessageHandle(Connection& conn, std::uint16_t id, std::int32_t size,
+                              std::span<const std::uint8_t> body);
+    static void DecodeAndQueue(Connection& conn, std::uint16_t id, std::int32_t size,
+                               std::span<const std::uint8_t> body);
+    static void DeCompressBytes(Connection& conn, std::int32_t size,
+                                std::span<const std::uint8_t> body);
+    static void StartWrite(const ConnectionPtr& conn);
+    static void OnWrite(const ConnectionPtr& conn, const asio::error_code& ec);
+    static void OnDisconnected(Connection& conn, DisType dis, const std::string& msg);
+
+    EventSink m_sink;
+    asio::io_context m_io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
+    std::thread m_thread;
+    mutable std::mutex m_lockObject;  // guards m_current
+    ConnectionPtr m_current;
+    bool m_registered = false;
+    std::atomic<std::uint64_t> m_connectAttempts{0};
+};

@@ -1,0 +1,223 @@
+// The launch end to end: packages made by orvex-pack in temporary directories, run with
+// `orvex run --fast` on both platforms. The launch view logs every message it receives at
+// debug level ("AppView: <name> <body>"), which is the sequence asserted here.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/engine/AppSettings.h"
+#include "src/core/Value.h"
+#include "src/launch/LaunchFiles.h"
+#include "src/util/Util.h"
+#include "tests/apps/ProcessRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKey = "TestKey-0123456789-abcdefghijklm";  // 32 characters
+constexpr const char* kLoading = "游戏加载...";
+constexpr const char* kExtracting = "游戏加载中，不会消耗额外流量...";
+constexpr const char* kChecking = "正在校对游戏版本...";
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+struct Platform {
+    const char* name;
+    bool android;
+};
+
+std::string PlatformName(const ::testing::TestParamInfo<Platform>& p) { return p.param.name; }
+
+class LaunchEndToEndTest : public ::testing::TestWithParam<Platform> {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("orvex-launch-e2e-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root / "base");
+        settings = engine::AppSettings::Parse(std::string("cipher_key = ") + kKey + "\n", "test");
+        engine::AppSettings::SetCurrent(&settings);
+    }
+    void TearDown() override {
+        engine::AppSettings::SetCurrent(nullptr);
+        fs::remove_all(root);
+    }
+
+    // A game source tree with `scripts` script files (Main.lua first) and the launch panel.
+    void Source(int scripts, bool withPanel = true) {
+        fs::path src = root / "src";
+        Spit(src / "orvex.settings", std::string("resource_server = http://127.0.0.1:9\ncipher_key = ") + kKey + "\n");
+        for (int i = 0; i < scripts; ++i)
+            Spit(src / "lua" / (i == 0 ? std::string("Main.lua") : "game/part" + std::to_string(i) + ".lua"),
+                 "-- script " + std::to_string(i) + "\nfunction Main() end\n");
+        if (withPanel) {
+            fs::create_directories(src / "assets/GUI");
+            fs::copy_file(fs::path(ORVEX_SOURCE_DIR) / "demo/assets/GUI/LaunchPanel.prefab",
+                          src / "assets/GUI/LaunchPanel.prefab");
+        }
+    }
+    void Pack() {
+        auto r = RunProgram("orvex-pack", {"--base-lua", (root / "base").string(), (root / "src").string(),
+                                           (root / "pkg").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    ProcessResult Run() {
+        std::vector<std::string> args = {"run", "--fast", "--frames", "20000", "--log-level", "debug",
+                                         "--package", (root / "pkg").string(), "--data", (root / "data").string()};
+        if (GetParam().android) args.insert(args.end(), {"--platform", "android"});
+        return RunProgram("orvex", args, "env -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY");
+    }
+    // Where the extraction writes: the data directory on Android, the package itself elsewhere.
+    fs::path Sandbox() const { return GetParam().android ? root / "data" : root / "pkg"; }
+
+    static std::vector<std::string> Messages(const std::string& err) {
+        std::vector<std::string> out;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("[debug] AppView: ", 0) == 0) out.push_back(line.substr(17));
+        return out;
+    }
+    static std::vector<std::string> Expected(int n) {
+        std::vector<std::string> out = {std::string("UpdateMessage ") + kLoading, "UpdateSlider 0"};
+        for (int i = 1; i <= n; ++i) {
+            out.push_back(std::string("UpdateMessage ") + kExtracting);
+            out.push_back("UpdateSlider " + Orvex::Value(static_cast<float>(i) / static_cast<float>(n)).ToString());
+        }
+        out.push_back(std::string("UpdateMessage ") + kChecking);
+        out.push_back("UpdateSlider 1");
+        return out;
+    }
+
+    fs::path root;
+    engine::AppSettings settings;
+};
+
+INSTANTIATE_TEST_SUITE_P(Platforms, LaunchEndToEndTest,
+                         ::testing::Values(Platform{"desktop", false}, Platform{"android", true}),
+                         PlatformName);
+
+TEST_P(LaunchEndToEndTest, FirstStartExtractsWithTheExactMessagesAndSecondStartSendsNone) {
+    Source(3);
+    Pack();
+    const std::string packagedManifest = Slurp(root / "pkg/files.dat");
+    const std::string packagedMain = Slurp(root / "pkg/lua/Main.lua");
+
+    auto first = Run();
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(Messages(first.err), Expected(3)) << first.err;
+    EXPECT_NE(first.err.find("[info] launch screen: "), std::string::npos) << first.err;
+
+    const std::string version = Slurp(Sandbox() / "version.dat");
+    EXPECT_EQ(version.size(), 24u);
+    EXPECT_EQ(Orvex::Util::Decrypt(version), "1.0.2");
+    EXPECT_EQ(Slurp(Sandbox() / "files.dat"), packagedManifest);
+    EXPECT_EQ(Slurp(Sandbox() / "original.dat"), packagedManifest);
+    EXPECT_EQ(Slurp(Sandbox() / "lua/Main.lua"), packagedMain);
+    EXPECT_TRUE(fs::exists(Sandbox() / "lua/game/part2.lua"));
+    // On a desktop the package is its own data directory: nothing of it may be lost.
+    EXPECT_EQ(Slurp(root / "pkg/files.dat"), packagedManifest);
+    EXPECT_EQ(Slurp(root / "pkg/lua/Main.lua"), packagedMain);
+    EXPECT_NE(first.err.find("[info] ~GameManager was destroyed"), std::string::npos);
+
+    auto second = Run();
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(Messages(second.err).empty()) << second.err;
+}
+
+TEST_P(LaunchEndToEndTest, AManifestWithoutScriptsGoesStraightToTheVersion) {
+    Source(0);
+    Pack();
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Messages(r.err), Expected(0)) << r.err;
+    EXPECT_EQ(Orvex::Util::Decrypt(Slurp(Sandbox() / "version.dat")), "1.0.2");
+}
+
+TEST_P(LaunchEndToEndTest, ACorruptVersionFileIsWarnedAboutAndExtractedAgain) {
+    Source(2);
+    Pack();
+    ASSERT_EQ(Run().status, 0);
+    Spit(Sandbox() / "version.dat", "not base64 at all!");
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[warning] \"version.dat\" cannot be read ("), std::string::npos) << r.err;
+    EXPECT_EQ(Messages(r.err), Expected(2)) << r.err;
+    EXPECT_EQ(Orvex::Util::Decrypt(Slurp(Sandbox() / "version.dat")), "1.0.2");
+}
+
+TEST_P(LaunchEndToEndTest, AnUnsafeManifestLineStopsBeforeAnythingIsWritten) {
+    Source(2);
+    Pack();
+    const std::string bad = "00|../escaped/lua/evil.lua|3";
+    Spit(root / "pkg/files.dat", Slurp(root / "pkg/files.dat") + bad + "\r\n");
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[error] The extraction failed: files.dat line 6 has an unsafe path: \"" + bad + "\""),
+              std::string::npos)
+        << r.err;
+    const std::vector<std::string> shown = Messages(r.err);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::string("UpdateMessage ") + Orvex::ExtractError::kBadManifest);
+    EXPECT_FALSE(fs::exists(Sandbox() / "version.dat"));
+    EXPECT_FALSE(fs::exists(Sandbox().parent_path() / "escaped"));
+    if (GetParam().android) {
+        EXPECT_FALSE(fs::exists(Sandbox() / "lua"));
+    }
+}
+
+TEST_P(LaunchEndToEndTest, AFailedPackagedReadIsShownAndLoggedWithItsPath) {
+    Source(3);
+    Pack();
+    fs::remove(root / "pkg/lua/game/part1.lua");
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string missing = (root / "pkg/lua/game/part1.lua").string();
+    EXPECT_NE(r.err.find("[error] The extraction failed: Cannot read " + missing), std::string::npos) << r.err;
+    const std::vector<std::string> shown = Messages(r.err);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::string("UpdateMessage ") + Orvex::ExtractError::kReadFailed);
+    EXPECT_FALSE(fs::exists(Sandbox() / "version.dat"));
+}
+
+TEST_P(LaunchEndToEndTest, AMissingLaunchPanelIsLoggedAndTheStartGoesOn) {
+    Source(1, false);
+    Pack();
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[error] The launch panel \"GUI/LaunchPanel\" cannot be shown ("), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Messages(r.err), Expected(1)) << r.err;
+    EXPECT_TRUE(fs::exists(Sandbox() / "version.dat"));
+}
+
+// On a device only: there the scripts live apart from the package, so deleting them is a state
+// a player can reach; on a desktop it would delete the package's own scripts.
+class LaunchAndroidOnlyTest : public LaunchEndToEndTest {};
+INSTANTIATE_TEST_SUITE_P(Android, LaunchAndroidOnlyTest, ::testing::Values(Platform{"android", true}),
+                         PlatformName);
+
+TEST_P(LaunchAndroidOnlyTest, DeletingOnlyTheScriptDirectoryExtractsAgain) {
+    Source(2);
+    Pack();
+    ASSERT_EQ(Run().status, 0);
+    fs::remove_all(Sandbox() / "lua");
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Messages(r.err), Expected(2)) << r.err;
+    EXPECT_TRUE(fs::exists(Sandbox() / "lua/Main.lua"));
+}
+
+}  // namespace

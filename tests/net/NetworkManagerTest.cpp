@@ -1,0 +1,304 @@
+// The network manager: the per-frame dispatch of the event queue onto the bus, the connect
+// throttle under the manual clock, the two HTTP operations against a loopback server, and the
+// socket command's hand-over to the scripts.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "SocketTestSupport.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+#include "src/core/AppFacade.h"
+#include "src/core/CommandType.h"
+#include "src/core/ControllerCommand.h"
+#include "src/core/Error.h"
+#include "src/core/Message.h"
+#include "src/core/NotiConst.h"
+#include "src/net/NetworkManager.h"
+#include "src/net/Protocal.h"
+#include "src/net/SocketCommand.h"
+#include "tests/platform/http/TestServer.h"
+
+using Orvex::NetworkManager;
+
+namespace {
+
+// Stands in for SocketCommand so that a test sees what the bus delivered, in order.
+struct Delivered {
+    static inline std::vector<NetworkEvent> events;
+    static inline std::function<void(const NetworkEvent&)> hook;
+};
+
+class RecordingCommand : public ControllerCommand {
+public:
+    void Execute(IMessage& message) override {
+        auto event = message.Body().AsObject<NetworkEvent>();
+        ASSERT_TRUE(event);
+        Delivered::events.push_back(*event);
+        if (Delivered::hook) Delivered::hook(*event);
+    }
+};
+
+class NetworkManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NetworkManager::ClearEventsForTesting();
+        Delivered::events.clear();
+        Delivered::hook = nullptr;
+        AppFacade::Instance().RegisterCommand(NotiConst::DISPATCH_MESSAGE,
+                                              CommandType::Of<RecordingCommand>());
+        net = &engine::SceneObject::Create("GameManager").AddComponent<NetworkManager>();
+        net->SetNetworkStateSource([this] { return networkState; });
+        world.RunFrame();
+    }
+    void TearDown() override {
+        AppFacade::Instance().RemoveCommand(NotiConst::DISPATCH_MESSAGE);
+        Delivered::hook = nullptr;
+        NetworkManager::ClearEventsForTesting();
+    }
+
+    // Runs frames until pred holds (HTTP answers arrive on another thread).
+    bool RunUntil(const std::function<bool()>& pred) {
+        return nettest::Eventually([&] {
+            world.RunFrame();
+            return pred();
+        });
+    }
+
+    engine::World world;
+    NetworkManager* net = nullptr;
+    std::int32_t networkState = 0;
+};
+
+std::vector<std::string> Texts(const std::vector<NetworkEvent>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events) out.push_back(e.ToString());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(NetworkManagerTest, QueuedEventsAreDispatchedNextFrameInOrder) {
+    NetworkManager::AddEvent(Protocal::Connect, 0, std::nullopt);
+    NetworkManager::AddEvent(Protocal::Cmd, 1500, "a");
+    NetworkManager::AddEvents(
+        {{Protocal::Cmd, 1501, "b"}, {Protocal::Disconnect, 0, std::nullopt}});
+    EXPECT_TRUE(Delivered::events.empty());
+    world.RunFrame();
+    EXPECT_EQ(Texts(Delivered::events),
+              (std::vector<std::string>{"101,0,null", "104,1500,a", "104,1501,b", "103,0,null"}));
+    EXPECT_EQ(NetworkManager::PendingEvents(), 0u);
+}
+
+TEST_F(NetworkManagerTest, AnEventQueuedByAHandlerGoesToTheNextFrame) {
+    Delivered::hook = [](const NetworkEvent& e) {
+        if (e.msgId == 1) NetworkManager::AddEvent(Protocal::Cmd, 2, "from the handler");
+    };
+    NetworkManager::AddEvent(Protocal::Cmd, 1, "first");
+    NetworkManager::AddEvent(Protocal::Cmd, 3, "second");
+    world.RunFrame();
+    EXPECT_EQ(Texts(Delivered::events), (std::vector<std::string>{"104,1,first", "104,3,second"}));
+    world.RunFrame();
+    EXPECT_EQ(Delivered::events.back().ToString(), "104,2,from the handler");
+}
+
+TEST_F(NetworkManagerTest, AFailingHandlerDoesNotSwallowTheEventsBehindIt) {
+    Delivered::hook = [](const NetworkEvent& e) {
+        if (e.msgId == 1) throw Orvex::Error("boom");
+    };
+    NetworkManager::AddEvent(Protocal::Cmd, 1, "x");
+    NetworkManager::AddEvent(Protocal::Cmd, 2, "y");
+    engine::LogCapture log;
+    world.RunFrame();
+    EXPECT_EQ(Delivered::events.size(), 2u);
+    EXPECT_TRUE(log.Contains("DispatchMessage--->>>boom"));
+}
+
+TEST_F(NetworkManagerTest, SendConnectIsThrottledToOneAttemptEveryTwoSeconds) {
+    nettest::Listener server;
+    auto& clock = world.GetManualClock();
+    auto attempts = [&] { return net->Socket().ConnectAttempts(); };
+
+    net->SendConnect("127.0.0.1", server.Port());  // at 0 s after start-up
+    EXPECT_EQ(attempts(), 1u);
+    clock.Advance(1.0);
+    net->SendConnect("127.0.0.1", server.Port());
+    EXPECT_EQ(attempts(), 1u);
+    clock.Advance(1.5);
+    net->SendConnect("127.0.0.1", server.Port());
+    EXPECT_EQ(attempts(), 2u);
+    EXPECT_FLOAT_EQ(net->ConnectTime(), 2.5f);
+
+    net->CloseSocket();
+    EXPECT_EQ(net->ConnectTime(), 0.0f);
+    net->SendConnect("127.0.0.1", server.Port());
+    EXPECT_EQ(attempts(), 3u);
+
+    networkState = 2;
+    clock.Advance(10);
+    net->SendConnect("127.0.0.1", server.Port());
+    EXPECT_EQ(attempts(), 3u);
+    EXPECT_FLOAT_EQ(net->ConnectTime(), 2.5f);
+    net->CloseSocket();
+}
+
+TEST_F(NetworkManagerTest, SendHttpMessagePostsTheEscapedDataInTheQuery) {
+    http::test::TestServer server;
+    std::vector<std::string> targets;
+    std::mutex mutex;
+    server.Server().Post("/a", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        targets.push_back(req.target);
+        const std::string body = "pong " + std::to_string(targets.size());
+        res.set_content(body.data(), body.size(), "text/plain");
+    });
+    server.Server().Post("/fail", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("oops", "text/plain");
+    });
+    // One request per connection, so stopping the server never waits for an idle keep-alive.
+    server.Server().set_keep_alive_max_count(1);
+    server.Start();
+
+    struct Case {
+        std::string url, post, target, answer;
+    };
+    const std::vector<Case> cases = {
+        {server.Url("/a"), "x y", "/a?x%20y", "pong 1"},
+        {server.Url("/a"), "k=1&v=a#b", "/a?k=1&v=a%23b", "pong 2"},
+        {server.Url("/fail"), "x", "", "{\"msg\":\"error0\"}"},
+        {"file:///etc/hostname", "x", "", "{\"msg\":\"error0\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " " + c.post);
+        std::optional<std::string> answer;
+        net->SendHttpMessage(c.url, c.post, [&](const std::string& text) { answer = text; });
+        ASSERT_TRUE(RunUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, c.answer);
+        if (!c.target.empty()) {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(targets.back(), c.target);
+        }
+    }
+
+    networkState = 2;
+    std::optional<std::string> answer;
+    net->SendHttpMessage(server.Url("/a"), "x", [&](const std::string& text) { answer = text; });
+    EXPECT_EQ(answer, "{\"msg\":\"error-1\"}");  // at once, without a frame
+}
+
+TEST(NetworkManagerEscape, EscapesWhatMayNotStandInAQuery) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"x y", "x%20y"},
+        {"a=1&b=2", "a=1&b=2"},
+        {"a?x%20y", "a?x%2520y"},
+        {"#frag", "%23frag"},
+        {"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
+        {"中", "%E4%B8%AD"},
+        {"-._~:/?@!$'()*+,;", "-._~:/?@!$'()*+,;"},
+        {std::string("\n\0", 2), "%0A%00"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(NetworkManager::EscapeUriString(in), out) << in;
+}
+
+TEST_F(NetworkManagerTest, NetworkTimeReadsTheDateHeaderInAnyCaseAndFallsBackToLocal) {
+    http::test::TestServer server;
+    server.Server().Get("/Date", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Date", "Sun, 06 Nov 1994 08:49:37 GMT");
+    });
+    server.Server().Get("/date", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("date", "Sun, 06 Nov 1994 08:49:38 GMT");
+    });
+    server.Server().Get("/none", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("no date", "text/plain");
+    });
+    server.Server().Get("/bad", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Date", "yesterday, around noon");
+    });
+    server.Server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_header("Date", "Sun, 06 Nov 1994 08:49:37 GMT");
+    });
+    // One request per connection, so stopping the server never waits for an idle keep-alive.
+    server.Server().set_keep_alive_max_count(1);
+    server.Start();
+
+    auto ask = [&](const std::string& url) {
+        std::optional<std::pair<std::string, std::string>> got;
+        net->NetworkTime(url, [&](const std::string& seconds, const std::string& source) {
+            got.emplace(seconds, source);
+        });
+        EXPECT_TRUE(RunUntil([&] { return got.has_value(); }));
+        return got.value_or(std::pair<std::string, std::string>{});
+    };
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(ask(server.Url("/Date")), (Pair{"784111777", "net"}));
+    EXPECT_EQ(ask(server.Url("/date")), (Pair{"784111778", "net"}));
+    for (const char* path : {"/none", "/bad", "/missing"}) {
+        SCOPED_TRACE(path);
+        const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        auto [seconds, source] = ask(server.Url(path));
+        const auto after = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        EXPECT_EQ(source, "local");
+        EXPECT_GE(std::stoll(seconds), before);
+        EXPECT_LE(std::stoll(seconds), after);
+    }
+}
+
+TEST(NetworkManagerDate, ParsesTheThreeHttpDateForms) {
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
+        {"Sun Nov  6 08:49:37 1994", 784111777},
+        {"  Thu, 01 Jan 1970 00:00:00 GMT ", 0},
+        {"Tue, 29 Feb 2000 23:59:59 UTC", 951868799},
+        {"Sun, 06 Nov 1994 09:49:37 +0100", 784111777},
+        {"Sun, 06 Nov 1994 08:49:37", std::nullopt},
+        {"Sun, 06 Foo 1994 08:49:37 GMT", std::nullopt},
+        {"Mon, 29 Feb 2001 00:00:00 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 24:00:00 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 08:49:37 GMT trailing", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(NetworkManager::ParseHttpDate(text), seconds) << "\"" << text << "\"";
+}
+
+TEST_F(NetworkManagerTest, SmallOperationsAndTheDestructionLine) {
+    {
+        engine::LogCapture log;
+        net->SendMessage(7, {1, 2, 3});
+        EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+                  std::vector<std::string>{"SendMessage(cmd, data) sends nothing (cmd 7, 3 bytes): "
+                                           "send a ByteBuffer or a message table"});
+    }
+    EXPECT_THROW(net->InitMsgDef("[{\"id\": 1, \"def\": ["), Orvex::Error);
+    EXPECT_FALSE(net->IsConnected());
+    EXPECT_FALSE(net->CallMethod("Start", {}).has_value());  // no script host registered
+    EXPECT_NO_THROW(net->OnInit());
+    const std::int32_t state = NetworkManager::GetNetworkState();
+    EXPECT_TRUE(state >= 0 && state <= 2);
+
+    engine::LogCapture log;
+    world.DestroyImmediate(*net);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Info),
+              std::vector<std::string>{"~NetworkManager was destroy"});
+}
+
+TEST(SocketCommandTest, HandsNetworkEventsOnAndRejectsOtherBodies) {
+    SocketCommand command;
+    Message none(NotiConst::DISPATCH_MESSAGE);
+    EXPECT_NO_THROW(command.Execute(none));
+    Message text(NotiConst::DISPATCH_MESSAGE, Orvex::Value("not an event"));
+    EXPECT_THROW(command.Execute(text), Orvex::Error);
+    // Without a script runtime the call into the scripts reaches nobody.
+    Message event(NotiConst::DISPATCH_MESSAGE,
+                  Orvex::Value(std::make_shared<const NetworkEvent>(Protocal::Cmd, 1500, "t")));
+    EXPECT_NO_THROW(command.Execute(event));
+}

@@ -1,0 +1,308 @@
+// The socket client over real loopback sockets: framing across reads, envelopes, bad packets
+// that cost only themselves, the events that end a connection, and write ordering.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "NetTestSupport.h"
+#include "SocketTestSupport.h"
+#include "platform/engine/Log.h"
+#include "src/core/Error.h"
+#include "src/net/ByteBuffer.h"
+#include "src/net/CompressedEnvelope.h"
+#include "src/net/Protocal.h"
+#include "src/net/SocketClient.h"
+#include "src/net/XNetWorkMsgDecoder.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr const char* kDefs = R"([
+  {"id": 1500, "def": [["n", "B", 0], ["list", "MT", 1501], ["name", "s", 0]]},
+  {"id": 1501, "def": [["x", "w", 0]]},
+  {"id": 1600, "def": [["t", "s", 0]]},
+  {"id": 2999, "def": [["tick", "I", 0]]}
+])";
+
+const std::vector<std::uint8_t> kExample =
+    Hex("DC 05 12 00 00 00 00 00 00 00 02 05 00 FF FF 61 62 00");
+constexpr const char* kExampleText =
+    "local ee = { n = 2,list= {[0]={ x = 5},[1]={ x = -1},}, name = 'ab'}return ee";
+
+std::vector<std::uint8_t> Tick(std::uint32_t tick) {
+    std::vector<std::uint8_t> body(4);
+    wire::StoreLE<std::uint32_t>(body.data(), tick);
+    return Packet(2999, body);
+}
+
+std::string TickText(std::uint32_t tick) {
+    return "local ee = { tick = " + std::to_string(tick) + "}return ee";
+}
+
+class SocketClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        XNetWorkMsgDecoder::InstallMsgDef(kDefs);
+        client.OnRegister();
+        client.SendConnect("127.0.0.1", listener.Port());
+        peer = listener.Accept();
+        ASSERT_TRUE(events.WaitCount(1));
+        ASSERT_EQ(events.Codes(), std::vector<std::int32_t>{Protocal::Connect});
+        ASSERT_TRUE(Eventually([&] { return client.IsConnected(); }));
+    }
+
+    // The events after the first `from`, once there are `count` of them.
+    std::vector<NetworkEvent> EventsFrom(std::size_t from, std::size_t count) {
+        EXPECT_TRUE(events.WaitCount(from + count)) << "only " << events.Count() << " events";
+        auto all = events.Events();
+        return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
+    }
+
+    Listener listener;
+    EventRecorder events;
+    SocketClient client{events.Sink()};
+    std::unique_ptr<Peer> peer;
+};
+
+void ExpectCmd(const NetworkEvent& e, std::int32_t id, const std::string& text) {
+    EXPECT_EQ(e.code, Protocal::Cmd);
+    EXPECT_EQ(e.msgId, id);
+    ASSERT_TRUE(e.text.has_value());
+    EXPECT_EQ(*e.text, text);
+}
+
+}  // namespace
+
+TEST_F(SocketClientTest, PacketsSplitAcrossReadsAndJoinedInOneReadAreCutExactly) {
+    const auto stream = Concat({kExample, Tick(7), kExample});
+    std::mt19937 rng(12345);
+    std::vector<std::size_t> randomCuts;
+    for (std::size_t left = stream.size(); left > 0;) {
+        std::size_t n = std::min<std::size_t>(left, 1 + rng() % 9);
+        randomCuts.push_back(n);
+        left -= n;
+    }
+    const std::vector<std::pair<const char*, std::vector<std::size_t>>> splits = {
+        {"one write", {stream.size()}},
+        {"4 bytes, then the rest", {4, stream.size() - 4}},
+        {"two packets and 5 bytes of the third, then the rest", {18 + 14 + 5, 13}},
+        {"ends exactly at a packet boundary", {18 + 14, 18}},
+        {"one byte at a time", std::vector<std::size_t>(stream.size(), 1)},
+        {"random cuts", randomCuts},
+    };
+    for (const auto& [name, cuts] : splits) {
+        SCOPED_TRACE(name);
+        const std::size_t before = events.Count();
+        std::size_t at = 0;
+        for (std::size_t n : cuts) {
+            peer->Send({stream.begin() + static_cast<long>(at),
+                        stream.begin() + static_cast<long>(at + n)});
+            at += n;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        auto got = EventsFrom(before, 3);
+        ASSERT_EQ(got.size(), 3u);
+        ExpectCmd(got[0], 1500, kExampleText);
+        ExpectCmd(got[1], 2999, TickText(7));
+        ExpectCmd(got[2], 1500, kExampleText);
+    }
+    EXPECT_TRUE(client.IsConnected());
+}
+
+TEST_F(SocketClientTest, EnvelopesAreInflatedAndNestedOnesUnpackedTwice) {
+    peer->Send(Concat({Envelope(kExample), Envelope(Envelope(Tick(42))), Tick(1)}));
+    auto got = EventsFrom(1, 3);
+    ASSERT_EQ(got.size(), 3u);
+    ExpectCmd(got[0], 1500, kExampleText);
+    ExpectCmd(got[1], 2999, TickText(42));
+    ExpectCmd(got[2], 2999, TickText(1));
+}
+
+TEST_F(SocketClientTest, BadPacketIsLoggedAndDroppedWhileTheConnectionLives) {
+    auto decodeError = [](const std::vector<std::uint8_t>& packet) {
+        std::string text;
+        try {
+            XNetWorkMsgDecoder::DecodeMsgText(wire::LoadLE<std::uint16_t>(packet.data()),
+                                              static_cast<std::int32_t>(packet.size()),
+                                              {packet.data() + 10, packet.size() - 10}, text);
+        } catch (const std::exception& e) {
+            return "OnRead end--->>>" + std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    auto envelopeError = [](const std::vector<std::uint8_t>& envelope) {
+        try {
+            CompressedEnvelope::Inflate({envelope.data() + 10, envelope.size() - 10});
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    // An inner head that claims more than was inflated, and one that claims less than a head.
+    auto longInner = kExample;
+    wire::StoreLE<std::int32_t>(longInner.data() + 2, 100);
+    auto tinyInner = kExample;
+    wire::StoreLE<std::int32_t>(tinyInner.data() + 2, 4);
+    const auto corrupt = Packet(3000, {0, 0, 0, 0, 0x78, 0x9C, 1, 2, 3, 4, 5});
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> packet;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"id without definition", Packet(4242, {1, 2}), {decodeError(Packet(4242, {1, 2}))}},
+        {"body too short", Packet(1500, {2, 5}), {decodeError(Packet(1500, {2, 5}))}},
+        {"missing terminator", Packet(1600, {'a', 'b'}), {decodeError(Packet(1600, {'a', 'b'}))}},
+        {"size mismatch", Packet(2999, {1, 0, 0, 0, 9}), {"DecodeMsg failed:[msg=2999,size=15]"}},
+        {"corrupt envelope", corrupt, {"OnRead end--->>>" + envelopeError(corrupt)}},
+        {"inner size beyond what was inflated",
+         Envelope(longInner),
+         {envelopeError(Envelope(longInner)), "1500"}},
+        {"inner size below the head",
+         Envelope(tinyInner),
+         {envelopeError(Envelope(tinyInner)), "1500"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.lines[0].find("no error"), std::string::npos);
+        engine::LogCapture log;
+        const std::size_t before = events.Count();
+        peer->Send(Concat({c.packet, Tick(5)}));
+        auto got = EventsFrom(before, 1);
+        ASSERT_EQ(got.size(), 1u);
+        ExpectCmd(got[0], 2999, TickText(5));
+        EXPECT_EQ(log.Texts(engine::LogLevel::Error), c.lines);
+    }
+    EXPECT_TRUE(client.IsConnected());
+}
+
+TEST_F(SocketClientTest, PeerClosingQueuesDisconnect) {
+    peer->Send(kExample);
+    peer->Close();
+    auto got = EventsFrom(1, 2);
+    ASSERT_EQ(got.size(), 2u);
+    ExpectCmd(got[0], 1500, kExampleText);
+    EXPECT_EQ(got[1].code, Protocal::Disconnect);
+    EXPECT_EQ(got[1].msgId, 0);
+    EXPECT_FALSE(got[1].text.has_value());
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(SocketClientTest, FramingErrorQueuesExceptionAndCloses) {
+    engine::LogCapture log;
+    auto tiny = Tick(1);
+    wire::StoreLE<std::int32_t>(tiny.data() + 2, 5);
+    // The good packet in front of the broken frame still arrives.
+    peer->Send(Concat({kExample, tiny}));
+    auto got = EventsFrom(1, 2);
+    ASSERT_EQ(got.size(), 2u);
+    ExpectCmd(got[0], 1500, kExampleText);
+    EXPECT_EQ(got[1].code, Protocal::Exception);
+    EXPECT_TRUE(peer->SeesEnd());
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error),
+              std::vector<std::string>{
+                  "OnRead end--->>>packet size 5 is smaller than the head (10 bytes)"});
+}
+
+TEST_F(SocketClientTest, OversizedPacketQueuesExceptionAndCloses) {
+    auto huge = Tick(1);
+    wire::StoreLE<std::int32_t>(huge.data() + 2, SocketClient::MAX_NET_BUFFER + 1);
+    peer->Send(huge);
+    auto got = EventsFrom(1, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, Protocal::Exception);
+    EXPECT_TRUE(peer->SeesEnd());
+}
+
+TEST_F(SocketClientTest, DeliberateCloseAndReplacedConnectionQueueNothing) {
+    client.SendConnect("127.0.0.1", listener.Port());  // replaces the first connection
+    auto second = listener.Accept();
+    EXPECT_TRUE(peer->SeesEnd());
+    ASSERT_TRUE(events.WaitCount(2));
+    client.Close();
+    EXPECT_TRUE(second->SeesEnd());
+    EXPECT_FALSE(client.IsConnected());
+    // Give a stray completion the chance to report what it must not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(events.Codes(), (std::vector<std::int32_t>{Protocal::Connect, Protocal::Connect}));
+}
+
+TEST_F(SocketClientTest, IdleReadOutlivesTheTimeouts) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(SocketClient::TimeoutMs + 300));
+    EXPECT_TRUE(client.IsConnected());
+    peer->Send(Tick(9));
+    auto got = EventsFrom(1, 1);
+    ASSERT_EQ(got.size(), 1u);
+    ExpectCmd(got[0], 2999, TickText(9));
+}
+
+TEST_F(SocketClientTest, ConcurrentSendsArriveWholeAndInOrderPerSender) {
+    constexpr std::uint32_t kThreads = 4, kSends = 2000;
+    std::vector<std::thread> senders;
+    for (std::uint32_t t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            for (std::uint32_t i = 0; i < kSends; ++i) {
+                if (i % 2) {
+                    client.SendMessage(MsgValue::Map{{"msg", 2999}, {"tick", t * 100000 + i}});
+                } else {
+                    client.WriteMessage(Tick(t * 100000 + i));
+                }
+            }
+        });
+    }
+    for (auto& s : senders) s.join();
+    const std::size_t total = kThreads * kSends * 14;
+    auto bytes = peer->Read(total);
+    ASSERT_EQ(bytes.size(), total);
+    std::vector<std::int64_t> last(kThreads, -1);
+    for (std::size_t at = 0; at < bytes.size(); at += 14) {
+        ASSERT_EQ(wire::LoadLE<std::uint16_t>(&bytes[at]), 2999) << "at byte " << at;
+        ASSERT_EQ(wire::LoadLE<std::int32_t>(&bytes[at + 2]), 14) << "at byte " << at;
+        auto tick = wire::LoadLE<std::uint32_t>(&bytes[at + 10]);
+        std::uint32_t t = tick / 100000, i = tick % 100000;
+        ASSERT_LT(t, kThreads);
+        ASSERT_EQ(static_cast<std::int64_t>(i), last[t] + 1) << "sender " << t;
+        last[t] = i;
+    }
+}
+
+TEST_F(SocketClientTest, ScriptTableAndByteBufferSendsPutExactPacketsOnTheWire) {
+    MsgValue::Map list{{"0", MsgValue(MsgValue::Map{{"x", 5}})},
+                       {"1", MsgValue(MsgValue::Map{{"x", -1}})}};
+    // No "msg": id 0 has no definition, so nothing goes out.
+    client.SendMessage(MsgValue::Map{{"n", 2}, {"name", "ab"}});
+    EXPECT_THROW(client.SendMessage(MsgValue::Map{{"msg", 1500.5}, {"n", 2}}), Orvex::Error);
+    client.SendMessage(
+        MsgValue::Map{{"msg", "1500"}, {"n", 2}, {"list", MsgValue(list)}, {"name", "ab"}});
+    ByteBuffer buffer;
+    for (std::uint8_t b : Tick(3)) buffer.WriteByte(b);
+    client.SendMessage(buffer);
+    EXPECT_TRUE(buffer.IsClosed());
+    EXPECT_EQ(peer->Read(18 + 14), Concat({kExample, Tick(3)}));
+}
+
+TEST(SocketClientIdle, SendWhileNotConnectedWarnsAndRefusedConnectQueuesException) {
+    XNetWorkMsgDecoder::InstallMsgDef(kDefs);
+    EventRecorder events;
+    SocketClient client(events.Sink());
+    client.OnRegister();
+    {
+        engine::LogCapture log;
+        client.WriteMessage(kExample);
+        EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+                  std::vector<std::string>{"SendMessage--->>>not connected, 18 bytes dropped"});
+    }
+    int port = 0;
+    {
+        Listener unused;  // bound and released: nothing listens there afterwards
+        port = unused.Port();
+    }
+    client.SendConnect("127.0.0.1", port);
+    ASSERT_TRUE(events.WaitCount(1));
+    EXPECT_EQ(events.Codes(), std::vector<std::int32_t>{Protocal::Exception});
+    EXPECT_FALSE(client.IsConnected());
+}
