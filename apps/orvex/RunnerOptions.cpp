@@ -7,8 +7,11 @@ namespace runner {
 
 const char* UsageText() {
     return R"(Usage: orvex run [options]
-Runs the game client: builds the start scene and runs the frame loop until the game quits, the
-frame or time limit is reached, or the process is interrupted (Ctrl-C).
+       orvex api
+run: runs the game client: builds the start scene and runs the frame loop until the game quits,
+the frame or time limit is reached, or the process is interrupted (Ctrl-C).
+api: prints the script API (modules, classes, bases, members and their kinds) as Markdown,
+generated from the registration the script host makes; takes no options.
 
 Options:
   --package DIR       packaged assets directory (the output of orvex-pack)
@@ -56,10 +59,21 @@ std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args, 
         return o;
     }
     if (i >= args.size()) {
-        error = "missing command (run)";
+        error = "missing command (run or api)";
         return std::nullopt;
     }
     o.command = args[i++];
+    if (o.command == "api") {
+        for (; i < args.size(); ++i) {
+            if (args[i] == "--help" || args[i] == "-h") {
+                o.help = true;
+            } else {
+                error = "api takes no options, not \"" + args[i] + "\"";
+                return std::nullopt;
+            }
+        }
+        return o;
+    }
     if (o.command != "run") {
         error = "unknown command \"" + o.command + "\"";
         return std::nullopt;

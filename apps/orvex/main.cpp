@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/orvex/ApiCommand.h"
 #include "apps/orvex/LaunchScreen.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/StartScene.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
         std::fputs(runner::UsageText(), stdout);
         return 0;
     }
+    if (options->command == "api") return runner::PrintApiReference();
     auto sink = std::make_shared<engine::StderrLogSink>();
     engine::Log::AddSink(sink);
     engine::Log::SetMinLevel(options->logLevel);

@@ -11,6 +11,10 @@ class ConfigManager : public Manager {
 public:
     const char* TypeName() const override { return "ConfigManager"; }
 
+    // Called once during the script start, between InitLua and LuaManager::InitStart. There is
+    // nothing to prepare: configuration texts are read on demand by LoadConfig.
+    void InitStart() {}
+
     // The text asset `fileName` (case kept) of the bundle "config/json/" + lower-cased name +
     // ".assetbundle", read synchronously; "" for an empty name. The bundle is unloaded with
     // everything loaded from it before this returns or raises. Throws Orvex::Error when the

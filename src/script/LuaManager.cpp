@@ -1,10 +1,216 @@
 #include "src/script/LuaManager.h"
 
+#include <exception>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+#include "platform/lua/Call.h"
+#include "platform/lua/LuaApi.h"
+#include "platform/lua/Registry.h"
+#include "platform/lua/StackGuard.h"
+#include "platform/lua/State.h"
+#include "src/core/Error.h"
+#include "src/script/LuaConst.h"
+#include "src/script/LuaFrameDriver.h"
+#include "src/script/LuaValue.h"
+#include "src/script/bind/BindAll.h"
+#include "src/util/Util.h"
+
 namespace Orvex {
 
-std::optional<std::vector<Value>> LuaManager::CallFunction(const std::string&, const std::vector<Value>&) {
-    // The runtime does not exist until InitLua; with none there is nothing to call.
-    return std::nullopt;
+namespace {
+
+// Class names of the API reference ("### `Orvex.LuaManager` (class)").
+std::set<std::string> ClassNamesOf(const std::string& reference) {
+    std::set<std::string> names;
+    const std::string marker = "\n### `";
+    for (std::size_t at = reference.find(marker); at != std::string::npos; at = reference.find(marker, at + 1)) {
+        const std::size_t begin = at + marker.size();
+        const std::size_t end = reference.find('`', begin);
+        if (end != std::string::npos) names.insert(reference.substr(begin, end - begin));
+    }
+    return names;
 }
+
+}  // namespace
+
+LuaManager::LuaManager() = default;
+LuaManager::~LuaManager() = default;
+
+void LuaManager::InitLua() {
+    if (lua) {
+        engine::Log::Error("LuaManager.InitLua: the script runtime already exists");
+        return;
+    }
+    lua::StateOptions options;
+    options.scriptDir = Util::SandBoxPath() + "lua";
+    auto state = std::make_unique<lua::State>(options);
+    lua_State* L = state->L();
+    if (!LuaConst::openLuaSocket) {
+        lua::StackGuard guard(L);
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "preload");
+        for (const char* name : {"socket.core", "mime.core"}) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, name);
+        }
+        lua_pop(L, 2);
+    }
+    lua_settop(L, 0);
+    bind::BindAll(state->Types());
+    state->Types().Finish();
+    m_typeNames = ClassNamesOf(state->Types().ApiReference());
+    lua = std::move(state);
+}
+
+void LuaManager::InitStart() {
+    if (!lua) throw Error("LuaManager.InitStart: the script runtime does not exist (InitLua first)");
+    if (m_started) {
+        engine::Log::Error("LuaManager.InitStart: the scripts have already started");
+        return;
+    }
+    m_started = true;
+    const bool fromNative = !InsideScript();
+    try {
+        lua->DoFile("Main.lua");
+        lua::Value main = lua->Global("Main");
+        if (main.IsFunction()) {
+            main.AsFunction().Call();
+        } else {
+            engine::Log::Warning("Lua function Main not exists");
+        }
+    } catch (const lua::Error&) {
+        ReportAndRethrow(fromNative);
+    }
+    // Main may have closed the runtime (deferred) or it may be gone; start nothing then.
+    if (!lua || m_closePending) return;
+    auto& driver = GetSceneObject().AddComponent<LuaFrameDriver>();
+    driver.Begin(*lua);
+    loop = &driver;
+}
+
+void LuaManager::DoFile(const std::string& filename) {
+    if (!lua) throw Error("LuaManager.DoFile: the script runtime does not exist");
+    const bool fromNative = !InsideScript();
+    try {
+        lua->DoFile(filename);
+    } catch (const lua::Error&) {
+        ReportAndRethrow(fromNative);
+    }
+}
+
+std::optional<std::vector<lua::Value>> LuaManager::CallFunctionValues(const std::string& funcName,
+                                                                      std::span<const lua::Value> args) {
+    if (!lua || !lua->IsOpen()) return std::nullopt;
+    lua_State* L = lua->L();
+    lua::StackGuard guard(L);
+    const int base = lua_gettop(L);
+    // The lookup walks the nested tables on the stack: no handle is made for the function, so a
+    // call costs what the hand-written one does plus the conversions.
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = funcName.find('.', start);
+        const std::size_t end = dot == std::string::npos ? funcName.size() : dot;
+        if (!lua_istable(L, -1)) {
+            lua_settop(L, base);
+            engine::Log::Warning("Lua function " + funcName + " not exists");
+            return std::nullopt;
+        }
+        lua_pushlstring(L, funcName.data() + start, end - start);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, base);
+        engine::Log::Warning("Lua function " + funcName + " not exists");
+        return std::nullopt;
+    }
+    const std::size_t n = std::min<std::size_t>(args.size(), 3);
+    for (std::size_t i = 0; i < n; ++i) args[i].Push(L);
+    const bool fromNative = !InsideScript();
+    try {
+        lua::PCall(L, static_cast<int>(n), LUA_MULTRET);
+    } catch (const lua::Error&) {
+        ReportAndRethrow(fromNative);
+    }
+    std::vector<lua::Value> results;
+    const int top = lua_gettop(L);
+    results.reserve(static_cast<std::size_t>(top - base));
+    for (int i = base + 1; i <= top; ++i) results.push_back(lua::Value::At(L, i));
+    lua_settop(L, base);
+    return results;
+}
+
+std::optional<std::vector<Value>> LuaManager::CallFunction(const std::string& funcName,
+                                                           const std::vector<Value>& args) {
+    if (!lua || !lua->IsOpen()) return std::nullopt;
+    const std::vector<Value> used(args.begin(), args.begin() + std::min<std::size_t>(args.size(), 3));
+    const auto luaArgs = ToLuaValues(lua->L(), used);
+    auto results = CallFunctionValues(funcName, luaArgs);
+    if (!results) return std::nullopt;
+    std::vector<Value> out;
+    out.reserve(results->size());
+    for (const lua::Value& v : *results) out.push_back(ToValue(v));
+    return out;
+}
+
+void LuaManager::LuaGC() {
+    if (lua) lua->CollectGarbage();
+}
+
+bool LuaManager::InsideScript() const {
+    if (!lua || !lua->IsOpen()) return false;
+    lua_Debug ar;
+    return lua_getstack(lua->L(), 0, &ar) != 0;
+}
+
+void LuaManager::Close() {
+    if (InsideScript()) {
+        if (!m_closePending) {
+            m_closePending = true;
+            engine::Log::Debug("LuaManager.Close: asked for inside a script call; closing at the end of the frame");
+            StartTask(CloseAtFrameEnd());
+        }
+        return;
+    }
+    CloseNow();
+}
+
+engine::FrameTask LuaManager::CloseAtFrameEnd() {
+    do {
+        co_await engine::EndOfFrame();
+    } while (InsideScript());
+    CloseNow();
+}
+
+void LuaManager::CloseNow() {
+    m_closePending = false;
+    if (LuaFrameDriver* driver = loop.Get()) {
+        driver->Stop();
+        driver->GetSceneObject().GetWorld().Destroy(*driver);
+    }
+    loop.Reset();
+    if (lua) {
+        lua->Close();
+        lua.reset();
+    }
+    m_started = false;
+    m_typeNames.clear();
+}
+
+void LuaManager::ReportAndRethrow(bool fromNative) {
+    try {
+        throw;
+    } catch (const lua::Error& e) {
+        if (fromNative) engine::Log::Error(e.Full());
+        throw;
+    }
+}
+
+// The runtime cannot outlive its host: whatever still holds script handles finds them inert.
+void LuaManager::OnDestroy() { CloseNow(); }
 
 }  // namespace Orvex

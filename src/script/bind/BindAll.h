@@ -1,0 +1,34 @@
+#pragma once
+// Registration of the framework for the scripts. BindAll registers every class in the order of
+// the script-facing modules: the global namespace, the engine's module "Engine", the
+// framework's module "Orvex", then "System". Each class (or small family) has its own
+// Bind<Class>.cpp with one function; a new class adds its file and one line in BindAll.cpp.
+// Main thread, once per runtime, before the scripts run; Registry::Finish() is the caller's.
+
+namespace lua {
+class Registry;
+}
+
+namespace Orvex::bind {
+
+void BindAll(lua::Registry& r);
+
+// Global namespace.
+void BindManager(lua::Registry& r);  // Manager and Base
+// Module Engine.
+void BindEngineObjects(lua::Registry& r);  // Object, Component, Transform, Behaviour, SceneObject
+void BindEngineServices(lua::Registry& r);  // Application, Time, Screen, Input, KeyCode
+void BindEngineValues(lua::Registry& r);  // Vector2, Vector3, Quaternion, Color
+// Module Orvex.
+void BindUtil(lua::Registry& r);
+void BindAppConst(lua::Registry& r);
+void BindLuaHelper(lua::Registry& r);
+void BindGameManager(lua::Registry& r);
+void BindLuaManager(lua::Registry& r);
+void BindTimerManager(lua::Registry& r);
+void BindConfigManager(lua::Registry& r);
+void BindLuaBehaviour(lua::Registry& r);
+// Module System.
+void BindSystemCallbacks(lua::Registry& r);
+
+}  // namespace Orvex::bind

@@ -1,0 +1,67 @@
+#include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Time.h"
+#include "platform/lua/ClassBuilder.h"
+#include "src/script/bind/BindAll.h"
+
+namespace Orvex::bind {
+
+namespace {
+// The engine offers these as static functions of plain classes or namespaces; the scripts see
+// each as a static library, so each needs a type of its own to be registered under.
+struct ScreenLibrary {};
+struct KeyCodeLibrary {};
+}  // namespace
+
+void BindEngineServices(lua::Registry& r) {
+    using engine::Application;
+    using engine::Time;
+
+    lua::ClassBuilder<Application>(r, "Engine", "Application")
+        .StaticLibrary()
+        .Static("platform", &Application::platform)
+        .Static("platformCode", &Application::platformCode)
+        .Static("isMobilePlatform", &Application::isMobilePlatform)
+        .Static("isPlaying", &Application::isPlaying)
+        .Static("runInBackground", &Application::runInBackground)
+        .Static("SetRunInBackground", &Application::SetRunInBackground)
+        .Static("targetFrameRate", &Application::targetFrameRate)
+        .Static("SetTargetFrameRate", &Application::SetTargetFrameRate)
+        .Static("sleepTimeout", &Application::sleepTimeout)
+        .Static("SetSleepTimeout", &Application::SetSleepTimeout)
+        .Static("dataPath", &Application::dataPath)
+        .Static("persistentDataPath", &Application::persistentDataPath)
+        .Static("streamingAssetsPath", &Application::streamingAssetsPath)
+        .Static("Quit", &Application::Quit, lua::Defaults(0));
+
+    lua::ClassBuilder<Time>(r, "Engine", "Time")
+        .StaticLibrary()
+        .Static("time", &Time::time)
+        .Static("deltaTime", &Time::deltaTime)
+        .Static("unscaledTime", &Time::unscaledTime)
+        .Static("unscaledDeltaTime", &Time::unscaledDeltaTime)
+        .Static("realtimeSinceStartup", &Time::realtimeSinceStartup)
+        .Static("fixedDeltaTime", &Time::fixedDeltaTime)
+        .Static("timeScale", &Time::timeScale)
+        .Static("SetTimeScale", &Time::SetTimeScale)
+        .Static("frameCount", &Time::frameCount);
+
+    // The screen is the main camera's pixel area.
+    lua::ClassBuilder<ScreenLibrary>(r, "Engine", "Screen")
+        .StaticLibrary()
+        .StaticProperty("width", [] { return engine::Camera::main().PixelWidth(); })
+        .StaticProperty("height", [] { return engine::Camera::main().PixelHeight(); });
+
+    lua::ClassBuilder<engine::Input>(r, "Engine", "Input")
+        .StaticLibrary()
+        .Static("GetKey", &engine::Input::GetKey)
+        .Static("GetKeyDown", &engine::Input::GetKeyDown)
+        .Static("GetKeyUp", &engine::Input::GetKeyUp);
+
+    lua::ClassBuilder<KeyCodeLibrary>(r, "Engine", "KeyCode")
+        .StaticLibrary()
+        .Constant("Escape", engine::KeyCode::Escape);
+}
+
+}  // namespace Orvex::bind

@@ -1,0 +1,137 @@
+// What the scripts see of the framework: modules, classes, members and the error texts.
+
+#include "ScriptHostSupport.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Transform.h"
+#include "platform/lua/Registry.h"
+#include "platform/lua/Stack.h"
+#include "src/core/AppConst.h"
+#include "src/script/TimerManager.h"
+
+namespace Orvex::test {
+namespace {
+
+class ScriptApiTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        Start();
+        lua_State* L = lua->State()->L();
+        ::lua::Push(L, lua);
+        lua_setglobal(L, "host");
+        ::lua::Push(L, host);
+        lua_setglobal(L, "go");
+    }
+};
+
+TEST_F(ScriptApiTest, ModulesHoldTheirClasses) {
+    for (const char* name :
+         {"Manager", "Base", "Engine.Object", "Engine.Component", "Engine.Transform", "Engine.Behaviour",
+          "Engine.SceneObject", "Engine.Application", "Engine.Time", "Engine.Screen", "Engine.Input",
+          "Engine.KeyCode", "Engine.Vector2", "Engine.Vector3", "Engine.Quaternion", "Engine.Color",
+          "Orvex.Util", "Orvex.AppConst", "Orvex.LuaHelper", "Orvex.GameManager", "Orvex.LuaManager",
+          "Orvex.TimerManager", "Orvex.ConfigManager", "Orvex.LuaBehaviour", "System.Action"})
+        EXPECT_EQ(Text(std::string("return type(") + name + ")"), "table") << name;
+}
+
+TEST_F(ScriptApiTest, ErrorTextsNameTheMemberAndTheClass) {
+    TimerManager* timers = &host->AddComponent<TimerManager>();
+    ::lua::Push(lua->State()->L(), timers);
+    lua_setglobal(lua->State()->L(), "timers");
+    Run("timers.Interval = 2.5");
+    EXPECT_EQ(timers->Interval(), 2.5f);
+    world.DestroyImmediate(*timers);
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Orvex.AppConst.New(1)", "invalid arguments to ctor method: Orvex.AppConst.New"},
+             {"host:DoFile(1, 2)", "invalid arguments to method: Orvex.LuaManager.DoFile"},
+             {"host.DoFile(newproxy(false), 'x')", "invalid arguments to method: Orvex.LuaManager.DoFile"},
+             {"Orvex.LuaManager.LuaGC(go)", "invalid arguments to method: Orvex.LuaManager.LuaGC"},
+             {"Engine.SceneObject.Find({})", "invalid arguments to method: Engine.SceneObject.Find"},
+             {"local x = timers.Interval", "attempt to index Interval on a nil value"},
+             {"timers.Interval = 1", "attempt to index Interval on a nil value"},
+             // Native exceptions arrive with their message.
+             {"Orvex.ConfigManager.LoadConfig('a/b')", "LoadConfig: invalid configuration name a/b"},
+             {"Orvex.LuaHelper.OnJsonCallFunc(nil, print)", "LuaHelper.OnJsonCallFunc: data must be a string, not nil"},
+         }) {
+        EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos) << c.code << " -> " << ErrorOf(c.code);
+    }
+}
+
+TEST_F(ScriptApiTest, AppConstHasConstantsAReadOnlyVersionAndWritableAddresses) {
+    const std::string savedUpdate = AppConst::updateUrl;
+    EXPECT_EQ(Text("return Orvex.AppConst.appVersion"), "1.0.2");
+    EXPECT_FALSE(Bool("return Orvex.AppConst.UpdateMode"));
+    EXPECT_EQ(Number("return Orvex.AppConst.GameFrameRate"), 60);
+    EXPECT_NE(ErrorOf("Orvex.AppConst.UpdateMode = true"), "(no error)");
+    EXPECT_NE(ErrorOf("Orvex.AppConst.appVersion = '9'"), "(no error)");
+    Run("Orvex.AppConst.updateUrl = 'http://127.0.0.1/resources/tarvo'");
+    EXPECT_EQ(AppConst::updateUrl, "http://127.0.0.1/resources/tarvo");
+    EXPECT_EQ(Text("return type(Orvex.AppConst.New())"), "userdata");
+    AppConst::updateUrl = savedUpdate;
+}
+
+TEST_F(ScriptApiTest, EngineClassesReachTheLiveScene) {
+    engine::Camera::main().SetScreenSize(800, 600);
+    Run("go:GetTransform():SetLocalPosition(Engine.Vector3.New(1, 2, 3))");
+    EXPECT_EQ(host->GetTransform().LocalPosition(), (engine::Vector3{1, 2, 3}));
+    EXPECT_EQ(Text("return Engine.SceneObject.Find('GameManager'):Name()"), "GameManager");
+    EXPECT_TRUE(Bool("return Engine.SceneObject.Find('Nothing') == nil"));
+    EXPECT_EQ(Number("return Engine.Screen.width * 1000 + Engine.Screen.height"), 800600);
+    EXPECT_EQ(Number("return Engine.KeyCode.Escape"), 27);
+    world.GetInput().PressKey(27);
+    Frames(1);
+    EXPECT_TRUE(Bool("return Engine.Input.GetKeyDown(Engine.KeyCode.Escape) and Engine.Input.GetKey(27)"));
+    EXPECT_EQ(Number("return Engine.Time.frameCount()"), static_cast<double>(world.FrameCount()));
+    EXPECT_EQ(Number("return Engine.Vector3.New(3, 4, 0):Magnitude()"), 5);
+    // A value read from native code is the script's own copy.
+    Run("local p = go:GetTransform():LocalPosition() p.x = 9");
+    EXPECT_EQ(host->GetTransform().LocalPosition().x, 1);
+    EXPECT_EQ(Number("local c = Engine.Color.New(0.5, 1, 1, 1) return c.r"), 0.5);
+    EXPECT_EQ(Text("return go:GetTransform():GetSceneObject():Name()"), "GameManager");
+}
+
+TEST_F(ScriptApiTest, ManagersAreSeenAsTheirClassWithTheWholeBaseChain) {
+    EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetConfigManager() == Orvex.LuaHelper.GetConfigManager()"));
+    Run("Orvex.LuaHelper.GetConfigManager():InitStart()");
+    EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetNetManager() == nil"));
+    EXPECT_TRUE(Bool("return host:IsActiveAndEnabled() and host:GetSceneObject():Name() == 'GameManager'"));
+    EXPECT_NE(Text("return tostring(host)").find("Orvex.LuaManager"), std::string::npos);
+    EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetType('Orvex.LuaManager') == Orvex.LuaManager"));
+    EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetType('string') == nil and Orvex.LuaHelper.GetType('Nope') == nil"));
+    EXPECT_EQ(Number("local r = host:CallFunction('math.max', { 4, 9, 2, 50 }) return r[1]"), 9);
+}
+
+TEST_F(ScriptApiTest, LuaHelperForwardsDataAndLogsItsLines) {
+    Run("got = {} function keep(d) got[#got + 1] = d end");
+    engine::LogCapture log;
+    Run("Orvex.LuaHelper.OnCallLuaFunc('ab\\0c', keep) Orvex.LuaHelper.OnCallLuaFunc('xyz', nil)");
+    Run("Orvex.LuaHelper.OnJsonCallFunc('{\"a\":\"h\\195\\169\"}', keep) Orvex.LuaHelper.OnJsonCallFunc('', nil)");
+    EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+              (std::vector<std::string>{"OnCallLuaFunc length:>>4", "OnCallLuaFunc length:>>3",
+                                        "OnJsonCallback data:>>{\"a\":\"h\xC3\xA9\"} lenght:>>10",
+                                        "OnJsonCallback data:>> lenght:>>0"}));
+    EXPECT_EQ(Number("return #got"), 2);
+    EXPECT_EQ(Number("return #got[1]"), 4);
+    EXPECT_EQ(Number("local n = 0 local cb = Orvex.LuaHelper.Action(function() n = n + 1 end) "
+                     "cb:Invoke() cb:Invoke() return n"),
+              2);
+}
+
+TEST_F(ScriptApiTest, TheApiReferenceListsModulesClassesBasesAndKinds) {
+    const std::string ref = lua->State()->Types().ApiReference();
+    for (const char* part : {"## Global namespace", "## Module `Engine`", "## Module `Orvex`", "## Module `System`",
+                             "### `Orvex.LuaManager` (class)\n\nBase: `Manager`",
+                             "### `Manager` (class)\n\nBase: `Base`", "### `Orvex.LuaHelper` (static library)",
+                             "### `Engine.Vector3` (value type)", "| `CallFunction` |"})
+        EXPECT_NE(ref.find(part), std::string::npos) << part;
+    EXPECT_LT(ref.find("## Global namespace"), ref.find("## Module `Engine`"));
+    EXPECT_LT(ref.find("## Module `Engine`"), ref.find("## Module `Orvex`"));
+    EXPECT_LT(ref.find("## Module `Orvex`"), ref.find("## Module `System`"));
+}
+
+}  // namespace
+}  // namespace Orvex::test
