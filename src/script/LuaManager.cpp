@@ -130,11 +130,12 @@ std::optional<std::vector<lua::Value>> LuaManager::CallFunctionValues(const std:
     }
     const std::size_t n = std::min<std::size_t>(args.size(), 3);
     for (std::size_t i = 0; i < n; ++i) args[i].Push(L);
-    const bool fromNative = !InsideScript();
     try {
         lua::PCall(L, static_cast<int>(n), LUA_MULTRET);
     } catch (const lua::Error&) {
-        ReportAndRethrow(fromNative);
+        // Once the call has failed the script frames it ran are gone, so what is still on
+        // the stack is whoever called us: asked only here, off the common path.
+        ReportAndRethrow(!InsideScript());
     }
     std::vector<lua::Value> results;
     const int top = lua_gettop(L);
