@@ -25,6 +25,8 @@ Options:
   --log-level LEVEL   debug, info (default), warning or error
   --omit NAME         leave the named object out of the start scene (to check how start-up
                       reports a missing object); may be repeated
+  --audio-out FILE    write what the client plays to FILE as a 16-bit WAV (44100 Hz, stereo),
+                      finished when the client stops; without it the sound goes nowhere
   --help              show this text
 
 Log lines go to standard error as "[level] text".
@@ -134,6 +136,13 @@ std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args, 
         } else if (a == "--omit") {
             if (!value(a, v)) return std::nullopt;
             o.omit.push_back(v);
+        } else if (a == "--audio-out") {
+            if (!value(a, v)) return std::nullopt;
+            if (v.empty()) {
+                error = "--audio-out needs a file name";
+                return std::nullopt;
+            }
+            o.audioOut = v;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;

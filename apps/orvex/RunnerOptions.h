@@ -20,6 +20,7 @@ struct RunnerOptions {
     bool fast = false;
     engine::LogLevel logLevel = engine::LogLevel::Info;
     std::vector<std::string> omit;  // start-scene objects to leave out
+    std::optional<std::string> audioOut;  // WAV file the mixer writes to (none: no output)
     bool help = false;
 };
 

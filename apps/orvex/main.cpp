@@ -17,6 +17,8 @@
 #include "apps/orvex/LaunchScreen.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/StartScene.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/WavFileOutput.h"
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
@@ -119,6 +121,20 @@ int Run(const runner::RunnerOptions& options) {
             Orvex::Util::SetComponentTypes(nullptr);
         }
     } clearComponentTypes;
+
+    // What the audio sources play; declared before the world so that the file is finished
+    // (its header's lengths written) only after the last source has gone.
+    struct ResetAudioOutput {
+        ~ResetAudioOutput() { audio::Mixer::Current().SetOutput(nullptr); }
+    } resetAudioOutput;
+    if (options.audioOut) {
+        try {
+            audio::Mixer::Current().SetOutput(std::make_unique<audio::WavFileOutput>(*options.audioOut));
+        } catch (const std::exception& e) {
+            return StartupError(e.what());
+        }
+        engine::Log::Info("orvex: writing the sound to " + *options.audioOut);
+    }
 
     engine::World world;
     engine::ApplicationState& app = world.GetApplication();

@@ -1,0 +1,183 @@
+#include "src/sound/SoundManager.h"
+
+#include <memory>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/bundle/AudioClip.h"
+#include "src/assets/AssetBundleManager.h"
+#include "src/assets/GResources.h"
+#include "src/core/Error.h"
+#include "src/util/Util.h"
+
+namespace Orvex {
+
+bool SoundManager::ReadSwitch(const char* key) {
+    std::int32_t stored = Util::GetInt(key);
+    if (stored == -1) stored = 1;
+    return stored == 1;
+}
+
+void SoundManager::Awake() {
+    _isMusicOpen = ReadSwitch(kMusicKey);
+    _isVoiceOpen = ReadSwitch(kVoiceKey);
+    _lastMusicPath.clear();
+    _lastMusicName.clear();
+    _voicePath.clear();
+    _sources = {};
+    Init();
+}
+
+void SoundManager::OnDestroy() {
+    // The sources belong to their scene objects; only the references go.
+    _sources = {};
+    _musicSource = nullptr;
+    _uiSource = nullptr;
+}
+
+void SoundManager::Init() {
+    engine::SceneObject* generator = engine::SceneObject::Find("GlobalGenerator");
+    if (!generator) throw Error("SoundManager: the scene has no scene object \"GlobalGenerator\"");
+    for (int i = 0; i < 2; ++i) {
+        engine::SceneObject& child = engine::SceneObject::Create("Audio_" + std::to_string(i));
+        child.GetTransform().SetParent(&generator->GetTransform(), false);
+        auto& source = child.AddComponent<audio::AudioSource>();
+        source.SetPlayOnAwake(false);
+        source.SetRolloff(audio::RolloffMode::Linear);
+        source.SetVolume(kVolume);
+        _sources[static_cast<std::size_t>(i)] = &source;
+    }
+    _musicSource = _sources[0];
+    _uiSource = _sources[1];
+    _musicSource->SetMute(!_isMusicOpen);
+    _uiSource->SetMute(!_isVoiceOpen);
+}
+
+void SoundManager::isMusicOpen(bool value) {
+    if (value == _isMusicOpen) return;
+    _isMusicOpen = value;
+    if (audio::AudioSource* source = _musicSource.Get()) {
+        source->SetMute(!value);
+        if (!value)
+            StopMusic();
+        else
+            PlayMusic(_lastMusicName);
+    }
+}
+
+void SoundManager::isVoiceOpen(bool value) {
+    if (value == _isVoiceOpen) return;
+    _isVoiceOpen = value;
+    if (audio::AudioSource* source = _uiSource.Get()) {
+        source->SetMute(!value);
+        if (!value) StopVoice();
+    }
+}
+
+void SoundManager::PlayMusic(const std::string& name) {
+    if (name.empty()) return;
+    // Copied: `name` may be _lastMusicName itself, which ClearMusic empties.
+    const std::string music = name;
+    if (!_lastMusicName.empty()) ClearMusic();
+    _lastMusicName = music;
+    if (!_isMusicOpen) return;
+    const std::uint64_t request = ++m_musicRequest;
+    engine::Handle<SoundManager> self(this);
+    GResources::LoadAssetAsync(
+        kSoundFolder + music,
+        AssetLoadCallbck(
+            [self, request](const std::string& key, engine::Object* asset, const Value&, bool) {
+                if (SoundManager* manager = self.Get())
+                    manager->OnMusicArrived(request, key, asset);
+            }));
+}
+
+void SoundManager::OnMusicArrived(std::uint64_t request, const std::string& key,
+                                  engine::Object* asset) {
+    // A later PlayMusic, StopMusic or ClearMusic has replaced this request: counting in here
+    // would leak a count, and playing would override the newer request.
+    if (request != m_musicRequest) return;
+    audio::AudioSource* source = _musicSource.Get();
+    if (!source || !asset) return;
+    auto clip = ClipOf(key, asset);
+    if (!clip) return;
+    source->SetClip(std::move(clip));
+    source->SetLoop(true);
+    source->Play();
+    _lastMusicPath = key;
+    GResources::AddReferenceCount(_lastMusicPath);
+}
+
+void SoundManager::StopMusic() {
+    ++m_musicRequest;
+    if (audio::AudioSource* source = _musicSource.Get()) {
+        source->Stop();
+        source->SetClip(nullptr);
+    }
+    if (!_lastMusicPath.empty()) {
+        GResources::DecReferenceCount(_lastMusicPath, 0);
+        // Counted out now: a later ClearMusic must not count out again and take another
+        // holder's count. The name stays for the resume.
+        _lastMusicPath.clear();
+    }
+}
+
+void SoundManager::ClearMusic() {
+    StopMusic();
+    _lastMusicName.clear();
+}
+
+void SoundManager::PlayVoice(const std::string& name) {
+    if (!_isVoiceOpen) return;
+    const std::uint64_t epoch = m_voiceEpoch;
+    engine::Handle<SoundManager> self(this);
+    GResources::LoadAssetAsync(
+        kSoundFolder + name,
+        AssetLoadCallbck(
+            [self, epoch](const std::string& key, engine::Object* asset, const Value&, bool) {
+                if (SoundManager* manager = self.Get()) manager->OnVoiceArrived(epoch, key, asset);
+            }));
+}
+
+void SoundManager::OnVoiceArrived(std::uint64_t request, const std::string& key,
+                                  engine::Object* asset) {
+    // Requested before the last StopVoice (or before the switch went off): not wanted any more.
+    if (request != m_voiceEpoch || !_isVoiceOpen) return;
+    audio::AudioSource* source = _uiSource.Get();
+    if (!source || !asset) return;
+    auto clip = ClipOf(key, asset);
+    if (!clip) return;
+    source->PlayOneShot(std::move(clip));
+    if (key != _voicePath) {
+        if (!_voicePath.empty()) GResources::DecReferenceCount(_voicePath, 0);
+        GResources::AddReferenceCount(key);
+    }
+    _voicePath = key;
+}
+
+void SoundManager::StopVoice() {
+    ++m_voiceEpoch;
+    if (audio::AudioSource* source = _uiSource.Get()) {
+        source->Stop();
+        source->SetClip(nullptr);
+    }
+    if (!_voicePath.empty()) {
+        GResources::DecReferenceCount(_voicePath, 0);
+        // Counted out now: the next PlayVoice of the same clip must count in again, and no later
+        // call may count this clip out a second time.
+        _voicePath.clear();
+    }
+}
+
+audio::AudioSource::ClipPtr SoundManager::ClipOf(const std::string& key, engine::Object* asset) {
+    // The callback lends a plain pointer; the source keeps the clip alive, so take the shared
+    // one the loader's record owns.
+    std::shared_ptr<engine::AudioClip> clip;
+    if (AssetResourceObject* record = AssetBundleManager::Me().FindAssetResource(key);
+        record && record->asset().get() == asset)
+        clip = std::dynamic_pointer_cast<engine::AudioClip>(record->asset());
+    if (!clip) engine::Log::Error("SoundManager: the asset \"" + key + "\" is not an audio clip");
+    return clip;
+}
+
+}  // namespace Orvex
