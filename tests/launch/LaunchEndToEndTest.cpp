@@ -57,12 +57,13 @@ protected:
     }
 
     // A game source tree with `scripts` script files (Main.lua first) and the launch panel.
-    void Source(int scripts, bool withPanel = true) {
+    // `main` replaces the text of Main.lua when given.
+    void Source(int scripts, bool withPanel = true, const std::string& main = "") {
         fs::path src = root / "src";
         Spit(src / "orvex.settings", std::string("resource_server = http://127.0.0.1:9\ncipher_key = ") + kKey + "\n");
         for (int i = 0; i < scripts; ++i)
             Spit(src / "lua" / (i == 0 ? std::string("Main.lua") : "game/part" + std::to_string(i) + ".lua"),
-                 "-- script " + std::to_string(i) + "\nfunction Main() end\n");
+                 i == 0 && !main.empty() ? main : "-- script " + std::to_string(i) + "\nfunction Main() end\n");
         if (withPanel) {
             fs::create_directories(src / "assets/GUI");
             fs::copy_file(fs::path(ORVEX_SOURCE_DIR) / "demo/assets/GUI/LaunchPanel.prefab",
@@ -135,6 +136,29 @@ TEST_P(LaunchEndToEndTest, FirstStartExtractsWithTheExactMessagesAndSecondStartS
     auto second = Run();
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_TRUE(Messages(second.err).empty()) << second.err;
+}
+
+TEST_P(LaunchEndToEndTest, MainRunsAfterTheLastLaunchMessageAndRemovesTheLaunchScreen) {
+    // Main logs through the registration and removes the launch screen: its line comes after
+    // the last launch message (the script start waits two frame ends after it) and before the
+    // launch view's removal, once.
+    Source(2, true,
+           "function Main()\n"
+           "  Orvex.Util.Log('Main started at frame ' .. Engine.Time.frameCount())\n"
+           "  Orvex.LuaHelper.GetGameManager():DestroyLaunch()\n"
+           "end\n");
+    Pack();
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t checked = r.err.find(std::string("[debug] AppView: UpdateSlider 1"));
+    const std::size_t main = r.err.find("[info] Main started at frame ");
+    const std::size_t destroyed = r.err.find("[debug] AppView: DestroyLaunch");
+    ASSERT_NE(checked, std::string::npos) << r.err;
+    ASSERT_NE(main, std::string::npos) << r.err;
+    ASSERT_NE(destroyed, std::string::npos) << r.err;
+    EXPECT_LT(checked, main);
+    EXPECT_LT(main, destroyed);
+    EXPECT_EQ(r.err.find("[info] Main started at frame ", main + 1), std::string::npos) << "Main ran twice";
 }
 
 TEST_P(LaunchEndToEndTest, AManifestWithoutScriptsGoesStraightToTheVersion) {

@@ -3,20 +3,28 @@
 namespace Orvex::bind {
 
 void BindAll(lua::Registry& r) {
+    BindPlatformSdk(r);
     BindManager(r);
 
     BindEngineObjects(r);
     BindEngineServices(r);
     BindEngineValues(r);
+    BindEngineAssets(r);
 
     BindUtil(r);
     BindAppConst(r);
     BindLuaHelper(r);
+    BindByteBuffer(r);
     BindGameManager(r);
     BindLuaManager(r);
+    BindSoundManager(r);
     BindTimerManager(r);
+    BindThreadManager(r);
+    BindNetworkManager(r);
     BindConfigManager(r);
+    BindGResources(r);
     BindLuaBehaviour(r);
+    BindAssetLoadCallbck(r);
 
     BindSystemCallbacks(r);
 }

@@ -14,20 +14,28 @@ namespace Orvex::bind {
 void BindAll(lua::Registry& r);
 
 // Global namespace.
+void BindPlatformSdk(lua::Registry& r);  // PlatformSdkInterface, SDKInterfaceAndroid
 void BindManager(lua::Registry& r);  // Manager and Base
 // Module Engine.
 void BindEngineObjects(lua::Registry& r);  // Object, Component, Transform, Behaviour, SceneObject
 void BindEngineServices(lua::Registry& r);  // Application, Time, Screen, Input, KeyCode
 void BindEngineValues(lua::Registry& r);  // Vector2, Vector3, Quaternion, Color
+void BindEngineAssets(lua::Registry& r);  // Asset and the asset classes a load hands out
 // Module Orvex.
 void BindUtil(lua::Registry& r);
 void BindAppConst(lua::Registry& r);
 void BindLuaHelper(lua::Registry& r);
+void BindByteBuffer(lua::Registry& r);
 void BindGameManager(lua::Registry& r);
 void BindLuaManager(lua::Registry& r);
+void BindSoundManager(lua::Registry& r);
 void BindTimerManager(lua::Registry& r);
+void BindThreadManager(lua::Registry& r);  // with ThreadEvent
+void BindNetworkManager(lua::Registry& r);
 void BindConfigManager(lua::Registry& r);
+void BindGResources(lua::Registry& r);  // with InitalizeEvent
 void BindLuaBehaviour(lua::Registry& r);
+void BindAssetLoadCallbck(lua::Registry& r);
 // Module System.
 void BindSystemCallbacks(lua::Registry& r);
 

@@ -1,0 +1,199 @@
+// Orvex.GResources from scripts against a real package: both callback forms, counting in and
+// out on the manual clock, a pooled answer, the initialisation event and the error texts.
+
+#include <chrono>
+#include <thread>
+
+#include "ScriptHostSupport.h"
+#include "apps/orvex-pack/Packer.h"
+#include "platform/engine/Transform.h"
+#include "platform/lua/Stack.h"
+#include "src/assets/AssetBundleManager.h"
+#include "src/assets/GResources.h"
+
+namespace Orvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptAssetsTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        const fs::path src = dir / "pkg-src";
+        Write(src / "assets/Data/Info.txt", "hello");
+        Write(src / "assets/GUI/Panel.prefab",
+              "orvex-scene 1\nobject Panel\n  object child\n    position 1 2 3\n");
+        orvex_pack::PackOptions options;
+        options.source = src;
+        options.output = dir / "pkg";
+        orvex_pack::Pack(options);
+
+        AssetBundleManager::ResetInstance();
+        GResources::unloadNotDelayCache = false;
+        uiRoot = &engine::SceneObject::Create("UI Root");
+        engine::SceneObject::Create("Gamepool").GetTransform().SetParent(&uiRoot->GetTransform());
+        Start();
+        // Scripts were read from the test directory; the bundles come from the package.
+        world.GetApplication().streamingAssetsPath = (dir / "pkg").string();
+        ::lua::Push(lua->State()->L(), &uiRoot->GetTransform());
+        lua_setglobal(lua->State()->L(), "uiRoot");
+        Run("Orvex.GResources.Initalize()");
+    }
+    void TearDown() override {
+        GResources::onInitalizeFinish.RemoveAllListeners();
+        GResources::unloadNotDelayCache = false;
+        ScriptHostTest::TearDown();
+        AssetBundleManager::ResetInstance();
+    }
+
+    static void Write(const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    // Frames without moving the clock until the script expression holds (bundles open on a
+    // background thread, so real time has to pass).
+    bool RunUntil(const std::string& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Bool("return " + condition)) return true;
+            world.RunFrames(1, 0.0);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return Bool("return " + condition);
+    }
+
+    AssetResourceObject* Resource(const std::string& key) {
+        return AssetBundleManager::Me().FindAssetResource(key);
+    }
+
+    engine::SceneObject* uiRoot = nullptr;
+};
+
+TEST_F(ScriptAssetsTest, ACallbackObjectGetsKeyAssetDataAndFlagAndTheRecordIsReleasedLater) {
+    EXPECT_TRUE(Bool("return Orvex.GResources.initalized"));
+    Run("mine = { tag = 'x' } calls = 0 "
+        "Orvex.GResources.LoadAssetAsync('Data/Info', Orvex.AssetLoadCallbck(function(path, asset, "
+        "data, pool) "
+        "  calls = calls + 1 kept = asset got = { path = path, text = asset:Text(), same = "
+        "rawequal(data, mine), "
+        "    pool = pool, kind = tostring(asset) } end), mine)");
+    ASSERT_TRUE(RunUntil("calls > 0"));
+    EXPECT_EQ(Text("return got.path"), "data/info.assetbundle");
+    EXPECT_EQ(Text("return got.text"), "hello");
+    EXPECT_TRUE(Bool("return got.same"));
+    EXPECT_TRUE(Bool("return got.pool == false"));
+    EXPECT_NE(Text("return got.kind").find("Engine.TextAsset"), std::string::npos);
+
+    EXPECT_EQ(Number("return Orvex.GResources.AddReferenceCount('Data/Info')"), 1);
+    Run("Orvex.GResources.DecReferenceCount('Data/Info')");
+    AssetResourceObject* record = Resource("data/info.assetbundle");
+    ASSERT_NE(record, nullptr);
+    // Counted out with no wait: the new record's own 10 seconds and the 3-second sweep remain;
+    // its bundle then waits its 20 seconds.
+    world.RunFrames(4, 0.25);
+    EXPECT_TRUE(record->loaded());
+    world.RunFrames(50, 0.25);
+    EXPECT_FALSE(record->loaded());
+    EXPECT_TRUE(AssetBundleManager::Me().FindAssetBundle("data/info.assetbundle")->loaded());
+    world.RunFrames(100, 0.25);
+    EXPECT_FALSE(AssetBundleManager::Me().FindAssetBundle("data/info.assetbundle")->loaded());
+    // The asset the script kept from the callback is gone with its bundle.
+    EXPECT_NE(ErrorOf("kept:Text()").find("destroyed object"), std::string::npos)
+        << ErrorOf("kept:Text()");
+    EXPECT_EQ(Number("return calls"), 1);
+}
+
+TEST_F(ScriptAssetsTest, APlainFunctionGetsThreeValuesOnceAndNilDataByDefault) {
+    Run("answers = {} "
+        "local function f(...) answers[#answers + 1] = { n = select('#', ...), path = (...), "
+        "  data = select(3, ...) } end "
+        "Orvex.GResources.LoadAssetAsync('GUI/Panel', f, 7) "
+        "Orvex.GResources.LoadAssetAsync('GUI/Panel', f) "
+        "Orvex.GResources.LoadAssetAsync('GUI/Panel', nil, 1)");
+    ASSERT_TRUE(RunUntil("#answers == 2"));
+    world.RunFrames(3, 0.0);
+    EXPECT_EQ(Number("return #answers"), 2);
+    EXPECT_EQ(Number("return answers[1].n"), 3);
+    EXPECT_EQ(Text("return answers[1].path"), "gui/panel.assetbundle");
+    EXPECT_EQ(Number("return answers[1].data"), 7);
+    EXPECT_TRUE(Bool("return answers[2].data == nil"));
+}
+
+TEST_F(ScriptAssetsTest, ARecycledInstanceComesBackAtOnceFlaggedAsPooled) {
+    Run("loaded = nil "
+        "Orvex.GResources.LoadAssetAsync('GUI/Panel', Orvex.AssetLoadCallbck(function(path, asset, "
+        "data, pool) "
+        "  Orvex.GResources.AddReferenceCount(path) "
+        "  loaded = Orvex.GResources.InstantiateGame(asset, uiRoot) end))");
+    ASSERT_TRUE(RunUntil("loaded ~= nil"));
+    EXPECT_EQ(Text("return loaded:Name()"), "Panel");
+    EXPECT_TRUE(Bool("return loaded:GetTransform():Parent() == uiRoot"));
+    EXPECT_EQ(Text("return Orvex.GResources.InstantiateGame(nil, uiRoot) == nil and 'none'"),
+              "none");
+
+    Run("Orvex.GResources.RecycleAsset('GUI/Panel', loaded, true) pooled = nil "
+        "Orvex.GResources.LoadAssetAsync('GUI/Panel', Orvex.AssetLoadCallbck(function(path, asset, "
+        "data, pool) "
+        "  pooled = { same = asset == loaded, pool = pool, data = data } end), 'd')");
+    // Answered inside the call, without a frame.
+    EXPECT_TRUE(Bool("return pooled.same and pooled.pool == true and pooled.data == 'd'"));
+    EXPECT_EQ(Number("return Orvex.GResources.AddReferenceCount('GUI/Panel')"), 2);
+
+    // Not pooled: destroyed and counted out.
+    Run("Orvex.GResources.RecycleAsset('GUI/Panel', loaded, false)");
+    EXPECT_EQ(Number("return Orvex.GResources.AddReferenceCount('GUI/Panel')"), 2);
+    world.RunFrames(1, 0.0);
+    EXPECT_EQ(engine::SceneObject::Find("Panel"), nullptr);
+}
+
+TEST_F(ScriptAssetsTest, AScriptErrorInACallbackIsLoggedAndTheLoaderGoesOn) {
+    engine::LogCapture log;
+    Run("after = false "
+        "Orvex.GResources.LoadAssetAsync('Data/Info', function() error('boom in callback') end) "
+        "Orvex.GResources.LoadAssetAsync('Data/Info', function() after = true end)");
+    ASSERT_TRUE(RunUntil("after"));
+    bool logged = false;
+    for (const std::string& line : log.Texts(engine::LogLevel::Error))
+        logged = logged || line.find("boom in callback") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(ScriptAssetsTest, FieldsEventsAndErrorTexts) {
+    Run("raised = 0 Orvex.GResources.onInitalizeFinish:AddListener(function() raised = raised + 1 "
+        "end) "
+        "Orvex.GResources.Initalize() Orvex.GResources.Initalize()");
+    EXPECT_EQ(Number("return raised"), 2);
+    Run("Orvex.GResources.onInitalizeFinish = Orvex.InitalizeEvent.New() "
+        "Orvex.GResources.Initalize()");
+    EXPECT_EQ(Number("return raised"), 2);
+
+    Run("Orvex.GResources.unloadNotDelayCache = true");
+    EXPECT_TRUE(GResources::unloadNotDelayCache);
+    EXPECT_TRUE(Bool("return Orvex.GResources.unloadNotDelayCache"));
+    Run("Orvex.GResources.SetReleaseWaitTime({ 'Data/Info', 'GUI/Panel' }, 5)");
+
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Orvex.GResources.LoadAssetAsync(1, 2)",
+              "invalid arguments to method: Orvex.GResources.LoadAssetAsync"},
+             {"Orvex.GResources.LoadAssetAsync('a', {})",
+              "invalid arguments to method: Orvex.GResources.LoadAssetAsync"},
+             {"Orvex.GResources.RecycleAsset('a')",
+              "invalid arguments to method: Orvex.GResources.RecycleAsset"},
+             {"Orvex.GResources.SetReleaseWaitTime({ 'a', 3 }, 1)",
+              "SetReleaseWaitTime: paths[2] is not a string"},
+             {"Orvex.GResources.initalized = false", "read-only"},
+             {"Orvex.AssetLoadCallbck(1)", "Orvex.AssetLoadCallbck"},
+         }) {
+        const std::string error = ErrorOf(c.code);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
+    }
+}
+
+}  // namespace
+}  // namespace Orvex::test

@@ -1,0 +1,116 @@
+// The launch managers from scripts: GameManager's members, ThreadManager.AddEvent with a
+// script completion (which must reach the script on the main thread), and the callback
+// constructors of module System.
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ScriptHostSupport.h"
+#include "platform/lua/Stack.h"
+#include "src/core/ICommand.h"
+#include "src/core/IMessage.h"
+#include "src/core/NotiConst.h"
+#include "src/launch/GameManager.h"
+#include "src/launch/ThreadManager.h"
+#include "src/script/Loom.h"
+
+namespace Orvex::test {
+namespace {
+
+std::atomic<int> g_destroyLaunch{0};
+
+class CountDestroyLaunch : public ICommand {
+public:
+    void Execute(IMessage&) override { ++g_destroyLaunch; }
+};
+
+class ScriptLaunchTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        Loom::ResetForTesting();
+        Loom::Initialize();
+        AppFacade::Instance().AddManager<GameManager>(ManagerName::Game);
+        Start();
+    }
+    void TearDown() override {
+        ScriptHostTest::TearDown();
+        Loom::ResetForTesting();
+    }
+};
+
+TEST_F(ScriptLaunchTest, GameManagerMembersReachTheManager) {
+    g_destroyLaunch = 0;
+    AppFacade::Instance().RegisterCommand(NotiConst::DESTROY_LAUNCH,
+                                          CommandType::Of<CountDestroyLaunch>());
+    Run("gm = Orvex.LuaHelper.GetGameManager() gm:DestroyLaunch()");
+    EXPECT_EQ(g_destroyLaunch.load(), 1);
+    Run("gm.downTotal = 4096");
+    auto* game = AppFacade::Instance().GetManager<GameManager>(ManagerName::Game);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->downTotal.load(), 4096);
+    EXPECT_EQ(Number("return gm.downTotal"), 4096);
+    EXPECT_NE(Text("return tostring(gm)").find("Orvex.GameManager"), std::string::npos);
+    EXPECT_TRUE(
+        Bool("return type(gm.InitGui) == 'function' and type(gm.InitLaunch) == 'function' "
+             "and type(gm.CheckExtractResource) == 'function' and gm.BeginDownload == nil"));
+    EXPECT_EQ(ErrorOf("Orvex.GameManager.DestroyLaunch(nil)")
+                  .find("invalid arguments to method: Orvex.GameManager.DestroyLaunch"),
+              0u);
+}
+
+TEST_F(ScriptLaunchTest, AThreadCompletionReachesTheScriptOnTheMainThread) {
+    auto& threads = host->AddComponent<ThreadManager>();
+    ::lua::Push(lua->State()->L(), &threads);
+    lua_setglobal(lua->State()->L(), "threads");
+    Run("got = {} ev = Orvex.ThreadEvent.New() ev.Key = 'Nothing' ev.evParams = { 'a', 2 } "
+        "threads:AddEvent(ev, function(d) got[#got + 1] = d.evName .. ':' .. tostring(d.evParam) "
+        "end)");
+    EXPECT_EQ(Text("return ev.Key .. ' ' .. ev.evParams[1] .. ' ' .. ev.evParams[2]"),
+              "Nothing a 2");
+
+    // A report from a worker thread is only queued; the script runs in the dispatcher's step.
+    std::thread worker([&] { threads.OnSyncEvent(NotiData("Done", std::string("x.lua"))); });
+    worker.join();
+    EXPECT_EQ(Number("return #got"), 0);
+    Frames(1);
+    EXPECT_EQ(Number("return #got"), 1);
+    EXPECT_EQ(Text("return got[1]"), "Done:x.lua");
+    // On the main thread it runs in place.
+    threads.OnSyncEvent(NotiData("Now", 3));
+    EXPECT_EQ(Text("return got[2]"), "Now:3");
+    EXPECT_NE(ErrorOf("threads:AddEvent('x', nil)")
+                  .find("invalid arguments to method: Orvex.ThreadManager.AddEvent"),
+              std::string::npos);
+}
+
+TEST_F(ScriptLaunchTest, SystemCallbackConstructorsWrapScriptFunctions) {
+    struct Case {
+        const char* code;
+        double expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"return System.Comparison_int(function(a, b) return a - b end):Invoke(7, 3)", 4},
+             {"return System.Func_int_int(function(a) return a * 2 end):Invoke(21)", 42},
+             {"local n = 0 System.Action_int(function(a) n = a end):Invoke(5) return n", 5},
+             {"return System.Predicate_int(function(a) return a > 1 end):Invoke(2) and 1 or 0", 1},
+             {"return System.Func_bool(function() return false end):Invoke() and 1 or 0", 0},
+             {"local n = 0 System.Action_bool(function(b) n = b and 9 or 1 end):Invoke(true) "
+              "return n",
+              9},
+             {"local s System.Action_string(function(t) s = t end):Invoke('abc') return #s", 3},
+             {"local s System.Action_NotiData(function(d) s = d.evParam "
+              "end):Invoke(NotiData.New('n', 12)) return s",
+              12},
+         }) {
+        EXPECT_EQ(Number(c.code), c.expected) << c.code;
+    }
+    EXPECT_NE(ErrorOf("System.Func_bool(function() return 1 end):Invoke()").find("callback"),
+              std::string::npos);
+    EXPECT_EQ(Text("local d = NotiData.New('n', 'v') d.evName = 'm' return d.evName .. d.evParam"),
+              "mv");
+}
+
+}  // namespace
+}  // namespace Orvex::test

@@ -1,0 +1,324 @@
+// The network manager and byte buffers as scripts use them: a script installs the demo
+// definitions, talks to the real orvex-demo-server (spawned on a free port) and hears every
+// event through Network.OnSocket.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "ScriptHostSupport.h"
+#include "src/core/CommandType.h"
+#include "src/core/ManagerName.h"
+#include "src/core/NotiConst.h"
+#include "src/net/NetworkManager.h"
+#include "src/net/SocketCommand.h"
+#include "src/net/XNetWorkMsgDecoder.h"
+
+extern char** environ;
+
+namespace Orvex::test {
+namespace {
+
+// The server process: started on port 0, its port read from the line it prints.
+class DemoServer {
+public:
+    DemoServer() {
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string program = std::string(ORVEX_BINARY_DIR) + "/bin/orvex-demo-server";
+        char* argv[] = {program.data(), const_cast<char*>("--port"), const_cast<char*>("0"),
+                        nullptr};
+        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        m_out = out[0];
+        if (rc != 0) throw std::runtime_error("cannot start " + program);
+        std::string line;
+        char c;
+        while (::read(m_out, &c, 1) == 1 && c != '\n') line.push_back(c);
+        const std::string prefix = "listening on 127.0.0.1:";
+        if (line.rfind(prefix, 0) != 0) throw std::runtime_error("unexpected line: " + line);
+        m_port = std::stoi(line.substr(prefix.size()));
+    }
+    ~DemoServer() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_out);
+    }
+    int Port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_port = 0;
+};
+
+std::string DemoDefinitions() {
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/demo/net/msgdefs.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Network.OnSocket keeps every event as "code,id,text" (text "nil" for none) and decodes a
+// message's table text into Network.last.
+constexpr const char* kNetworkScript = R"(
+Network = { events = {} }
+function Network.OnSocket(code, id, text)
+    Network.events[#Network.events + 1] = code .. ',' .. id .. ',' .. tostring(text)
+    if text then Network.last = loadstring(text)() end
+end
+function Main() end
+)";
+
+class ScriptNetworkTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        NetworkManager::ClearEventsForTesting();
+        AppFacade::Instance().AddManager<NetworkManager>(ManagerName::Network);
+        net = AppFacade::Instance().GetManager<NetworkManager>(ManagerName::Network);
+        ASSERT_NE(net, nullptr);
+        net->SetNetworkStateSource([] { return 0; });
+        AppFacade::Instance().RegisterCommand(NotiConst::DISPATCH_MESSAGE,
+                                              CommandType::Of<SocketCommand>());
+        Start(kNetworkScript);
+        Run("net = Orvex.LuaHelper.GetNetManager()");
+    }
+    void TearDown() override {
+        AppFacade::Instance().RemoveCommand(NotiConst::DISPATCH_MESSAGE);
+        NetworkManager::ClearEventsForTesting();
+        ScriptHostTest::TearDown();
+    }
+
+    void SetGlobal(const char* name, const std::string& text) {
+        lua_State* L = lua->State()->L();
+        lua_pushlstring(L, text.data(), text.size());
+        lua_setglobal(L, name);
+    }
+    double EventCount() { return Number("return #Network.events"); }
+    // Runs frames (the socket threads work meanwhile) until the script has heard `n` events.
+    bool FramesUntilEvents(int n) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (EventCount() < n) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            world.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    std::string Event(int i) { return Text("return Network.events[" + std::to_string(i) + "]"); }
+
+    NetworkManager* net = nullptr;
+};
+
+TEST_F(ScriptNetworkTest, AScriptTalksToTheDemoServerAndHearsTheClose) {
+    DemoServer server;
+    SetGlobal("defs", DemoDefinitions());
+    Run("net:InitMsgDef(defs) net:SendConnect('127.0.0.1', " + std::to_string(server.Port()) + ")");
+    ASSERT_TRUE(FramesUntilEvents(1));
+    EXPECT_EQ(Event(1), "101,0,nil");
+    EXPECT_TRUE(Bool("return net:IsConnected()"));
+
+    // A script table, answered with the login answer.
+    Run("net:SendMessage({ msg = 1001, account = 'ann', token = 't0k', version = 3 })");
+    ASSERT_TRUE(FramesUntilEvents(2));
+    EXPECT_EQ(Text("return Network.events[2]:sub(1, 9)"), "104,1002,");
+    EXPECT_TRUE(
+        Bool("return Network.last.result == 0 and Network.last.playerId == 10001 and "
+             "Network.last.account == 'ann' and Network.last.serverTime > 1.6e9"));
+
+    // Sub-messages as a table keyed 0, 1, ... (echoed).
+    Run("net:SendMessage({ msg = 1500, n = 2, name = 'ab', list = { [0] = { x = 5 }, [1] = { x = "
+        "-1 } } })");
+    ASSERT_TRUE(FramesUntilEvents(3));
+    EXPECT_EQ(
+        Event(3),
+        "104,1500,local ee = { n = 2,list= {[0]={ x = 5},[1]={ x = -1},}, name = 'ab'}return ee");
+
+    // A packet built by hand in a byte buffer: head (id, size, reserved) and a keep-alive body.
+    Run(R"(
+        local b = Orvex.ByteBuffer.New()
+        b:WriteShort(2999) b:WriteInt(14) b:WriteInt(0) b:WriteInt(77)
+        net:SendMessage(b)
+        sentBuffer = b
+    )");
+    ASSERT_TRUE(FramesUntilEvents(4));
+    EXPECT_EQ(Event(4), "104,2999,local ee = { tick = 77}return ee");
+    // Sending closed the buffer.
+    EXPECT_NE(ErrorOf("sentBuffer:WriteByte(1)"), "(no error)");
+
+    // The server answers the quit request and then closes in order.
+    Run("net:SendMessage({ msg = 2998, event = 3, param = 0, text = 'bye' })");
+    ASSERT_TRUE(FramesUntilEvents(6));
+    EXPECT_EQ(Event(5), "104,1011,local ee = { reason = 'bye'}return ee");
+    EXPECT_EQ(Event(6), "103,0,nil");
+    EXPECT_FALSE(Bool("return net:IsConnected()"));
+}
+
+TEST_F(ScriptNetworkTest, MessageTablesThatCannotBeEncodedAreScriptErrors) {
+    SetGlobal("defs", DemoDefinitions());
+    Run("net:InitMsgDef(defs)");
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"local t = { msg = 1500 } t.list = t net:SendMessage(t)",
+              "SendMessage: message.list.list.list"},
+             {"net:SendMessage({ msg = 1097, text = print })",
+              "SendMessage: message.text holds a function"},
+             {"net:SendMessage({ msg = 1097, [true] = 1 })",
+              "SendMessage: message has a boolean as a key"},
+             {"net:SendMessage({ msg = 1097, [1.5] = 1 })",
+              "SendMessage: message has a fractional number"},
+             {"net:SendMessage(nil)", "SendMessage: the message table is nil"},
+             {"net:SendMessage('x')",
+              "invalid arguments to method: Orvex.NetworkManager.SendMessage"},
+             {"net:SendConnect('127.0.0.1')",
+              "invalid arguments to method: Orvex.NetworkManager.SendConnect"},
+         }) {
+        const std::string error = ErrorOf(c.code);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
+    }
+    // The self-referencing table is refused at a fixed depth, not by exhausting the stack.
+    EXPECT_NE(ErrorOf("local t = { msg = 1500 } t.list = t net:SendMessage(t)")
+                  .find("nests deeper than 16"),
+              std::string::npos);
+    // The (cmd, bytes) form exists and sends nothing.
+    Run("net:SendMessage(1001, 'abc')");
+    EXPECT_FALSE(Bool("return net:IsConnected()"));
+}
+
+TEST_F(ScriptNetworkTest, AMalformedDefinitionDocumentIsAScriptErrorNamingTheFault) {
+    SetGlobal("defs", DemoDefinitions());
+    Run("net:InitMsgDef(defs)");
+    ASSERT_TRUE(XNetWorkMsgDecoder::HasMsgDef(1001));
+    struct Case {
+        const char* document;
+        const char* names;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"[{\"id\": 1001, \"def\": [[\"account\", \"s\", 0]]", "are not valid JSON"},
+             {"{\"id\": 1001}", "the document is not a JSON array"},
+             {"[{\"def\": []}]", "has no \"id\""},
+             {"[{\"id\": 1001, \"def\": [[\"a-b\", \"s\", 0]]}]",
+              "field name \"a-b\" of message 1001 is not a Lua identifier"},
+         }) {
+        SetGlobal("bad", c.document);
+        const std::string error = ErrorOf("net:InitMsgDef(bad)");
+        EXPECT_NE(error, "(no error)") << c.document;
+        EXPECT_NE(error.find(c.names), std::string::npos) << c.document << " -> " << error;
+    }
+    EXPECT_NE(ErrorOf("net:InitMsgDef()"), "(no error)");
+}
+
+TEST_F(ScriptNetworkTest, ScriptEventsAndCallMethodReachTheNetworkTable) {
+    Run("Orvex.NetworkManager.AddEvent(104, 7, 'return { a = 1 }') "
+        "Orvex.NetworkManager.AddEvent(103, 0)");
+    ASSERT_TRUE(FramesUntilEvents(2));
+    EXPECT_EQ(Event(1), "104,7,return { a = 1 }");
+    EXPECT_EQ(Event(2), "103,0,nil");
+    EXPECT_EQ(Number("return Network.last.a"), 1);
+
+    Run("function Network.Add(a, b) return a + b, 'sum' end "
+        "function Network.Start() Network.started = true end");
+    EXPECT_EQ(Text("local r = net:CallMethod('Add', { 2, 3 }) return r[1] .. r[2]"), "5sum");
+    Run("net:OnInit() net:Unload()");
+    EXPECT_TRUE(Bool("return Network.started"));
+    const double state = Number("return Orvex.NetworkManager.GetNetworkState");
+    EXPECT_TRUE(state == 0 || state == 1 || state == 2) << state;
+    EXPECT_NE(ErrorOf("Orvex.NetworkManager.GetNetworkState = 1"), "(no error)");
+}
+
+TEST_F(ScriptNetworkTest, HttpCallbacksAnswerAtOnceWithoutANetwork) {
+    net->SetNetworkStateSource([] { return 2; });
+    Run("answers = {} net:SendHttpMessage('http://127.0.0.1:1/x', 'a b', "
+        "function(text) answers[#answers + 1] = text end)");
+    EXPECT_EQ(Text("return answers[1]"), NetworkManager::HttpNoNetwork);
+    // Without a network nothing connects.
+    Run("net:SendConnect('127.0.0.1', 1)");
+    EXPECT_FALSE(Bool("return net:IsConnected()"));
+}
+
+class ScriptByteBufferTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        Start();
+    }
+};
+
+TEST_F(ScriptByteBufferTest, WhatAScriptWritesItReadsBack) {
+    Run(R"(
+        local w = Orvex.ByteBuffer.New()
+        w:WriteByte(250) w:WriteInt(-2) w:WriteShort(65535) w:WriteLong(-3000000000)
+        w:WriteFloat(1.5) w:WriteDouble(-0.25) w:WriteBytes('a\0b') w:WriteString('tail')
+        w:WriteBuffer('xy')
+        w:Flush()
+        bytes = w:ToBytes()
+        local r = Orvex.ByteBuffer.New(bytes)
+        got = { r:ReadByte(), r:ReadInt(), r:ReadShort(), r:ReadLong(), r:ReadFloat(),
+                r:ReadDouble(), r:ReadInt(), r:ReadByte(), r:ReadByte(), r:ReadByte(),
+                r:ReadShort() }
+        rest = r:ReadString()
+        empty = r:ReadBuffer()
+        r:Close()
+    )");
+    EXPECT_EQ(Number("return #bytes"), 1 + 4 + 2 + 8 + 4 + 8 + 4 + 3 + 4 + 2 + 2 + 4);
+    EXPECT_EQ(Text("return table.concat(got, ' ')"),
+              "250 -2 65535 -3000000000 1.5 -0.25 3 97 0 98 4");
+    // Reads of strings take the whole rest, prefixes included.
+    EXPECT_EQ(Text("return rest"), std::string("tail\2\0\0\0xy", 10));
+    EXPECT_EQ(Text("return empty"), "");
+    // The byte order: integers little-endian, floats big-endian; zero bytes survive.
+    EXPECT_EQ(Text("local b = Orvex.ByteBuffer.New() b:WriteInt(1) b:WriteFloat(1) "
+                   "return (b:ToBytes():gsub('.', function(c) return c:byte() .. ' ' end))"),
+              "1 0 0 0 63 128 0 0 ");
+    EXPECT_EQ(Text("local r = Orvex.ByteBuffer.New('\\1\\0\\2') return r:ReadBytes()"),
+              std::string("\1\0\2", 3));
+}
+
+TEST_F(ScriptByteBufferTest, MisuseIsAScriptError) {
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Orvex.ByteBuffer.New(5)", "invalid arguments to ctor method: Orvex.ByteBuffer.New"},
+             {"Orvex.ByteBuffer.New():WriteShort(65536)",
+              "invalid arguments to method: Orvex.ByteBuffer.WriteShort"},
+             {"Orvex.ByteBuffer.New():WriteBytes(1)",
+              "invalid arguments to method: Orvex.ByteBuffer.WriteBytes"},
+             {"Orvex.ByteBuffer.New():ReadByte()", ""},
+             {"Orvex.ByteBuffer.New('x'):WriteByte(1)", ""},
+             {"Orvex.ByteBuffer.New('abc'):ReadInt()", ""},
+             {"local b = Orvex.ByteBuffer.New() b:Close() b:WriteByte(1)", ""},
+             {"Orvex.ByteBuffer.New():WriteString(string.rep('x', 65536))", ""},
+         }) {
+        const std::string error = ErrorOf(c.code);
+        EXPECT_NE(error, "(no error)") << c.code;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
+    }
+    // A refused long string writes nothing.
+    EXPECT_EQ(
+        Number("local b = Orvex.ByteBuffer.New() pcall(b.WriteString, b, string.rep('x', 65536)) "
+               "return #b:ToBytes()"),
+        0);
+}
+
+}  // namespace
+}  // namespace Orvex::test

@@ -1,0 +1,44 @@
+// Orvex.SoundManager as the scripts see it: the registered members only, the switches as
+// variables, and the error for a variable read through a destroyed manager.
+
+#include "ScriptHostSupport.h"
+#include "platform/lua/Stack.h"
+#include "src/sound/SoundManager.h"
+
+namespace Orvex::test {
+namespace {
+
+class ScriptSoundTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        engine::SceneObject::Create("GlobalGenerator");
+        AppFacade::Instance().AddManager<SoundManager>(ManagerName::Sound);
+        sound = AppFacade::Instance().GetManager<SoundManager>(ManagerName::Sound);
+        ASSERT_NE(sound, nullptr);
+        Start();
+        ::lua::Push(lua->State()->L(), sound);
+        lua_setglobal(lua->State()->L(), "sm");
+    }
+    SoundManager* sound = nullptr;
+};
+
+TEST_F(ScriptSoundTest, SwitchesAreVariablesAndOnlyTheRegisteredMembersAreReachable) {
+    EXPECT_TRUE(Bool("return sm.isMusicOpen"));
+    Run("sm.isMusicOpen = false");
+    EXPECT_FALSE(sound->isMusicOpen());
+    Run("sm.isVoiceOpen = false");
+    EXPECT_FALSE(Bool("return sm.isVoiceOpen"));
+    Run("sm:PlayMusic('') sm:PlayVoice('') sm:CloseMusic()");  // an empty name plays nothing
+    for (const char* hidden : {"StopMusic", "ClearMusic", "StopVoice", "Init"})
+        EXPECT_TRUE(Bool(std::string("return sm.") + hidden + " == nil")) << hidden;
+}
+
+TEST_F(ScriptSoundTest, AVariableReadThroughADestroyedManagerIsTheIndexError) {
+    world.DestroyImmediate(*sound);
+    EXPECT_NE(ErrorOf("return sm.isMusicOpen").find("attempt to index isMusicOpen on a nil value"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace Orvex::test
