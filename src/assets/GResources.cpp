@@ -1,4 +1,5 @@
 #include "src/assets/GResources.h"
+#include "src/util/Util.h"
 
 #include <memory>
 
@@ -29,7 +30,9 @@ void InitalizeEvent::Invoke() const {
 
 InitalizeEvent GResources::onInitalizeFinish;
 bool GResources::unloadNotDelayCache = false;
-std::function<void()> GResources::memoryCleanup = [] { GResources::UnloadUnreferencedAssets(); };
+// The general clean-up: unreferenced assets out of their bundles, then a full collection of the
+// script runtime.
+std::function<void()> GResources::memoryCleanup = [] { Util::ClearMemory(); };
 
 bool GResources::initalized() {
     return AssetReleaseLoader::IsInitalizeFinish();

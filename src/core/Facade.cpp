@@ -27,8 +27,14 @@ void Facade::RemoveMultiCommand(const std::vector<std::string>& commandNames) {
     for (const std::string& name : commandNames) RemoveCommand(name);
 }
 
-void Facade::SendMessageCommand(std::string message, Orvex::Value body) {
-    Message note(std::move(message), std::move(body));
+void Facade::SendMessageCommand(std::string_view message, Orvex::Value body) {
+    Message note(std::string(message), std::move(body));
+    m_controller->ExecuteCommand(note);
+}
+
+void Facade::SendMessageCommand(std::string_view message) {
+    // Most messages carry no body; the name is built once, in place.
+    Message note{std::string(message)};
     m_controller->ExecuteCommand(note);
 }
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Object.h"
@@ -23,7 +24,8 @@ public:
     void RegisterMultiCommand(CommandType commandType, const std::vector<std::string>& commandNames);
     void RemoveMultiCommand(const std::vector<std::string>& commandNames);
     // Sends the message `message` with `body` (type none); returns when every receiver ran.
-    void SendMessageCommand(std::string message, Orvex::Value body = {});
+    void SendMessageCommand(std::string_view message, Orvex::Value body);
+    void SendMessageCommand(std::string_view message);
 
     // If `typeName` is registered, returns that manager (an error if it is not a T). Otherwise
     // adds a new T to the host scene object (its creation callback runs inside), stores it under

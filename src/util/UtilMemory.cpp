@@ -3,6 +3,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "src/assets/GResources.h"
 #include "src/core/AppFacade.h"
 #include "src/core/ManagerName.h"
 #include "src/script/LuaManager.h"
@@ -28,10 +29,11 @@ bool NonEmptyDirectory(const fs::path& dir) {
 
 void Util::ClearMemory() {
     // Native memory is freed as it is released, so there is no heap of our own to collect.
-    if (const auto& unload = UnloadUnusedAssets()) unload();
-    if (auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua)) {
-        (void)lua;  // lua->LuaGC();  -- a full collection of the script runtime, once LuaManager has it
-    }
+    if (const auto& unload = UnloadUnusedAssets())
+        unload();
+    else
+        GResources::UnloadUnreferencedAssets();
+    if (auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua)) lua->LuaGC();
 }
 
 void Util::SetUnloadUnusedAssetsHook(std::function<void()> hook) { UnloadUnusedAssets() = std::move(hook); }

@@ -4,6 +4,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
+#include "platform/engine/bundle/BuiltinResources.h"
+#include "platform/engine/bundle/SceneTemplate.h"
 #include "src/core/Error.h"
 #include "src/util/Util.h"
 
@@ -70,7 +72,8 @@ void Util::SetActive(engine::Component* co, bool active) {
 
 std::shared_ptr<engine::SceneTemplateAsset> Util::LoadPrefab(const std::string& name) {
     const PrefabLookup& lookup = BuiltinPrefabs();
-    return lookup ? lookup(name) : nullptr;
+    if (lookup) return lookup(name);
+    return engine::BuiltinResources::Load<engine::SceneTemplateAsset>(name);
 }
 
 void Util::SetBuiltinPrefabs(PrefabLookup lookup) { BuiltinPrefabs() = std::move(lookup); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/bundle/BuiltinResources.h"
+
 #include <cmath>
 
 #include "platform/engine/Behaviour.h"
@@ -132,6 +134,15 @@ TEST_F(UtilSceneTest, LoadPrefabAsksTheBuiltinResources) {
     Util::SetBuiltinPrefabs([&](const std::string& name) { return name == "Cube" ? cube : nullptr; });
     EXPECT_EQ(Util::LoadPrefab("Cube"), cube);
     EXPECT_EQ(Util::LoadPrefab("Sphere"), nullptr);
+    Util::SetBuiltinPrefabs({});
+
+    // Without a lookup of its own it reads the engine's built-in resources.
+    auto sphere = std::make_shared<engine::SceneTemplateAsset>(
+        "Sphere", engine::SceneTemplate::Parse("orvex-scene 1\nobject Sphere\n", "test"));
+    engine::BuiltinResources::Register(sphere);
+    EXPECT_EQ(Util::LoadPrefab("Sphere"), sphere);
+    EXPECT_EQ(Util::LoadPrefab("Cube"), nullptr);
+    engine::BuiltinResources::Clear();
 }
 
 TEST_F(UtilSceneTest, DistanceTranslateAndAngle) {
