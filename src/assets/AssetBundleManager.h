@@ -156,4 +156,14 @@ private:
     std::vector<AssetRefCount*> m_removalScratch;
 };
 
+// Defined here, after the manager it asks about level unloads, and inline: the sweep asks it of
+// every waiting record.
+inline bool AssetRefCount::Expired(float now, bool immed) const {
+    if (m_RefCount > 0 || persistent() || m_LastReleaseTime < 0) return false;
+    // A holder that counted out while the load runs must not get the record reset under it.
+    if (loadInProgress()) return false;
+    if (immed || AssetBundleManager::Me().levelUnloading()) return true;
+    return now - m_LastReleaseTime > static_cast<float>(m_ReleaseWaitTime);
+}
+
 }  // namespace Orvex

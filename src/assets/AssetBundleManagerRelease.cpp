@@ -87,7 +87,7 @@ void AssetBundleManager::RemoveFromNeverUsedList(AssetResourceObject* o) {
 }
 
 bool AssetBundleManager::Object_CheckAndDelete(AssetRefCount* o, float now, bool immed) {
-    if (auto* abo = dynamic_cast<AssetBundleObject*>(o))
+    if (AssetBundleObject* abo = o->AsBundleObject())
         return AssetBundleObject_CheckAndDelete_Recursion(abo, now, immed);
     return o->CheckAndDelete(now, immed);
 }
@@ -125,6 +125,8 @@ void AssetBundleManager::UnloadUnusedAssets(bool immed, bool levelUnload) {
         const std::size_t size = m_WaittingDeleteList.size();
         for (std::size_t i = 0; i < size; ++i) {
             AssetRefCount* record = m_WaittingDeleteList[i];
+            // Most waiting records are within their wait: tell that without a virtual call.
+            if (record->refCount() == 0 && !record->Expired(now, immed)) continue;
             if (Object_CheckAndDelete(record, now, immed) || record->refCount() > 0)
                 m_removalScratch.push_back(record);
         }

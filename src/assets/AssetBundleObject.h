@@ -15,6 +15,7 @@ namespace Orvex {
 
 class AssetBundleObject final : public AssetRefCount {
 public:
+    AssetBundleObject* AsBundleObject() override { return this; }
     explicit AssetBundleObject(std::string bundleKey);
 
     // The open bundle, or null (not loaded yet, or the file could not be read). Owned here.

@@ -81,13 +81,6 @@ int AssetRefCount::Acquire() {
     return m_RefCount;
 }
 
-bool AssetRefCount::Expired(float now, bool immed) const {
-    if (m_RefCount > 0 || persistent() || m_LastReleaseTime < 0) return false;
-    // A holder that counted out while the load runs must not get the record reset under it.
-    if (loadInProgress()) return false;
-    if (immed || AssetBundleManager::Me().levelUnloading()) return true;
-    return now - m_LastReleaseTime > static_cast<float>(m_ReleaseWaitTime);
-}
 
 bool AssetRefCount::CheckAndDelete(float now, bool immed) {
     return Expired(now, immed);

@@ -14,6 +14,8 @@
 
 namespace Orvex {
 
+class AssetBundleObject;
+
 class AssetRefCount : public IAssetWorkerItem {
 public:
     using Callback = std::function<void()>;
@@ -60,12 +62,17 @@ public:
     virtual bool CheckAndDelete(float now, bool immed);
     engine::FrameTask Run() override;
 
+    // The bundle record this is, or null: the sweep asks every waiting record, so this is a
+    // virtual call instead of a cast.
+    virtual AssetBundleObject* AsBundleObject() { return nullptr; }
+
     // The real-time clock in seconds, as the records and the manager read it.
     static float Now();
 
-protected:
-    // The expiry test alone.
+    // The expiry test alone (defined in AssetBundleManager.h).
     bool Expired(float now, bool immed) const;
+
+protected:
 
     bool m_Loaded = false;
     bool m_Loading = false;
