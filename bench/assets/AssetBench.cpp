@@ -27,20 +27,7 @@
 #include "src/assets/AssetRefCount.h"
 #include "src/assets/GResources.h"
 
-static std::atomic<long long> g_allocations{0};
-
-// GCC's optimiser pairs these replacements with the library's own operator new and warns of a
-// mismatch that does not exist: both sides here are malloc and free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "bench/AllocationCounter.h"
 
 namespace {
 
