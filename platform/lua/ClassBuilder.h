@@ -272,6 +272,16 @@ public:
 template <class T>
 class ClassBuilder {
 public:
+    // Builds a T from constructor arguments; an aggregate (a plain value type) by braces, since
+    // not every compiler we build with accepts parentheses for it yet.
+    template <class... A>
+    static T Make(A&&... a) {
+        if constexpr (std::is_aggregate_v<T>)
+            return T{std::forward<A>(a)...};
+        else
+            return T(std::forward<A>(a)...);
+    }
+
     ClassBuilder(Registry& registry, std::string_view module, std::string_view name)
         : m_registry(registry), m_cls(registry.Define(typeid(T), module, name)) {
         if constexpr (std::is_class_v<T> && !std::is_abstract_v<T> && std::is_destructible_v<T>)
@@ -316,13 +326,18 @@ public:
         auto& info = Slot(m_static, "New", false, true);
         if constexpr (std::is_copy_constructible_v<T>) {
             if (m_cls.valueType) {
-                info.forms.push_back(detail::MakeForm(
-                    [](A... a) { return T(std::forward<A>(a)...); }, std::move(defaults.values)));
+                info.forms.push_back(detail::MakeForm([](A... a) { return Make(std::forward<A>(a)...); },
+                                                      std::move(defaults.values)));
                 return *this;
             }
         }
         info.forms.push_back(detail::MakeForm(
-            [](A... a) { return std::make_unique<T>(std::forward<A>(a)...); },
+            [](A... a) {
+                if constexpr (std::is_aggregate_v<T>)
+                    return std::unique_ptr<T>(new T{std::forward<A>(a)...});
+                else
+                    return std::make_unique<T>(std::forward<A>(a)...);
+            },
             std::move(defaults.values)));
         return *this;
     }
