@@ -27,7 +27,7 @@ using Completion = ThreadManager::ThreadSyncEvent;
 class MainThreadCompletion {
 public:
     explicit MainThreadCompletion(Completion f)
-        : m_main(std::this_thread::get_id()), m_f(new Completion(std::move(f)), Release(m_main)) {}
+        : m_main(std::this_thread::get_id()), m_f(new Completion(std::move(f)), Release{m_main}) {}
 
     void operator()(const NotiData& data) const {
         if (std::this_thread::get_id() == m_main) {
