@@ -72,6 +72,13 @@ std::int64_t ToInteger(const MsgDef& def, const MsgField& f, const MsgValue& v, 
     return r;
 }
 
+// The value converted for an integer field of type T, range-checked against T.
+template <class T>
+T ToIntegral(const MsgDef& def, const MsgField& f, const MsgValue& v) {
+    return static_cast<T>(
+        ToInteger(def, f, v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
 double ToDouble(const MsgDef& def, const MsgField& f, const MsgValue& v) {
     if (v.IsNumber()) return v.Number();
     if (v.IsBool()) return v.Bool() ? 1.0 : 0.0;
@@ -238,32 +245,23 @@ void XNetWorkMsgDecoder::SerializeMsgBody(std::span<std::uint8_t> msgBuffer, con
         const MsgValue& v = Lookup(def, f, msgData);
         switch (f.code) {
             case FieldCode::UInt8:
-                PushValue(msgBuffer, static_cast<std::uint8_t>(ToInteger(def, f, v, 0, 255)),
-                          writeOffset);
+                PushValue(msgBuffer, ToIntegral<std::uint8_t>(def, f, v), writeOffset);
                 break;
             case FieldCode::Count:
                 count = ToInteger(def, f, v, 0, 255);
                 PushValue(msgBuffer, static_cast<std::uint8_t>(count), writeOffset);
                 break;
             case FieldCode::Int16:
-                PushValue(msgBuffer,
-                          static_cast<std::int16_t>(ToInteger(def, f, v, INT16_MIN, INT16_MAX)),
-                          writeOffset);
+                PushValue(msgBuffer, ToIntegral<std::int16_t>(def, f, v), writeOffset);
                 break;
             case FieldCode::UInt16:
-                PushValue(msgBuffer,
-                          static_cast<std::uint16_t>(ToInteger(def, f, v, 0, UINT16_MAX)),
-                          writeOffset);
+                PushValue(msgBuffer, ToIntegral<std::uint16_t>(def, f, v), writeOffset);
                 break;
             case FieldCode::Int32:
-                PushValue(msgBuffer,
-                          static_cast<std::int32_t>(ToInteger(def, f, v, INT32_MIN, INT32_MAX)),
-                          writeOffset);
+                PushValue(msgBuffer, ToIntegral<std::int32_t>(def, f, v), writeOffset);
                 break;
             case FieldCode::UInt32:
-                PushValue(msgBuffer,
-                          static_cast<std::uint32_t>(ToInteger(def, f, v, 0, UINT32_MAX)),
-                          writeOffset);
+                PushValue(msgBuffer, ToIntegral<std::uint32_t>(def, f, v), writeOffset);
                 break;
             case FieldCode::Double:
                 PushValue(msgBuffer, ToDouble(def, f, v), writeOffset);
