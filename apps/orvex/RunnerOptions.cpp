@@ -53,7 +53,8 @@ bool ParseSeconds(const std::string& text, double& out) {
 
 }  // namespace
 
-std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args,
+                                          std::string& error) {
     RunnerOptions o;
     std::size_t i = 0;
     if (i < args.size() && (args[i] == "--help" || args[i] == "-h")) {

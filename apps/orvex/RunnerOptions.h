@@ -19,7 +19,7 @@ struct RunnerOptions {
     std::optional<double> seconds;
     bool fast = false;
     engine::LogLevel logLevel = engine::LogLevel::Info;
-    std::vector<std::string> omit;  // start-scene objects to leave out
+    std::vector<std::string> omit;        // start-scene objects to leave out
     std::optional<std::string> audioOut;  // WAV file the mixer writes to (none: no output)
     bool help = false;
 };

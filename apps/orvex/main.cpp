@@ -22,13 +22,13 @@
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/Settings.h"
-#include "src/core/AppConst.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/ComponentTypeRegistry.h"
 #include "platform/ui/ComponentTypes.h"
 #include "src/assets/GResources.h"
+#include "src/core/AppConst.h"
 #include "src/launch/LaunchPanel.h"
 #include "src/util/Util.h"
 
@@ -38,11 +38,15 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-void OnSignal(int) { g_interrupted.store(true); }
+void OnSignal(int) {
+    g_interrupted.store(true);
+}
 
 std::string DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/orvex";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/orvex";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/orvex";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/orvex";
     return (fs::temp_directory_path() / "orvex").string();
 }
 
@@ -64,7 +68,8 @@ int Run(const runner::RunnerOptions& options) {
     std::error_code ec;
     std::string dataDir = options.dataDir.value_or(DefaultDataDir());
     fs::create_directories(dataDir, ec);
-    if (ec) return StartupError("Cannot create the data directory " + dataDir + ": " + ec.message());
+    if (ec)
+        return StartupError("Cannot create the data directory " + dataDir + ": " + ec.message());
     dataDir = fs::absolute(dataDir).lexically_normal().string();
 
     std::string packageDir;
@@ -79,7 +84,8 @@ int Run(const runner::RunnerOptions& options) {
     // environment; without a package, the environment alone.
     engine::AppSettings appSettings;
     try {
-        if (!packageDir.empty() && fs::exists(fs::path(packageDir) / engine::AppSettings::kFileName))
+        if (!packageDir.empty() &&
+            fs::exists(fs::path(packageDir) / engine::AppSettings::kFileName))
             appSettings = engine::AppSettings::Load(packageDir);
         else
             appSettings = engine::AppSettings::Parse("", "environment");
@@ -90,7 +96,9 @@ int Run(const runner::RunnerOptions& options) {
     if (auto server = appSettings.Get(engine::AppSettings::kResourceServer))
         Orvex::AppConst::SetResourceServer(*server);
     else if (!packageDir.empty())
-        engine::Log::Warning("The setting \"resource_server\" is not set: AppConst.updateUrl and loginUrl stay empty");
+        engine::Log::Warning(
+            "The setting \"resource_server\" is not set: AppConst.updateUrl and loginUrl stay "
+            "empty");
 
     engine::Settings store;
     try {
@@ -129,7 +137,8 @@ int Run(const runner::RunnerOptions& options) {
     } resetAudioOutput;
     if (options.audioOut) {
         try {
-            audio::Mixer::Current().SetOutput(std::make_unique<audio::WavFileOutput>(*options.audioOut));
+            audio::Mixer::Current().SetOutput(
+                std::make_unique<audio::WavFileOutput>(*options.audioOut));
         } catch (const std::exception& e) {
             return StartupError(e.what());
         }
@@ -146,8 +155,9 @@ int Run(const runner::RunnerOptions& options) {
     engine::RealClock realClock;
     if (!options.fast) world.SetClock(&realClock);
 
-    engine::Log::Info("orvex: data directory " + dataDir +
-                      (packageDir.empty() ? std::string(", no package") : ", package " + packageDir));
+    engine::Log::Info(
+        "orvex: data directory " + dataDir +
+        (packageDir.empty() ? std::string(", no package") : ", package " + packageDir));
     runner::BuildStartScene(options.omit);
 
     runner::LaunchScreen launchScreen(::isatty(STDERR_FILENO) == 1);
@@ -165,8 +175,11 @@ int Run(const runner::RunnerOptions& options) {
                 engine::Log::Info("orvex: started; \"GameManager\" holds " + ComponentList(*host));
         }
         if (options.seconds) {
-            double elapsed = options.fast ? world.RealtimeSinceStartup()
-                                          : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            double elapsed =
+                options.fast
+                    ? world.RealtimeSinceStartup()
+                    : std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                          .count();
             if (elapsed + 1e-9 >= *options.seconds) break;
         }
         if (!options.fast) {

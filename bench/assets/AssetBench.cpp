@@ -53,7 +53,9 @@ struct Game {
         Orvex::GResources::Initalize();
         bool loaded = false;
         Orvex::GResources::LoadAssetAsync(
-            "Data/Info", [&](const std::string&, engine::Object*, const Orvex::Value&, bool) { loaded = true; }, {});
+            "Data/Info",
+            [&](const std::string&, engine::Object*, const Orvex::Value&, bool) { loaded = true; },
+            {});
         for (int i = 0; i < 100000 && !loaded; ++i) {
             world->RunFrames(1, 0.0);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -70,7 +72,9 @@ Game& TheGame() {
     return game;
 }
 
-void OnAsset(const std::string&, engine::Object* asset, const Orvex::Value&, bool) { g_sink += asset != nullptr; }
+void OnAsset(const std::string&, engine::Object* asset, const Orvex::Value&, bool) {
+    g_sink += asset != nullptr;
+}
 
 void BM_Request_LoadedAsset(benchmark::State& state) {
     TheGame();
@@ -81,7 +85,8 @@ void BM_Request_LoadedAsset(benchmark::State& state) {
         Orvex::GResources::LoadAssetAsync("Data/Info", callback, {});
         ++n;
     }
-    state.counters["allocs/request"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(n);
+    state.counters["allocs/request"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(n);
 }
 
 // Baseline: build the key, look it up in a hash map, call the callback directly.
@@ -105,7 +110,8 @@ struct WaitingRecords {
     WaitingRecords() {
         TheGame();
         for (int i = 0; i < 10000; ++i) {
-            auto r = std::make_unique<Orvex::AssetRefCount>("bench/record" + std::to_string(i) + ".assetbundle");
+            auto r = std::make_unique<Orvex::AssetRefCount>("bench/record" + std::to_string(i) +
+                                                            ".assetbundle");
             r->SetLoaded();
             r->Acquire();
             r->Release(1000000);
@@ -135,7 +141,8 @@ void BM_Baseline_LoopOver10000(benchmark::State& state) {
         const float now = Orvex::AssetRefCount::Now();
         int expired = 0;
         for (const auto& r : records)
-            expired += r->refCount() == 0 && now - r->lastReleaseTime() > static_cast<float>(r->releaseWaitTime());
+            expired += r->refCount() == 0 &&
+                       now - r->lastReleaseTime() > static_cast<float>(r->releaseWaitTime());
         benchmark::DoNotOptimize(expired);
     }
 }
@@ -152,7 +159,8 @@ void BM_PoolTake(benchmark::State& state) {
         Orvex::GResources::AddGameObjectPool(paths[static_cast<std::size_t>(i % 100)],
                                              &engine::SceneObject::Create("instance"));
     engine::SceneObject* taken = nullptr;
-    const Orvex::AssetLoadCallbck take = [&](const std::string&, engine::Object* asset, const Orvex::Value&, bool) {
+    const Orvex::AssetLoadCallbck take = [&](const std::string&, engine::Object* asset,
+                                             const Orvex::Value&, bool) {
         taken = dynamic_cast<engine::SceneObject*>(asset);
     };
     std::size_t next = 0;

@@ -114,7 +114,8 @@ void BM_Frame_1000Behaviours(benchmark::State& state) {
         world.RunFrame();
         ++frames;
     }
-    state.counters["allocs/frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+    state.counters["allocs/frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
     benchmark::DoNotOptimize(g_sink);
 }
 

@@ -30,7 +30,8 @@ constexpr const char* kKey = "BenchKey-0123456789-abcdefghijkl";
 constexpr int kFiles = 1000;
 
 struct Package {
-    fs::path root = fs::temp_directory_path() / ("orvex-launch-bench-" + std::to_string(std::random_device{}()));
+    fs::path root = fs::temp_directory_path() /
+                    ("orvex-launch-bench-" + std::to_string(std::random_device{}()));
     Package() {
         std::string manifest;
         const std::string body(4096, 's');
@@ -52,7 +53,8 @@ Package& ThePackage() {
 
 void BM_ExtractAndroid(benchmark::State& state) {
     Package& p = ThePackage();
-    engine::AppSettings settings = engine::AppSettings::Parse(std::string("cipher_key = ") + kKey + "\n", "bench");
+    engine::AppSettings settings =
+        engine::AppSettings::Parse(std::string("cipher_key = ") + kKey + "\n", "bench");
     engine::AppSettings::SetCurrent(&settings);
     engine::Log::SetMinLevel(engine::LogLevel::Error);
     for (auto _ : state) {
@@ -88,16 +90,19 @@ void BM_CopyLoopBaseline(benchmark::State& state) {
         for (int i = 0; i < kFiles; ++i) {
             std::string rel = "lua/m" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".lua";
             fs::create_directories((p.root / "copy" / rel).parent_path());
-            fs::copy_file(p.root / "pkg" / rel, p.root / "copy" / rel, fs::copy_options::overwrite_existing);
+            fs::copy_file(p.root / "pkg" / rel, p.root / "copy" / rel,
+                          fs::copy_options::overwrite_existing);
         }
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_UtilCipher(benchmark::State& state) {
-    engine::AppSettings settings = engine::AppSettings::Parse(std::string("cipher_key = ") + kKey + "\n", "bench");
+    engine::AppSettings settings =
+        engine::AppSettings::Parse(std::string("cipher_key = ") + kKey + "\n", "bench");
     engine::AppSettings::SetCurrent(&settings);
-    for (auto _ : state) benchmark::DoNotOptimize(Orvex::Util::Decrypt(Orvex::Util::Encrypt("1.0.2")));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Orvex::Util::Decrypt(Orvex::Util::Encrypt("1.0.2")));
     engine::AppSettings::SetCurrent(nullptr);
 }
 
@@ -110,7 +115,8 @@ void BM_BareEvpBaseline(benchmark::State& state) {
         int n1 = 0, n2 = 0;
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         EVP_EncryptInit_ex2(ctx, cipher, key, nullptr, nullptr);
-        EVP_EncryptUpdate(ctx, enc, &n1, reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+        EVP_EncryptUpdate(ctx, enc, &n1, reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size()));
         EVP_EncryptFinal_ex(ctx, enc + n1, &n2);
         EVP_CIPHER_CTX_free(ctx);
         int b = EVP_EncodeBlock(b64, enc, n1 + n2);
@@ -121,7 +127,8 @@ void BM_BareEvpBaseline(benchmark::State& state) {
         EVP_DecryptUpdate(ctx, dec, &d1, raw, r - (b64[b - 1] == '=') - (b64[b - 2] == '='));
         EVP_DecryptFinal_ex(ctx, dec + d1, &d2);
         EVP_CIPHER_CTX_free(ctx);
-        benchmark::DoNotOptimize(std::string(reinterpret_cast<char*>(dec), static_cast<std::size_t>(d1 + d2)));
+        benchmark::DoNotOptimize(
+            std::string(reinterpret_cast<char*>(dec), static_cast<std::size_t>(d1 + d2)));
     }
     EVP_CIPHER_free(cipher);
 }

@@ -16,9 +16,15 @@ struct Point {
     double Get() const { return x; }
 };
 
-double AddOne(double v) { return v + 1; }
-double Pick(double v) { return v + 1; }
-double PickText(const std::string& s) { return static_cast<double>(s.size()); }
+double AddOne(double v) {
+    return v + 1;
+}
+double Pick(double v) {
+    return v + 1;
+}
+double PickText(const std::string& s) {
+    return static_cast<double>(s.size());
+}
 
 int RawAddOne(lua_State* L) {
     lua_pushnumber(L, luaL_checknumber(L, 1) + 1);
@@ -58,20 +64,33 @@ struct Fixture {
 
 void RunLoop(benchmark::State& st, const char* body) {
     Fixture f;
-    std::string code = std::string("local Lib, point, rawPoint = Bench.Lib, point, rawPoint\n"
-                                   "return function() local s = 0 for i = 1, 1000 do s = s + ") +
+    std::string code = std::string(
+                           "local Lib, point, rawPoint = Bench.Lib, point, rawPoint\n"
+                           "return function() local s = 0 for i = 1, 1000 do s = s + ") +
                        body + " end return s end";
     lua::FunctionRef loop = f.state.Eval(code)[0].AsFunction();
     for (auto _ : st) benchmark::DoNotOptimize(loop.Call());
     st.SetItemsProcessed(st.iterations() * 1000);
 }
 
-void BM_Static_Raw(benchmark::State& st) { RunLoop(st, "Lib.RawAddOne(i)"); }
-void BM_Static_Bound(benchmark::State& st) { RunLoop(st, "Lib.AddOne(i)"); }
-void BM_Method_RawCheckudata(benchmark::State& st) { RunLoop(st, "rawPoint:Get()"); }
-void BM_Method_Bound(benchmark::State& st) { RunLoop(st, "point:Get()"); }
-void BM_OneForm(benchmark::State& st) { RunLoop(st, "Lib.AddOne(i)"); }
-void BM_TwoFormOverload(benchmark::State& st) { RunLoop(st, "Lib.Pick(i)"); }
+void BM_Static_Raw(benchmark::State& st) {
+    RunLoop(st, "Lib.RawAddOne(i)");
+}
+void BM_Static_Bound(benchmark::State& st) {
+    RunLoop(st, "Lib.AddOne(i)");
+}
+void BM_Method_RawCheckudata(benchmark::State& st) {
+    RunLoop(st, "rawPoint:Get()");
+}
+void BM_Method_Bound(benchmark::State& st) {
+    RunLoop(st, "point:Get()");
+}
+void BM_OneForm(benchmark::State& st) {
+    RunLoop(st, "Lib.AddOne(i)");
+}
+void BM_TwoFormOverload(benchmark::State& st) {
+    RunLoop(st, "Lib.Pick(i)");
+}
 
 // Interleaved so that a noisy stretch of the machine hits both sides of each pair.
 BENCHMARK(BM_Static_Raw);

@@ -24,7 +24,8 @@ struct Host {
     Host() {
         dir = fs::temp_directory_path() / ("orvex-bench-script-" + std::to_string(::getpid()));
         fs::create_directories(dir / "lua");
-        std::ofstream(dir / "lua" / "Main.lua") << "M = {} function M.f(a, b, c) return a + b + c end";
+        std::ofstream(dir / "lua" / "Main.lua")
+            << "M = {} function M.f(a, b, c) return a + b + c end";
         world.GetApplication().streamingAssetsPath = dir.string();
         world.GetApplication().persistentDataPath = dir.string();
         Facade::ResetRegistryForTesting();

@@ -29,7 +29,8 @@ void BM_PlainRound(benchmark::State& state) {
     std::vector<double> values;
     for (int i = 0; i < 256; ++i) values.push_back(i * 0.5 - 40.25);
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(static_cast<int>(std::nearbyint(values[i++ & 255])));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(static_cast<int>(std::nearbyint(values[i++ & 255])));
 }
 
 const std::string kKey = "player_1234567_session_\xE4\xB8\xAD\xE6\x96\x87";
@@ -46,13 +47,15 @@ void BM_PlainMd5(benchmark::State& state) {
         unsigned n = 0;
         EVP_Digest(kKey.data(), kKey.size(), d, &n, md, nullptr);
         std::string hex(n * 2, '0');
-        for (unsigned k = 0; k < n; ++k) hex[2 * k] = digits[d[k] >> 4], hex[2 * k + 1] = digits[d[k] & 15];
+        for (unsigned k = 0; k < n; ++k)
+            hex[2 * k] = digits[d[k] >> 4], hex[2 * k + 1] = digits[d[k] & 15];
         benchmark::DoNotOptimize(hex);
     }
     EVP_MD_free(md);
 }
 
-const std::string kText = "Hello \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 world \xF0\x9F\x98\x80 and more text here";
+const std::string kText =
+    "Hello \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 world \xF0\x9F\x98\x80 and more text here";
 
 void BM_UtilSubByte(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Orvex::Util::SubByte(kText, 20));

@@ -25,9 +25,13 @@ float ChannelSample(const float* frameSamples, int clipChannels, int c, int outC
 
 }  // namespace
 
-AudioSource::AudioSource() { Mixer::Current().Register(*this); }
+AudioSource::AudioSource() {
+    Mixer::Current().Register(*this);
+}
 
-AudioSource::~AudioSource() { Mixer::Current().Unregister(*this); }
+AudioSource::~AudioSource() {
+    Mixer::Current().Unregister(*this);
+}
 
 void AudioSource::SetClip(ClipPtr clip) {
     std::erase_if(m_voices, [](const Voice& v) { return v.main; });
@@ -59,10 +63,13 @@ void AudioSource::Play() {
 
 void AudioSource::PlayOneShot(ClipPtr clip, float volumeScale) {
     if (!clip) return;
-    m_voices.push_back({std::move(clip), 0, std::max(0.0f, volumeScale), false, engine::Time::frameCount()});
+    m_voices.push_back(
+        {std::move(clip), 0, std::max(0.0f, volumeScale), false, engine::Time::frameCount()});
 }
 
-void AudioSource::Stop() { m_voices.clear(); }
+void AudioSource::Stop() {
+    m_voices.clear();
+}
 
 double AudioSource::PlayTime() const {
     for (const Voice& v : m_voices)
@@ -81,7 +88,9 @@ void AudioSource::OnEnable() {
     if (m_hasStarted && m_playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 void AudioSource::Render(float* out, std::size_t frames, int channels, int rate, float distanceGain,
                          long long frame) {
@@ -116,8 +125,11 @@ void AudioSource::Render(float* out, std::size_t frames, int channels, int rate,
             const float* f1 = samples + i1 * clipChannels;
             for (int c = 0; c < channels; ++c) {
                 float s = ChannelSample(f0, clipChannels, c, channels);
-                if (frac != 0) s += static_cast<float>(frac) * (ChannelSample(f1, clipChannels, c, channels) - s);
-                out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] += gain * s;
+                if (frac != 0)
+                    s += static_cast<float>(frac) *
+                         (ChannelSample(f1, clipChannels, c, channels) - s);
+                out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] +=
+                    gain * s;
             }
             v.position += step;
         }

@@ -80,13 +80,14 @@ private:
         ClipPtr clip;
         double position = 0;  // in clip frames
         float volumeScale = 1;
-        bool main = false;    // started by Play: loops with the source, stopped by SetClip
+        bool main = false;  // started by Play: loops with the source, stopped by SetClip
         long long startFrame = 0;
     };
 
     // Adds this source's voices into `out` (frames x channels at `rate`) and moves them on.
     // Voices started in `frame` wait for the next frame: their time starts after it.
-    void Render(float* out, std::size_t frames, int channels, int rate, float distanceGain, long long frame);
+    void Render(float* out, std::size_t frames, int channels, int rate, float distanceGain,
+                long long frame);
 
     ClipPtr m_clip;
     bool m_loop = false;

@@ -22,7 +22,9 @@ public:
     const char* TypeName() const override { return "AudioMixer"; }
 
 protected:
-    void LateUpdate() override { Mixer::Current().Advance(engine::Time::unscaledDeltaTime(), engine::Time::frameCount()); }
+    void LateUpdate() override {
+        Mixer::Current().Advance(engine::Time::unscaledDeltaTime(), engine::Time::frameCount());
+    }
 };
 
 }  // namespace
@@ -59,11 +61,14 @@ void Mixer::Advance(double seconds, long long frame) {
     m_buffer.resize(kBlockFrames * static_cast<std::size_t>(channels));
     while (total > 0) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(total, kBlockFrames));
-        std::fill(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(n * channels), 0.0f);
+        std::fill(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(n * channels),
+                  0.0f);
         for (AudioSource* source : m_sources) {
             if (source->m_voices.empty()) continue;
-            const float distance = engine::Vector3::Distance(source->GetTransform().Position(), listener);
-            source->Render(m_buffer.data(), n, channels, rate, source->DistanceGain(distance), frame);
+            const float distance =
+                engine::Vector3::Distance(source->GetTransform().Position(), listener);
+            source->Render(m_buffer.data(), n, channels, rate, source->DistanceGain(distance),
+                           frame);
         }
         m_output->Write(m_buffer.data(), n);
         m_framesWritten += static_cast<std::int64_t>(n);
@@ -76,10 +81,13 @@ void Mixer::Register(AudioSource& source) {
     EnsureDriver();
 }
 
-void Mixer::Unregister(AudioSource& source) { std::erase(m_sources, &source); }
+void Mixer::Unregister(AudioSource& source) {
+    std::erase(m_sources, &source);
+}
 
 void Mixer::EnsureDriver() {
-    if (m_driver && &m_driver->GetSceneObject().GetWorld() == engine::World::CurrentOrNull()) return;
+    if (m_driver && &m_driver->GetSceneObject().GetWorld() == engine::World::CurrentOrNull())
+        return;
     engine::SceneObject& host = engine::SceneObject::Create("AudioMixer");
     host.GetWorld().DontDestroyOnLoad(host);
     m_driver = &host.AddComponent<MixerDriver>();

@@ -18,7 +18,8 @@ public:
 // Drops everything: the default output, so that sources keep their timing with no device.
 class NullOutput final : public Output {
 public:
-    explicit NullOutput(int sampleRate = 44100, int channels = 2) : m_rate(sampleRate), m_channels(channels) {}
+    explicit NullOutput(int sampleRate = 44100, int channels = 2)
+        : m_rate(sampleRate), m_channels(channels) {}
     int SampleRate() const override { return m_rate; }
     int Channels() const override { return m_channels; }
     void Write(const float*, std::size_t) override {}

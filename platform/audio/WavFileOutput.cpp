@@ -10,8 +10,8 @@ namespace audio {
 WavFileOutput::WavFileOutput(const std::string& path, int sampleRate, int channels)
     : m_path(path), m_rate(sampleRate), m_channels(channels) {
     if (sampleRate < 8000 || sampleRate > 192000 || channels < 1 || channels > 8)
-        throw Error("WAV output " + path + ": unsupported format " + std::to_string(sampleRate) + " Hz, " +
-                    std::to_string(channels) + " channels");
+        throw Error("WAV output " + path + ": unsupported format " + std::to_string(sampleRate) +
+                    " Hz, " + std::to_string(channels) + " channels");
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
@@ -30,7 +30,8 @@ void WavFileOutput::Write(const float* interleaved, std::size_t frames) {
     const sf_count_t n = sf_writef_float(m_file, interleaved, static_cast<sf_count_t>(frames));
     if (n != static_cast<sf_count_t>(frames)) {
         m_failed = true;
-        engine::Log::Error("WAV output " + m_path + ": " + sf_strerror(m_file) + "; nothing more is written");
+        engine::Log::Error("WAV output " + m_path + ": " + sf_strerror(m_file) +
+                           "; nothing more is written");
     }
 }
 

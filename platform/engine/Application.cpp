@@ -5,23 +5,53 @@
 namespace engine {
 
 namespace {
-ApplicationState& App() { return World::Current().GetApplication(); }
+ApplicationState& App() {
+    return World::Current().GetApplication();
+}
 }  // namespace
 
-Platform Application::platform() { return App().platform; }
-bool Application::isMobilePlatform() { return App().platform == Platform::Android; }
-bool Application::isPlaying() { return App().isPlaying; }
-bool Application::runInBackground() { return App().runInBackground; }
-void Application::SetRunInBackground(bool value) { App().runInBackground = value; }
-int Application::targetFrameRate() { return App().targetFrameRate; }
-void Application::SetTargetFrameRate(int fps) { App().targetFrameRate = fps; }
-int Application::sleepTimeout() { return App().sleepTimeout; }
-void Application::SetSleepTimeout(int value) { App().sleepTimeout = value; }
-ThreadPriority Application::backgroundLoadingPriority() { return App().backgroundLoadingPriority; }
-void Application::SetBackgroundLoadingPriority(ThreadPriority value) { App().backgroundLoadingPriority = value; }
-const std::string& Application::dataPath() { return App().dataPath; }
-const std::string& Application::persistentDataPath() { return App().persistentDataPath; }
-const std::string& Application::streamingAssetsPath() { return App().streamingAssetsPath; }
+Platform Application::platform() {
+    return App().platform;
+}
+bool Application::isMobilePlatform() {
+    return App().platform == Platform::Android;
+}
+bool Application::isPlaying() {
+    return App().isPlaying;
+}
+bool Application::runInBackground() {
+    return App().runInBackground;
+}
+void Application::SetRunInBackground(bool value) {
+    App().runInBackground = value;
+}
+int Application::targetFrameRate() {
+    return App().targetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+    App().targetFrameRate = fps;
+}
+int Application::sleepTimeout() {
+    return App().sleepTimeout;
+}
+void Application::SetSleepTimeout(int value) {
+    App().sleepTimeout = value;
+}
+ThreadPriority Application::backgroundLoadingPriority() {
+    return App().backgroundLoadingPriority;
+}
+void Application::SetBackgroundLoadingPriority(ThreadPriority value) {
+    App().backgroundLoadingPriority = value;
+}
+const std::string& Application::dataPath() {
+    return App().dataPath;
+}
+const std::string& Application::persistentDataPath() {
+    return App().persistentDataPath;
+}
+const std::string& Application::streamingAssetsPath() {
+    return App().streamingAssetsPath;
+}
 void Application::Quit(int exitCode) {
     ApplicationState& app = App();
     // The first reason to stop is the one reported.

@@ -53,7 +53,9 @@ void Behaviour::CancelInvoke(const std::string& method) {
     GetSceneObject().GetWorld().CancelInvokes(*this, &method);
 }
 
-void Behaviour::CancelInvoke() { GetSceneObject().GetWorld().CancelInvokes(*this, nullptr); }
+void Behaviour::CancelInvoke() {
+    GetSceneObject().GetWorld().CancelInvokes(*this, nullptr);
+}
 
 bool Behaviour::IsInvoking(const std::string& method) const {
     return GetSceneObject().GetWorld().IsInvoking(*this, method);

@@ -30,7 +30,8 @@ Camera& Camera::main() {
 }
 
 void Camera::SetScreenSize(int width, int height) {
-    if (width <= 0 || height <= 0) throw std::invalid_argument("Camera screen size must be positive");
+    if (width <= 0 || height <= 0)
+        throw std::invalid_argument("Camera screen size must be positive");
     m_pixelWidth = width;
     m_pixelHeight = height;
 }
@@ -47,7 +48,8 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
 Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
     double hw = 0, hh = 0;
     HalfExtents(*this, screen.z, hw, hh);
-    const double ndcX = 2.0 * screen.x / m_pixelWidth - 1, ndcY = 2.0 * screen.y / m_pixelHeight - 1;
+    const double ndcX = 2.0 * screen.x / m_pixelWidth - 1,
+                 ndcY = 2.0 * screen.y / m_pixelHeight - 1;
     const Vector3 local{static_cast<float>(ndcX * hw), static_cast<float>(ndcY * hh), screen.z};
     return m_position + m_rotation * local;
 }

@@ -37,7 +37,9 @@ public:
     int PixelHeight() const { return m_pixelHeight; }
     // Throws std::invalid_argument unless both are positive.
     void SetScreenSize(int width, int height);
-    float Aspect() const { return static_cast<float>(m_pixelWidth) / static_cast<float>(m_pixelHeight); }
+    float Aspect() const {
+        return static_cast<float>(m_pixelWidth) / static_cast<float>(m_pixelHeight);
+    }
 
     // The pointer's position in screen pixels as the runner (or a test) last reported it.
     const Vector2& PointerPosition() const { return m_pointer; }

@@ -32,8 +32,9 @@ void SendToTool(const std::string& tool, const std::string& text) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
     const bool isXclip = tool.size() >= 5 && tool.compare(tool.size() - 5, 5, "xclip") == 0;
-    std::vector<std::string> args = isXclip ? std::vector<std::string>{tool, "-selection", "clipboard"}
-                                            : std::vector<std::string>{tool, "--clipboard", "--input"};
+    std::vector<std::string> args = isXclip
+                                        ? std::vector<std::string>{tool, "-selection", "clipboard"}
+                                        : std::vector<std::string>{tool, "--clipboard", "--input"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -72,12 +73,17 @@ void Clipboard::SetText(std::string_view text) {
     if (!g_desktop) return;
     std::string tool = FindDesktopTool();
     if (tool.empty()) return;
-    ThreadPool::Shared().Post([tool = std::move(tool), copy = std::string(text)] { SendToTool(tool, copy); });
+    ThreadPool::Shared().Post(
+        [tool = std::move(tool), copy = std::string(text)] { SendToTool(tool, copy); });
 }
 
-void Clipboard::SetDesktopClipboardEnabled(bool enabled) { g_desktop = enabled; }
+void Clipboard::SetDesktopClipboardEnabled(bool enabled) {
+    g_desktop = enabled;
+}
 
-bool Clipboard::DesktopClipboardEnabled() { return g_desktop; }
+bool Clipboard::DesktopClipboardEnabled() {
+    return g_desktop;
+}
 
 std::string Clipboard::FindDesktopTool() {
     const char* path = std::getenv("PATH");

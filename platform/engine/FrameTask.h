@@ -120,9 +120,10 @@ WaitAwaiter WaitSeconds(double seconds);
 // conditions that capture only references and pointers may be written in place.
 template <class F>
 UntilAwaiter Until(F&& predicate) {
-    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
-                  "engine::Until: a condition that owns objects must be a named variable, not a temporary "
-                  "(GCC 12 destroys such temporaries in a co_await expression twice)");
+    static_assert(
+        std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+        "engine::Until: a condition that owns objects must be a named variable, not a temporary "
+        "(GCC 12 destroys such temporaries in a co_await expression twice)");
     return {std::function<bool()>(std::forward<F>(predicate))};
 }
 template <class Operation>

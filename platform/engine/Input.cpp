@@ -18,8 +18,14 @@ void InputState::BeginFrame() {
     m_events.clear();
 }
 
-bool Input::GetKey(int code) { return World::Current().GetInput().GetKey(code); }
-bool Input::GetKeyDown(int code) { return World::Current().GetInput().GetKeyDown(code); }
-bool Input::GetKeyUp(int code) { return World::Current().GetInput().GetKeyUp(code); }
+bool Input::GetKey(int code) {
+    return World::Current().GetInput().GetKey(code);
+}
+bool Input::GetKeyDown(int code) {
+    return World::Current().GetInput().GetKeyDown(code);
+}
+bool Input::GetKeyUp(int code) {
+    return World::Current().GetInput().GetKeyUp(code);
+}
 
 }  // namespace engine

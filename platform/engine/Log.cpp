@@ -23,10 +23,14 @@ LogState& State() {
 
 std::string_view LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -60,8 +64,12 @@ void Log::RemoveSink(const std::shared_ptr<LogSink>& sink) {
     std::erase(state.sinks, sink);
 }
 
-void Log::SetMinLevel(LogLevel level) { State().minLevel.store(level); }
-LogLevel Log::MinLevel() { return State().minLevel.load(); }
+void Log::SetMinLevel(LogLevel level) {
+    State().minLevel.store(level);
+}
+LogLevel Log::MinLevel() {
+    return State().minLevel.load();
+}
 
 void StderrLogSink::Write(LogLevel level, std::string_view line) {
     std::string text;

@@ -69,8 +69,8 @@ public:
     Handle(T* object)
         : m_object(object), m_life(object ? object->Life() : std::shared_ptr<ObjectLife>{}) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Handle(const Handle<U>& other) : m_object(other.m_object), m_life(other.m_life) {}
+    requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other)
+        : m_object(other.m_object), m_life(other.m_life) {}
 
     T* Get() const { return m_life && m_life->alive ? m_object : nullptr; }
     T* operator->() const { return Get(); }

@@ -52,7 +52,9 @@ float Random::Range(float min, float max) {
     return std::clamp(static_cast<float>(v), std::min(min, max), std::max(min, max));
 }
 
-float Random::Value() { return Range(0.0f, 1.0f); }
+float Random::Value() {
+    return Range(0.0f, 1.0f);
+}
 
 void Random::InitState(std::uint32_t seed) {
     Shared& s = Generator();

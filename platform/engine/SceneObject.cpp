@@ -4,7 +4,8 @@
 
 namespace engine {
 
-SceneObject::SceneObject(World& world, std::string name) : Object(std::move(name)), m_world(&world) {}
+SceneObject::SceneObject(World& world, std::string name)
+    : Object(std::move(name)), m_world(&world) {}
 
 SceneObject::~SceneObject() {
     // Components go in reverse order of addition; the transform, added first, goes last.
@@ -22,7 +23,9 @@ SceneObject& SceneObject::Create(std::string name) {
     return object;
 }
 
-SceneObject* SceneObject::Find(std::string_view name) { return World::Current().FindObject(name, false); }
+SceneObject* SceneObject::Find(std::string_view name) {
+    return World::Current().FindObject(name, false);
+}
 
 SceneObject* SceneObject::FindIncludingInactive(std::string_view name) {
     return World::Current().FindObject(name, true);
@@ -46,7 +49,9 @@ void SceneObject::SetActive(bool active) {
     UpdateActiveInHierarchy();
 }
 
-void SceneObject::OnParentChanged() { UpdateActiveInHierarchy(); }
+void SceneObject::OnParentChanged() {
+    UpdateActiveInHierarchy();
+}
 
 void SceneObject::UpdateActiveInHierarchy() {
     Transform* parent = m_transform->Parent();
@@ -59,7 +64,8 @@ void SceneObject::UpdateActiveInHierarchy() {
             b->RefreshActiveState();
         }
     }
-    for (Transform* child : m_transform->Children()) child->GetSceneObject().UpdateActiveInHierarchy();
+    for (Transform* child : m_transform->Children())
+        child->GetSceneObject().UpdateActiveInHierarchy();
 }
 
 bool SceneObject::SendMessage(const std::string& method, const std::string& text) {

@@ -4,8 +4,8 @@
 namespace engine {
 
 struct TimeState {
-    double time = 0;                  // scaled game time at the start of this frame
-    double deltaTime = 0;             // scaled, capped at maximumDeltaTime
+    double time = 0;       // scaled game time at the start of this frame
+    double deltaTime = 0;  // scaled, capped at maximumDeltaTime
     double unscaledTime = 0;
     double unscaledDeltaTime = 0;
     double realtimeSinceStartup = 0;  // from the clock, not frame-quantised

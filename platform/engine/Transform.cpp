@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Transform& Component::GetTransform() const { return m_sceneObject->GetTransform(); }
+Transform& Component::GetTransform() const {
+    return m_sceneObject->GetTransform();
+}
 
 Transform* Transform::GetChild(int index) const {
     if (index < 0 || index >= ChildCount()) return nullptr;
@@ -85,7 +87,9 @@ Transform* Transform::Find(std::string_view path) const {
     return current == this ? nullptr : const_cast<Transform*>(current);
 }
 
-Vector3 Transform::Position() const { return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition; }
+Vector3 Transform::Position() const {
+    return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
+}
 
 void Transform::SetPosition(const Vector3& world) {
     m_localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;

@@ -35,7 +35,9 @@ public:
     const Quaternion& LocalRotation() const { return m_localRotation; }
     void SetLocalRotation(const Quaternion& q) { m_localRotation = q; }
     Vector3 LocalEulerAngles() const { return m_localRotation.EulerAngles(); }
-    void SetLocalEulerAngles(const Vector3& degrees) { m_localRotation = Quaternion::Euler(degrees); }
+    void SetLocalEulerAngles(const Vector3& degrees) {
+        m_localRotation = Quaternion::Euler(degrees);
+    }
     const Vector3& LocalScale() const { return m_localScale; }
     void SetLocalScale(const Vector3& s) { m_localScale = s; }
 

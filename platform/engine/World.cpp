@@ -68,7 +68,9 @@ World& World::Current() {
     return *g_current;
 }
 
-World* World::CurrentOrNull() { return g_current; }
+World* World::CurrentOrNull() {
+    return g_current;
+}
 
 void World::SetClock(const Clock* clock) {
     m_clock = clock ? clock : &m_manualClock;
@@ -144,8 +146,10 @@ void World::RunFixedSteps() {
     const double step = m_time.fixedDeltaTime;
     if (step <= 0) return;
     // A long stall is not caught up step by step beyond a third of a second.
-    const long long maxSteps = std::max(1LL, static_cast<long long>(m_time.maximumDeltaTime / step));
-    long long due = static_cast<long long>(std::floor((m_time.time - m_time.fixedTime) / step + 1e-9));
+    const long long maxSteps =
+        std::max(1LL, static_cast<long long>(m_time.maximumDeltaTime / step));
+    long long due =
+        static_cast<long long>(std::floor((m_time.time - m_time.fixedTime) / step + 1e-9));
     if (due > maxSteps) {
         m_time.fixedTime += static_cast<double>(due - maxSteps) * step;
         due = maxSteps;
@@ -220,7 +224,8 @@ void World::DeliverMessages() {
             continue;
         }
         if (!target->SendMessage(m.method, m.text))
-            Log::Warning("SendMessage: \"" + m.objectName + "\" has no receiver for \"" + m.method + "\"");
+            Log::Warning("SendMessage: \"" + m.objectName + "\" has no receiver for \"" + m.method +
+                         "\"");
     }
     m_messageScratch.clear();
 }
@@ -289,12 +294,24 @@ void World::ResumeTasks(WaitKind phaseKind) {
         bool ready = false;
         try {
             switch (w.kind) {
-                case WaitKind::None: ready = phaseKind == WaitKind::NextFrame; break;
-                case WaitKind::NextFrame: ready = phaseKind == WaitKind::NextFrame && m_time.frameCount >= w.frame; break;
-                case WaitKind::Seconds: ready = phaseKind == WaitKind::NextFrame && m_time.time + 1e-9 >= w.until; break;
-                case WaitKind::Until: ready = phaseKind == WaitKind::NextFrame && w.predicate(); break;
-                case WaitKind::EndOfFrame: ready = phaseKind == WaitKind::EndOfFrame && m_time.frameCount >= w.frame; break;
-                case WaitKind::FixedStep: ready = phaseKind == WaitKind::FixedStep && m_fixedSteps >= w.frame; break;
+                case WaitKind::None:
+                    ready = phaseKind == WaitKind::NextFrame;
+                    break;
+                case WaitKind::NextFrame:
+                    ready = phaseKind == WaitKind::NextFrame && m_time.frameCount >= w.frame;
+                    break;
+                case WaitKind::Seconds:
+                    ready = phaseKind == WaitKind::NextFrame && m_time.time + 1e-9 >= w.until;
+                    break;
+                case WaitKind::Until:
+                    ready = phaseKind == WaitKind::NextFrame && w.predicate();
+                    break;
+                case WaitKind::EndOfFrame:
+                    ready = phaseKind == WaitKind::EndOfFrame && m_time.frameCount >= w.frame;
+                    break;
+                case WaitKind::FixedStep:
+                    ready = phaseKind == WaitKind::FixedStep && m_fixedSteps >= w.frame;
+                    break;
             }
         } catch (const std::exception& e) {
             LogCallbackError(*host, "frame task condition", e.what());
@@ -346,7 +363,8 @@ void World::CompactTasks() {
 // Repeated invocation
 
 void World::AddInvoke(Behaviour& host, const std::string& method, double delay, double rate) {
-    m_invokes.push_back(InvokeEntry{Handle<Behaviour>(&host), method, m_time.time + delay, rate, false});
+    m_invokes.push_back(
+        InvokeEntry{Handle<Behaviour>(&host), method, m_time.time + delay, rate, false});
 }
 
 void World::CancelInvokes(const Behaviour& host, const std::string* method) {
@@ -363,7 +381,9 @@ bool World::IsInvoking(const Behaviour& host, const std::string& method) const {
 // ---------------------------------------------------------------------------------------------
 // Objects and behaviours
 
-void World::AddObject(std::unique_ptr<SceneObject> object) { m_objects.push_back(std::move(object)); }
+void World::AddObject(std::unique_ptr<SceneObject> object) {
+    m_objects.push_back(std::move(object));
+}
 
 void World::RegisterBehaviour(Behaviour& behaviour) {
     behaviour.m_slot = m_behaviours.size();
@@ -405,11 +425,14 @@ std::vector<SceneObject*> World::Objects() const {
 
 SceneObject* World::FindObject(std::string_view name, bool includeInactive) const {
     for (auto& o : m_objects)
-        if (o->IsAlive() && o->Name() == name && (includeInactive || o->ActiveInHierarchy())) return o.get();
+        if (o->IsAlive() && o->Name() == name && (includeInactive || o->ActiveInHierarchy()))
+            return o.get();
     return nullptr;
 }
 
-void World::DontDestroyOnLoad(SceneObject& object) { object.GetTransform().Root().GetSceneObject().m_dontDestroyOnLoad = true; }
+void World::DontDestroyOnLoad(SceneObject& object) {
+    object.GetTransform().Root().GetSceneObject().m_dontDestroyOnLoad = true;
+}
 
 void World::LoadScene(const std::function<void()>& build) {
     std::vector<Handle<SceneObject>> doomed;
@@ -482,7 +505,8 @@ void World::DestroyComponentNow(Component& component) {
     }
     component.MarkDestroyed();
     auto& list = owner.m_components;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
     if (it != list.end()) {
         std::unique_ptr<Component> doomed = std::move(*it);
         list.erase(it);
@@ -494,7 +518,8 @@ void World::DestroyObjectNow(SceneObject& object) {
     // The whole subtree, parents before children.
     std::vector<SceneObject*> subtree{&object};
     for (std::size_t i = 0; i < subtree.size(); ++i)
-        for (Transform* child : subtree[i]->GetTransform().Children()) subtree.push_back(&child->GetSceneObject());
+        for (Transform* child : subtree[i]->GetTransform().Children())
+            subtree.push_back(&child->GetSceneObject());
 
     for (SceneObject* o : subtree) o->m_destroyPending = true;
     for (SceneObject* o : subtree)

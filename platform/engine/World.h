@@ -92,7 +92,18 @@ private:
     friend class SceneObject;
     friend class Behaviour;
 
-    enum class Phase { Idle, Messages, Fixed, Start, Update, Tasks, Invokes, LateUpdate, EndOfFrame, Destroy };
+    enum class Phase {
+        Idle,
+        Messages,
+        Fixed,
+        Start,
+        Update,
+        Tasks,
+        Invokes,
+        LateUpdate,
+        EndOfFrame,
+        Destroy
+    };
 
     struct TaskEntry {
         Handle<Behaviour> host;

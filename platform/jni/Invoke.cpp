@@ -257,9 +257,10 @@ CallResult Invoke(const CallSpec& callSpec, const std::vector<Arg>& args) {
     if (callSpec.result == ResultKind::Text) {
         result.text = ToStdString(env, static_cast<jstring>(returned));
     } else if (callSpec.result == ResultKind::Object) {
-        const std::string type = callSpec.signature != nullptr
-                                     ? ClassNameOf(ParseSignature(callSpec.signature->Text()).result)
-                                     : callSpec.returnType;
+        const std::string type =
+            callSpec.signature != nullptr
+                ? ClassNameOf(ParseSignature(callSpec.signature->Text()).result)
+                : callSpec.returnType;
         result.object = Object(env, returned, type);
     }
     return result;

@@ -79,7 +79,9 @@ template <class R, class C, class... A>
 struct CallOperator<R (C::*)(A...) noexcept> : CallOperator<R (C::*)(A...) const> {};
 
 template <class F>
-    requires requires { &F::operator(); }
+requires requires {
+    &F::operator();
+}
 struct Signature<F> : CallOperator<decltype(&F::operator())> {};
 
 template <class T>
@@ -99,7 +101,9 @@ int PushReference(lua_State* L, D& r) {
 
 // True for types converted as registered classes (the primary lua::Type).
 template <class T>
-inline constexpr bool kIsObjectType = requires { Type<T>::kPrimary; };
+inline constexpr bool kIsObjectType = requires {
+    Type<T>::kPrimary;
+};
 
 template <class R>
 int PushAny(lua_State* L, R&& r) {
@@ -116,8 +120,9 @@ int PushAny(lua_State* L, R&& r) {
 
 template <class... T>
 int PushAny(lua_State* L, std::tuple<T...>&& r) {
-    return std::apply([L](auto&&... v) { return (PushAny(L, std::forward<decltype(v)>(v)) + ... + 0); },
-                      std::move(r));
+    return std::apply(
+        [L](auto&&... v) { return (PushAny(L, std::forward<decltype(v)>(v)) + ... + 0); },
+        std::move(r));
 }
 
 template <class F, class Args, class Defs>
@@ -130,7 +135,8 @@ public:
     static constexpr int K = sizeof...(D);
     static_assert(K <= N, "more defaults than parameters");
 
-    FunctionForm(F f, std::tuple<D...> defaults) : m_f(std::move(f)), m_defaults(std::move(defaults)) {}
+    FunctionForm(F f, std::tuple<D...> defaults)
+        : m_f(std::move(f)), m_defaults(std::move(defaults)) {}
 
     bool Fits(lua_State* L, int n) const override {
         if (n < N - K || n > N) return false;
@@ -148,8 +154,9 @@ private:
     template <std::size_t... I>
     static bool FitsAll([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
                         std::index_sequence<I...>) {
-        return ((static_cast<int>(I) >= n || Type<Plain<Arg<I>>>::Fits(L, static_cast<int>(I) + 1)) &&
-                ...);
+        return (
+            (static_cast<int>(I) >= n || Type<Plain<Arg<I>>>::Fits(L, static_cast<int>(I) + 1)) &&
+            ...);
     }
 
     template <std::size_t I>
@@ -238,8 +245,7 @@ struct SetterValue {
     using type = Plain<std::tuple_element_t<std::tuple_size_v<Args> - 1, Args>>;
 };
 template <class M, class C>
-    requires(!std::is_function_v<M>)
-struct SetterValue<M C::*> {
+requires(!std::is_function_v<M>) struct SetterValue<M C::*> {
     using type = Plain<M>;
 };
 
@@ -326,8 +332,9 @@ public:
         auto& info = Slot(m_static, "New", false, true);
         if constexpr (std::is_copy_constructible_v<T>) {
             if (m_cls.valueType) {
-                info.forms.push_back(detail::MakeForm([](A... a) { return Make(std::forward<A>(a)...); },
-                                                      std::move(defaults.values)));
+                info.forms.push_back(
+                    detail::MakeForm([](A... a) { return Make(std::forward<A>(a)...); },
+                                     std::move(defaults.values)));
                 return *this;
             }
         }
@@ -350,7 +357,8 @@ public:
         p.get = std::make_unique<detail::GetterImpl<T, G>>(getter);
         if constexpr (std::is_member_object_pointer_v<G>) {
             using V = typename detail::SetterValue<G>::type;
-            if constexpr (!std::is_const_v<std::remove_reference_t<decltype(std::declval<T&>().*getter)>>)
+            if constexpr (!std::is_const_v<
+                              std::remove_reference_t<decltype(std::declval<T&>().*getter)>>)
                 p.set = std::make_unique<detail::SetterImpl<T, V, G>>(getter);
         }
         m_registry.AddInstanceProperty(m_cls, p);
@@ -426,7 +434,9 @@ public:
         m_cls.valueType = true;
         m_cls.valueSize = sizeof(T);
         m_cls.destroyValue = [](void* p) { static_cast<T*>(p)->~T(); };
-        m_cls.copyValue = [](void* dst, const void* src) { new (dst) T(*static_cast<const T*>(src)); };
+        m_cls.copyValue = [](void* dst, const void* src) {
+            new (dst) T(*static_cast<const T*>(src));
+        };
         return *this;
     }
 
@@ -448,7 +458,8 @@ private:
                                std::string_view name, bool instance, bool ctor = false) {
         auto it = map.find(std::string(name));
         if (it != map.end()) return *it->second;
-        auto& info = m_registry.NewFunction(m_cls.fullName + "." + std::string(name), instance, ctor);
+        auto& info =
+            m_registry.NewFunction(m_cls.fullName + "." + std::string(name), instance, ctor);
         if (ctor) info.noMatchError = "invalid arguments to ctor method: " + info.fullName;
         if (instance)
             m_registry.AddInstanceFunction(m_cls, name, info);

@@ -42,10 +42,16 @@ void FrameEvents::Update(double deltaTime, double unscaledDeltaTime) {
     Raise(m_update, {deltaTime, unscaledDeltaTime});
 }
 
-void FrameEvents::LateUpdate() { Raise(m_lateUpdate, {}); }
+void FrameEvents::LateUpdate() {
+    Raise(m_lateUpdate, {});
+}
 
-void FrameEvents::FixedUpdate(double fixedDeltaTime) { Raise(m_fixedUpdate, {fixedDeltaTime}); }
+void FrameEvents::FixedUpdate(double fixedDeltaTime) {
+    Raise(m_fixedUpdate, {fixedDeltaTime});
+}
 
-void FrameEvents::EndOfFrame() { Raise(m_endOfFrame, {}); }
+void FrameEvents::EndOfFrame() {
+    Raise(m_endOfFrame, {});
+}
 
 }  // namespace lua

@@ -55,7 +55,9 @@ public:
     std::string text;
 };
 
-Pb& PbOf(lua_State* L) { return *static_cast<Pb*>(lua_touserdata(L, lua_upvalueindex(1))); }
+Pb& PbOf(lua_State* L) {
+    return *static_cast<Pb*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
 
 const gp::Descriptor& FindType(Pb& pb, const char* what, const std::string& name) {
     const gp::Descriptor* d = pb.pool.FindMessageTypeByName(name);
@@ -63,7 +65,9 @@ const gp::Descriptor& FindType(Pb& pb, const char* what, const std::string& name
     return *d;
 }
 
-std::string TypeName(lua_State* L, int index) { return luaL_typename(L, index); }
+std::string TypeName(lua_State* L, int index) {
+    return luaL_typename(L, index);
+}
 
 [[noreturn]] void Mismatch(const gp::FieldDescriptor& f, const char* expected, lua_State* L,
                            int index) {
@@ -147,7 +151,8 @@ void SetField(lua_State* L, int index, gp::Message& msg, const gp::FieldDescript
             if (lua_type(L, index) != LUA_TSTRING) Mismatch(f, "string", L, index);
             size_t n = 0;
             const char* s = lua_tolstring(L, index, &n);
-            add ? r.AddString(&msg, &f, std::string(s, n)) : r.SetString(&msg, &f, std::string(s, n));
+            add ? r.AddString(&msg, &f, std::string(s, n))
+                : r.SetString(&msg, &f, std::string(s, n));
             break;
         }
         case CT::CPPTYPE_ENUM: {
@@ -161,7 +166,8 @@ void SetField(lua_State* L, int index, gp::Message& msg, const gp::FieldDescript
                 number = v->number();
             } else if (lua_type(L, index) == LUA_TNUMBER) {
                 number = ToInteger<std::int32_t>(L, index, f);
-                if (!e.FindValueByNumber(number) && e.file()->syntax() != gp::FileDescriptor::SYNTAX_PROTO3)
+                if (!e.FindValueByNumber(number) &&
+                    e.file()->syntax() != gp::FileDescriptor::SYNTAX_PROTO3)
                     throw PbError("pb.encode: " + f.full_name() + ": " + std::to_string(number) +
                                   " is not a value of " + e.full_name());
             } else {
@@ -280,7 +286,8 @@ void PushValue(lua_State* L, const gp::Message& msg, const gp::FieldDescriptor& 
             break;
         }
         case CT::CPPTYPE_MESSAGE:
-            PushMessage(L, rep ? r.GetRepeatedMessage(msg, &f, i) : r.GetMessage(msg, &f), depth + 1);
+            PushMessage(L, rep ? r.GetRepeatedMessage(msg, &f, i) : r.GetMessage(msg, &f),
+                        depth + 1);
             break;
     }
 }
@@ -350,13 +357,14 @@ int EncodeImpl(lua_State* L, detail::Context& ctx) noexcept {
         Pb& pb = PbOf(L);
         const gp::Descriptor& d = FindType(pb, "pb.encode", lua_tostring(L, 1));
         if (lua_type(L, 2) != LUA_TTABLE)
-            throw PbError("pb.encode: " + d.full_name() + ": table expected, got " + TypeName(L, 2));
+            throw PbError("pb.encode: " + d.full_name() + ": table expected, got " +
+                          TypeName(L, 2));
         std::unique_ptr<gp::Message> msg(pb.factory.GetPrototype(&d)->New());
         FillMessage(L, 2, *msg, 0);
         std::string out;
         if (!msg->SerializeToString(&out))
-            throw PbError("pb.encode: " + d.full_name() + ": missing required fields: " +
-                          msg->InitializationErrorString());
+            throw PbError("pb.encode: " + d.full_name() +
+                          ": missing required fields: " + msg->InitializationErrorString());
         lua_pushlstring(L, out.data(), out.size());
         return 1;
     } catch (const std::exception& e) {
@@ -371,7 +379,8 @@ int DecodeImpl(lua_State* L, detail::Context& ctx) noexcept {
         Pb& pb = PbOf(L);
         const gp::Descriptor& d = FindType(pb, "pb.decode", lua_tostring(L, 1));
         if (lua_type(L, 2) != LUA_TSTRING)
-            throw PbError("pb.decode: " + d.full_name() + ": bytes expected, got " + TypeName(L, 2));
+            throw PbError("pb.decode: " + d.full_name() + ": bytes expected, got " +
+                          TypeName(L, 2));
         size_t n = 0;
         const char* bytes = lua_tolstring(L, 2, &n);
         std::unique_ptr<gp::Message> msg(pb.factory.GetPrototype(&d)->New());
@@ -423,8 +432,8 @@ int OpenPb(lua_State* L) {
     const int pb = lua_gettop(L);
 
     lua_newtable(L);
-    const luaL_Reg fns[] = {{"load", Entry<LoadImpl>}, {"encode", Entry<EncodeImpl>},
-                            {"decode", Entry<DecodeImpl>}};
+    const luaL_Reg fns[] = {
+        {"load", Entry<LoadImpl>}, {"encode", Entry<EncodeImpl>}, {"decode", Entry<DecodeImpl>}};
     for (const auto& fn : fns) {
         lua_pushvalue(L, pb);
         lua_pushcclosure(L, fn.func, 1);

@@ -22,9 +22,13 @@ struct RefCore {
 
 }  // namespace detail
 
-bool Ref::Valid() const { return m_core && m_core->life->state; }
+bool Ref::Valid() const {
+    return m_core && m_core->life->state;
+}
 
-lua_State* Ref::State() const { return m_core ? m_core->life->state : nullptr; }
+lua_State* Ref::State() const {
+    return m_core ? m_core->life->state : nullptr;
+}
 
 void Ref::Push(lua_State* L) const {
     if (Valid())

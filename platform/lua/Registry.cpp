@@ -276,14 +276,18 @@ Box* NewBox(lua_State* L, ClassInfo* cls, BoxKind kind) {
     return box;
 }
 
-Registry& RegistryOf(lua_State* L) { return *ContextOf(L).registry; }
+Registry& RegistryOf(lua_State* L) {
+    return *ContextOf(L).registry;
+}
 
 }  // namespace detail
 
 using namespace detail;
 
 Registry::Registry(lua_State* L, Context* context)
-    : m_L(L), m_context(context), m_serial(g_nextSerial++),
+    : m_L(L),
+      m_context(context),
+      m_serial(g_nextSerial++),
       m_started(std::chrono::steady_clock::now()) {
     StackGuard guard(L);
     lua_pushcfunction(L, Equal);
@@ -370,8 +374,8 @@ ClassInfo& Registry::Define(std::type_index type, std::string_view module, std::
 
 FunctionInfo& Registry::NewFunction(std::string fullName, bool instance, bool ctor) {
     auto f = std::make_unique<FunctionInfo>();
-    f->noMatchError = (ctor ? "invalid arguments to ctor method: " : "invalid arguments to method: ") +
-                      fullName;
+    f->noMatchError =
+        (ctor ? "invalid arguments to ctor method: " : "invalid arguments to method: ") + fullName;
     f->fullName = std::move(fullName);
     f->context = m_context;
     f->instance = instance;
@@ -579,7 +583,8 @@ std::string Registry::ApiReference() const {
 
     std::string out = "# Script API reference\n";
     for (const auto& module : modules) {
-        out += "\n## " + (module.empty() ? std::string("Global namespace") : "Module `" + module + "`") +
+        out += "\n## " +
+               (module.empty() ? std::string("Global namespace") : "Module `" + module + "`") +
                "\n";
         bool any = false;
         for (const auto& doc : m_moduleFunctionsDoc) {

@@ -55,7 +55,8 @@ struct Box {
     std::shared_ptr<void> keep;
 
     bool Alive() const {
-        if (kind == BoxKind::Engine) return static_cast<const engine::ObjectLife*>(keep.get())->alive;
+        if (kind == BoxKind::Engine)
+            return static_cast<const engine::ObjectLife*>(keep.get())->alive;
         return ptr != nullptr;
     }
 };
@@ -66,7 +67,7 @@ struct MemberDoc {
 };
 
 struct ClassInfo {
-    std::string module;    // "" for the global namespace
+    std::string module;  // "" for the global namespace
     std::string name;
     std::string fullName;  // "Orvex.GameManager", or the bare name for global classes
     std::type_index type = typeid(void);
@@ -195,7 +196,8 @@ public:
 
     // Member installation; `cls` must have been defined by this registry. The function or
     // property object stays owned by the registry.
-    void AddInstanceFunction(detail::ClassInfo& cls, std::string_view name, detail::FunctionInfo& f);
+    void AddInstanceFunction(detail::ClassInfo& cls, std::string_view name,
+                             detail::FunctionInfo& f);
     void AddStaticFunction(detail::ClassInfo& cls, std::string_view name, detail::FunctionInfo& f,
                            std::string_view kind = "static function");
     void AddInstanceProperty(detail::ClassInfo& cls, detail::PropertyInfo& p);

@@ -14,8 +14,8 @@
 //   std::unique_ptr<T>       pushing hands the object to the script side (deleted when collected).
 // A pushed T* of a class that is not an engine object is borrowed: native code keeps it alive.
 
-#include <concepts>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -146,7 +146,9 @@ void PushValue(lua_State* L, T&& value) {
 }
 
 // The box at `index` after Fits has accepted it (so it is known to be a box).
-inline Box* CheckedBox(lua_State* L, int index) { return static_cast<Box*>(lua_touserdata(L, index)); }
+inline Box* CheckedBox(lua_State* L, int index) {
+    return static_cast<Box*>(lua_touserdata(L, index));
+}
 
 template <class T>
 inline constexpr bool kIsIntegral = std::is_integral_v<T> && !std::is_same_v<T, bool>;
@@ -330,7 +332,9 @@ struct Type<T*> {
 template <class T>
 struct Type<engine::Handle<T>> {
     static bool Fits(lua_State* L, int i) { return Type<T*>::Fits(L, i); }
-    static engine::Handle<T> Get(lua_State* L, int i) { return engine::Handle<T>(Type<T*>::Get(L, i)); }
+    static engine::Handle<T> Get(lua_State* L, int i) {
+        return engine::Handle<T>(Type<T*>::Get(L, i));
+    }
     static void Push(lua_State* L, const engine::Handle<T>& h) { detail::PushPointer(L, h.Get()); }
 };
 

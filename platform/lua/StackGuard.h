@@ -3,7 +3,6 @@
 // A mismatch is a programming error: debug builds abort with the place and both depths; release
 // builds restore the expected depth so one faulty binding cannot grow the stack without bound.
 
-
 struct lua_State;
 
 namespace lua {
@@ -13,7 +12,8 @@ public:
     // The place defaults to the caller's (the builtins work with every compiler we build with,
     // where std::source_location does not yet).
     explicit StackGuard(lua_State* L, int expectedDelta = 0, const char* file = __builtin_FILE(),
-                        unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION());
+                        unsigned line = __builtin_LINE(),
+                        const char* function = __builtin_FUNCTION());
     ~StackGuard();
     StackGuard(const StackGuard&) = delete;
     StackGuard& operator=(const StackGuard&) = delete;

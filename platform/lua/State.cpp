@@ -45,7 +45,8 @@ int Print(lua_State* L) {
         lua_pushvalue(L, tostring);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
-        if (!lua_isstring(L, -1)) return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "'tostring' must return a string to 'print'");
         luaL_addvalue(&b);
     }
     luaL_pushresult(&b);
@@ -117,9 +118,13 @@ State::State(StateOptions options)
     }
 }
 
-State::~State() { Close(); }
+State::~State() {
+    Close();
+}
 
-lua_State* State::L() const { return m_context->life->state; }
+lua_State* State::L() const {
+    return m_context->life->state;
+}
 
 Registry& State::Types() {
     if (!m_registry || !IsOpen()) throw Error("the script runtime is closed");
@@ -211,8 +216,14 @@ void State::CollectGarbage() {
     if (lua_State* L = this->L()) lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
-bool State::CountsAllocations() const { return m_context->counting; }
-std::size_t State::AllocatedBytes() const { return m_context->bytes; }
-std::size_t State::AllocatedBlocks() const { return m_context->blocks; }
+bool State::CountsAllocations() const {
+    return m_context->counting;
+}
+std::size_t State::AllocatedBytes() const {
+    return m_context->bytes;
+}
+std::size_t State::AllocatedBlocks() const {
+    return m_context->blocks;
+}
 
 }  // namespace lua

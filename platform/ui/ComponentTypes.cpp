@@ -46,8 +46,7 @@ bool SetWidgetField(Widget& w, std::string_view field, const TemplateValue& v) {
 void RegisterComponentTypes(engine::ComponentTypeRegistry& registry) {
     engine::RegisterComponentType<UIRoot>(registry, "UI", "Root");
     engine::RegisterComponentType<Widget>(
-        registry, "UI", "Widget",
-        [](Widget& w, std::string_view field, const TemplateValue& v) {
+        registry, "UI", "Widget", [](Widget& w, std::string_view field, const TemplateValue& v) {
             if (!SetWidgetField(w, field, v)) UnknownField("UI.Widget", field);
         });
     engine::RegisterComponentType<Label>(

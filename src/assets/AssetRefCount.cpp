@@ -81,7 +81,6 @@ int AssetRefCount::Acquire() {
     return m_RefCount;
 }
 
-
 bool AssetRefCount::CheckAndDelete(float now, bool immed) {
     return Expired(now, immed);
 }

@@ -73,7 +73,6 @@ public:
     bool Expired(float now, bool immed) const;
 
 protected:
-
     bool m_Loaded = false;
     bool m_Loading = false;
     std::string m_AssetPath;

@@ -9,7 +9,9 @@ AppFacade& AppFacade::Instance() {
     return *_instance;
 }
 
-AppFacade::AppFacade() { AppFacade::InitFramework(); }
+AppFacade::AppFacade() {
+    AppFacade::InitFramework();
+}
 
 void AppFacade::InitFramework() {
     Facade::InitFramework();

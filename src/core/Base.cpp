@@ -25,14 +25,30 @@ T* Base::Lookup(engine::Handle<T>& cache, const char* key) {
     return cache.Get();
 }
 
-Orvex::ConfigManager* Base::ConfigManager() { return Lookup(m_ConfigMgr, ManagerName::Config); }
-Orvex::LuaManager* Base::LuaManager() { return Lookup(m_LuaMgr, ManagerName::Lua); }
-Orvex::NetworkManager* Base::NetManager() { return Lookup(m_NetMgr, ManagerName::Network); }
-Orvex::SoundManager* Base::SoundManager() { return Lookup(m_SoundMgr, ManagerName::Sound); }
-Orvex::TimerManager* Base::TimerManager() { return Lookup(m_TimerMgr, ManagerName::Timer); }
-Orvex::ThreadManager* Base::ThreadManager() { return Lookup(m_ThreadMgr, ManagerName::Thread); }
-Orvex::ObjectPoolManager* Base::ObjPoolManager() { return Lookup(m_ObjectPoolMgr, ManagerName::ObjectPool); }
-Orvex::GameManager* Base::GameManager() { return Lookup(m_GameMgr, ManagerName::Game); }
+Orvex::ConfigManager* Base::ConfigManager() {
+    return Lookup(m_ConfigMgr, ManagerName::Config);
+}
+Orvex::LuaManager* Base::LuaManager() {
+    return Lookup(m_LuaMgr, ManagerName::Lua);
+}
+Orvex::NetworkManager* Base::NetManager() {
+    return Lookup(m_NetMgr, ManagerName::Network);
+}
+Orvex::SoundManager* Base::SoundManager() {
+    return Lookup(m_SoundMgr, ManagerName::Sound);
+}
+Orvex::TimerManager* Base::TimerManager() {
+    return Lookup(m_TimerMgr, ManagerName::Timer);
+}
+Orvex::ThreadManager* Base::ThreadManager() {
+    return Lookup(m_ThreadMgr, ManagerName::Thread);
+}
+Orvex::ObjectPoolManager* Base::ObjPoolManager() {
+    return Lookup(m_ObjectPoolMgr, ManagerName::ObjectPool);
+}
+Orvex::GameManager* Base::GameManager() {
+    return Lookup(m_GameMgr, ManagerName::Game);
+}
 
 void Base::RegisterMessage(IView* view, const std::vector<std::string>& messages) {
     if (messages.empty()) return;

@@ -13,7 +13,8 @@ class CommandType {
 public:
     template <class T>
     static CommandType Of() {
-        static_assert(std::is_default_constructible_v<T>, "a command class must be creatable with no arguments");
+        static_assert(std::is_default_constructible_v<T>,
+                      "a command class must be creatable with no arguments");
         CommandType t;
         t.m_name = typeid(T).name();
         t.m_create = [] {

@@ -23,7 +23,9 @@ Controller& Controller::Instance() {
     return *c;
 }
 
-Controller::Controller() { InitializeController(); }
+Controller::Controller() {
+    InitializeController();
+}
 
 void Controller::InitializeController() {
     m_commandMap.clear();
@@ -63,11 +65,13 @@ void Controller::RegisterViewCommand(IView* view, const std::vector<std::string>
     RegistrationsChanged();
     if (ViewEntry* e = FindView(view)) {
         for (const std::string& name : commandNames)
-            if (std::find(e->names.begin(), e->names.end(), name) == e->names.end()) e->names.push_back(name);
+            if (std::find(e->names.begin(), e->names.end(), name) == e->names.end())
+                e->names.push_back(name);
         return;
     }
     ViewEntry entry{view, {}, commandNames};
-    if (auto* object = dynamic_cast<engine::Object*>(view)) entry.handle = engine::Handle<engine::Object>(object);
+    if (auto* object = dynamic_cast<engine::Object*>(view))
+        entry.handle = engine::Handle<engine::Object>(object);
     // A destroyed view's stale entry may still hold the same address: replace it.
     std::erase_if(m_viewCmdMap, [&](const ViewEntry& e) { return e.view == view; });
     m_viewCmdMap.push_back(std::move(entry));

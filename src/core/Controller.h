@@ -9,15 +9,15 @@
 
 #include <atomic>
 #include <map>
-#include <optional>
-#include <unordered_map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "src/core/IController.h"
 #include "platform/engine/Object.h"
+#include "src/core/IController.h"
 
 class Controller : public IController {
 public:

@@ -5,7 +5,9 @@
 
 // A C++ constructor cannot reach a derived override, so the base part of the set-up runs here
 // and a derived facade runs its own InitFramework from its constructor (AppFacade does).
-Facade::Facade() { Facade::InitFramework(); }
+Facade::Facade() {
+    Facade::InitFramework();
+}
 
 void Facade::InitFramework() {
     if (!m_controller) m_controller = &Controller::Instance();
@@ -15,11 +17,16 @@ void Facade::RegisterCommand(const std::string& commandName, CommandType command
     m_controller->RegisterCommand(commandName, commandType);
 }
 
-void Facade::RemoveCommand(const std::string& commandName) { m_controller->RemoveCommand(commandName); }
+void Facade::RemoveCommand(const std::string& commandName) {
+    m_controller->RemoveCommand(commandName);
+}
 
-bool Facade::HasCommand(const std::string& commandName) { return m_controller->HasCommand(commandName); }
+bool Facade::HasCommand(const std::string& commandName) {
+    return m_controller->HasCommand(commandName);
+}
 
-void Facade::RegisterMultiCommand(CommandType commandType, const std::vector<std::string>& commandNames) {
+void Facade::RegisterMultiCommand(CommandType commandType,
+                                  const std::vector<std::string>& commandNames) {
     for (const std::string& name : commandNames) RegisterCommand(name, commandType);
 }
 

@@ -21,7 +21,8 @@ public:
     virtual void RegisterCommand(const std::string& commandName, CommandType commandType);
     virtual void RemoveCommand(const std::string& commandName);
     virtual bool HasCommand(const std::string& commandName);
-    void RegisterMultiCommand(CommandType commandType, const std::vector<std::string>& commandNames);
+    void RegisterMultiCommand(CommandType commandType,
+                              const std::vector<std::string>& commandNames);
     void RemoveMultiCommand(const std::vector<std::string>& commandNames);
     // Sends the message `message` with `body` (type none); returns when every receiver ran.
     void SendMessageCommand(std::string_view message, Orvex::Value body);
@@ -36,11 +37,14 @@ public:
             engine::Object* existing = it->second.Get();
             if (!existing) return nullptr;
             T* typed = dynamic_cast<T*>(existing);
-            if (!typed) throw Orvex::Error("AddManager: \"" + typeName + "\" is registered with another type");
+            if (!typed)
+                throw Orvex::Error("AddManager: \"" + typeName +
+                                   "\" is registered with another type");
             return typed;
         }
         engine::SceneObject* host = AppGameManager();
-        if (!host) throw Orvex::Error("AddManager: the scene object \"GameManager\" does not exist");
+        if (!host)
+            throw Orvex::Error("AddManager: the scene object \"GameManager\" does not exist");
         T& component = host->AddComponent<T>();
         m_Managers.emplace(typeName, engine::Handle<engine::Object>(&component));
         return nullptr;

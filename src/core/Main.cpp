@@ -35,7 +35,8 @@ void Main::StartCrashReporter() {
     std::optional<std::string> appId;
     if (settings) appId = settings->Get(engine::AppSettings::kCrashAppId);
     if (!appId || appId->empty()) {
-        engine::Log::Warning("The setting \"crash_app_id\" is not set: running without the crash-report client");
+        engine::Log::Warning(
+            "The setting \"crash_app_id\" is not set: running without the crash-report client");
         return;
     }
     try {

@@ -6,7 +6,8 @@
 class Message : public IMessage {
 public:
     explicit Message(std::string name) : m_name(std::move(name)) {}
-    Message(std::string name, Orvex::Value body) : m_name(std::move(name)), m_body(std::move(body)) {}
+    Message(std::string name, Orvex::Value body)
+        : m_name(std::move(name)), m_body(std::move(body)) {}
     Message(std::string name, Orvex::Value body, std::optional<std::string> type)
         : m_name(std::move(name)), m_type(std::move(type)), m_body(std::move(body)) {}
 

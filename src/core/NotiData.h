@@ -8,7 +8,8 @@
 
 class NotiData {
 public:
-    NotiData(std::string name, Orvex::Value param) : evName(std::move(name)), evParam(std::move(param)) {}
+    NotiData(std::string name, Orvex::Value param)
+        : evName(std::move(name)), evParam(std::move(param)) {}
     std::string evName;
     Orvex::Value evParam;
 };

@@ -18,8 +18,8 @@ constexpr const char* kLaunchPanelPath = "GUI/LaunchPanel";
 }  // namespace
 
 std::vector<std::string> AppView::MessageList() const {
-    return {NotiConst::UPDATE_MESSAGE, NotiConst::UPDATE_EXTRACT,  NotiConst::UPDATE_DOWNLOAD,
-            NotiConst::UPDATE_PROGRESS, NotiConst::UPDATE_SLIDER, NotiConst::DESTROY_LAUNCH};
+    return {NotiConst::UPDATE_MESSAGE,  NotiConst::UPDATE_EXTRACT, NotiConst::UPDATE_DOWNLOAD,
+            NotiConst::UPDATE_PROGRESS, NotiConst::UPDATE_SLIDER,  NotiConst::DESTROY_LAUNCH};
 }
 
 void AppView::Awake() {
@@ -39,8 +39,8 @@ void AppView::Awake() {
 }
 
 void AppView::Fail(const std::string& why) {
-    engine::Log::Error(std::string("The launch panel \"") + kLaunchPanelPath + "\" cannot be shown (" + why +
-                       "): the start-up goes on without it");
+    engine::Log::Error(std::string("The launch panel \"") + kLaunchPanelPath +
+                       "\" cannot be shown (" + why + "): the start-up goes on without it");
     m_launchFailed = true;
 }
 

@@ -34,28 +34,38 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-void Send(const char* name, Value body) { AppFacade::Instance().SendMessageCommand(name, std::move(body)); }
+void Send(const char* name, Value body) {
+    AppFacade::Instance().SendMessageCommand(name, std::move(body));
+}
 
-bool IsAndroid() { return engine::Application::platform() == engine::Platform::Android; }
+bool IsAndroid() {
+    return engine::Application::platform() == engine::Platform::Android;
+}
 
 void DeleteIfExists(const fs::path& file) {
     std::error_code ec;
     fs::remove(file, ec);
-    if (ec) throw ExtractError("Cannot delete " + file.string() + ": " + ec.message(), ExtractError::kWriteFailed);
+    if (ec)
+        throw ExtractError("Cannot delete " + file.string() + ": " + ec.message(),
+                           ExtractError::kWriteFailed);
 }
 
 void CreateDirectories(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) throw ExtractError("Cannot create " + dir.string() + ": " + ec.message(), ExtractError::kWriteFailed);
+    if (ec)
+        throw ExtractError("Cannot create " + dir.string() + ": " + ec.message(),
+                           ExtractError::kWriteFailed);
 }
 
 void CheckRead(const http::Request& request, const std::string& source) {
     if (request.IsNetworkError())
-        throw ExtractError("Cannot read " + source + ": " + request.ErrorText(), ExtractError::kReadFailed);
-    if (request.IsHttpError())
-        throw ExtractError("Cannot read " + source + ": HTTP status " + std::to_string(request.StatusCode()),
+        throw ExtractError("Cannot read " + source + ": " + request.ErrorText(),
                            ExtractError::kReadFailed);
+    if (request.IsHttpError())
+        throw ExtractError(
+            "Cannot read " + source + ": HTTP status " + std::to_string(request.StatusCode()),
+            ExtractError::kReadFailed);
 }
 
 }  // namespace
@@ -137,7 +147,8 @@ engine::FrameTask GameManager::OnExtractResource() {
 
             Send(NotiConst::UPDATE_MESSAGE, "游戏加载中，不会消耗额外流量...");
             ++fileNum;
-            Send(NotiConst::UPDATE_SLIDER, static_cast<float>(fileNum) / static_cast<float>(totalNum));
+            Send(NotiConst::UPDATE_SLIDER,
+                 static_cast<float>(fileNum) / static_cast<float>(totalNum));
             CreateDirectories(fs::path(outfile).parent_path());
 
             if (android) {
@@ -145,11 +156,14 @@ engine::FrameTask GameManager::OnExtractResource() {
                 co_await engine::Until([&request] { return request->IsDone(); });
                 CheckRead(*request, file);
                 const std::vector<std::uint8_t>& body = request->Body();
-                WriteFileReplacing(outfile, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+                WriteFileReplacing(
+                    outfile,
+                    std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
             } else if (!SameFile(file, outfile)) {
                 WriteFileReplacing(outfile, ReadWholeFile(file));
             } else if (!fs::is_regular_file(file)) {
-                throw ExtractError("Cannot read " + file + ": no such file", ExtractError::kReadFailed);
+                throw ExtractError("Cannot read " + file + ": no such file",
+                                   ExtractError::kReadFailed);
             }
             if (fileNum % 60 == 0) co_await engine::EndOfFrame();
         }
@@ -161,8 +175,9 @@ engine::FrameTask GameManager::OnExtractResource() {
         try {
             Util::WriteFile(kVersionFile, AppConst::appVersion);
         } catch (const std::exception& e) {
-            throw ExtractError(std::string("Cannot write ") + sandboxPath + kVersionFile + ": " + e.what(),
-                               ExtractError::kWriteFailed);
+            throw ExtractError(
+                std::string("Cannot write ") + sandboxPath + kVersionFile + ": " + e.what(),
+                ExtractError::kWriteFailed);
         }
         co_await engine::EndOfFrame();
         extracted = true;

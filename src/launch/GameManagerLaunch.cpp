@@ -64,7 +64,8 @@ engine::FrameTask GameManager::InitRes() {
     engine::Handle<AppView> view(generator ? generator->GetComponent<AppView>() : nullptr);
     // A panel that cannot load ends the wait too: the launch goes on without a screen.
     // Captured by reference: the handle lives in this task's frame for as long as it waits.
-    co_await engine::Until([&view] { return !view || view->loaded_launch || view->LaunchFailed(); });
+    co_await engine::Until(
+        [&view] { return !view || view->loaded_launch || view->LaunchFailed(); });
     co_await engine::EndOfFrame();
     CheckExtractResource();
 }
@@ -79,7 +80,9 @@ void GameManager::InitGui() {
         GetSceneObject().GetWorld().DontDestroyOnLoad(*uiRoot);
 }
 
-void GameManager::DestroyLaunch() { AppFacade::Instance().SendMessageCommand(NotiConst::DESTROY_LAUNCH); }
+void GameManager::DestroyLaunch() {
+    AppFacade::Instance().SendMessageCommand(NotiConst::DESTROY_LAUNCH);
+}
 
 engine::FrameTask GameManager::OnUpdateResource() {
     {

@@ -18,8 +18,9 @@ namespace Orvex {
 namespace {
 
 [[noreturn]] void BadLine(int lineNumber, const std::string& line, const char* why) {
-    throw ExtractError("files.dat line " + std::to_string(lineNumber) + " " + why + ": \"" + line + "\"",
-                       ExtractError::kBadManifest);
+    throw ExtractError(
+        "files.dat line " + std::to_string(lineNumber) + " " + why + ": \"" + line + "\"",
+        ExtractError::kBadManifest);
 }
 
 [[noreturn]] void WriteFailed(const fs::path& path, const std::string& why) {
@@ -48,7 +49,8 @@ std::string ManifestPath(const std::string& line, int lineNumber) {
     std::size_t first = line.find('|');
     if (first == std::string::npos) BadLine(lineNumber, line, "has no \"|\"");
     std::size_t second = line.find('|', first + 1);
-    std::string path = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    std::string path = line.substr(
+        first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     if (path.empty()) BadLine(lineNumber, line, "has an empty path");
     if (path.front() == '/' || path.find('\\') != std::string::npos || path.find(':') == 1)
         BadLine(lineNumber, line, "has an unsafe path");
@@ -56,7 +58,8 @@ std::string ManifestPath(const std::string& line, int lineNumber) {
     while (segStart <= path.size()) {
         std::size_t segEnd = path.find('/', segStart);
         if (segEnd == std::string::npos) segEnd = path.size();
-        if (path.compare(segStart, segEnd - segStart, "..") == 0) BadLine(lineNumber, line, "has an unsafe path");
+        if (path.compare(segStart, segEnd - segStart, "..") == 0)
+            BadLine(lineNumber, line, "has an unsafe path");
         segStart = segEnd + 1;
     }
     return path;
@@ -98,12 +101,15 @@ std::string ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         int err = errno;
-        throw ExtractError("Cannot read " + file.string() + ": " + std::strerror(err ? err : ENOENT),
-                           ExtractError::kReadFailed);
+        throw ExtractError(
+            "Cannot read " + file.string() + ": " + std::strerror(err ? err : ENOENT),
+            ExtractError::kReadFailed);
     }
     std::ostringstream out;
     out << in.rdbuf();
-    if (in.bad()) throw ExtractError("Cannot read " + file.string() + ": read error", ExtractError::kReadFailed);
+    if (in.bad())
+        throw ExtractError("Cannot read " + file.string() + ": read error",
+                           ExtractError::kReadFailed);
     return std::move(out).str();
 }
 
@@ -124,8 +130,8 @@ std::string FileUrl(const std::string& location) {
     static const char* hex = "0123456789ABCDEF";
     std::string url = "file://";
     for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~' || c == '/') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
             url += static_cast<char>(c);
         } else {
             url += '%';

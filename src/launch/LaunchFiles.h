@@ -38,7 +38,9 @@ std::vector<std::string> ManifestLines(std::string_view text);
 std::string ManifestPath(const std::string& line, int lineNumber);
 
 // Whether a manifest path names a script to extract.
-inline bool IsScriptPath(std::string_view path) { return path.find("lua/") != std::string_view::npos; }
+inline bool IsScriptPath(std::string_view path) {
+    return path.find("lua/") != std::string_view::npos;
+}
 
 // Writes `bytes` to a temporary file beside `target` and renames it over `target`, so a crash
 // or a full disk leaves either the old file or the new one. Throws ExtractError naming the path.

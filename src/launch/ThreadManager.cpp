@@ -29,7 +29,9 @@ std::string Fixed2(double v) {
 
 ThreadManager::ThreadManager() = default;
 
-ThreadManager::~ThreadManager() { StopWorker(); }
+ThreadManager::~ThreadManager() {
+    StopWorker();
+}
 
 void ThreadManager::Awake() {
     m_self = engine::Handle<ThreadManager>(this);
@@ -120,7 +122,8 @@ void ThreadManager::ProgressChanged(const http::DownloadProgress& e) {
         AppFacade& bus = AppFacade::Instance();
         bus.SendMessageCommand(NotiConst::UPDATE_PROGRESS, DownProgress(bytes, total));
         // Without a total yet the fraction would be infinite or not a number.
-        double fraction = total != 0 ? static_cast<double>(bytes) / static_cast<double>(total) : 0.0;
+        double fraction =
+            total != 0 ? static_cast<double>(bytes) / static_cast<double>(total) : 0.0;
         if (!std::isfinite(fraction)) fraction = 0;
         bus.SendMessageCommand(NotiConst::UPDATE_SLIDER, fraction);
     });
@@ -141,7 +144,9 @@ void ThreadManager::OnSyncEvent(const NotiData& data) {
     AppFacade::Instance().SendMessageCommand(data.evName, data.evParam);
 }
 
-std::string ThreadManager::DownProgress(std::int64_t bytes) { return DownProgress(bytes, DownTotal()); }
+std::string ThreadManager::DownProgress(std::int64_t bytes) {
+    return DownProgress(bytes, DownTotal());
+}
 
 std::string ThreadManager::DownProgress(std::int64_t bytes, std::int64_t total) {
     constexpr double kMiB = 1048576.0;

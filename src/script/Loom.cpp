@@ -44,7 +44,8 @@ void Loom::QueueOnMainThread(Action taction, Orvex::Value tparam, float time) {
     // Only the main thread may create the dispatcher; a worker that finds none drops its item.
     Loom* loom = _current.load();
     if (!loom) {
-        engine::Log::Error("Loom: no main-thread dispatcher is running; the queued callback is dropped");
+        engine::Log::Error(
+            "Loom: no main-thread dispatcher is running; the queued callback is dropped");
         return;
     }
     if (time == 0) {
@@ -59,7 +60,8 @@ void Loom::QueueOnMainThread(Action taction, Orvex::Value tparam, float time) {
 
 void Loom::RunAsync(std::function<void()> a) {
     Initialize();
-    while (numThreads.load() >= maxThreads) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (numThreads.load() >= maxThreads)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     numThreads.fetch_add(1);
     engine::ThreadPool::Shared().Post([a = std::move(a)] { RunAction(a); });
 }
@@ -109,7 +111,8 @@ void Loom::Update() {
             }
         }
     }
-    for (DelayedQueueItem& d : _currentDelayed) m_dueDelayed.push_back({std::move(d.action), std::move(d.param)});
+    for (DelayedQueueItem& d : _currentDelayed)
+        m_dueDelayed.push_back({std::move(d.action), std::move(d.param)});
     _currentDelayed.clear();
     RunItems(m_dueDelayed);
 }

@@ -13,30 +13,31 @@ namespace {
 void PushArg(lua_State* L, const LuaBehaviour::Arg& a) {
     using Kind = LuaBehaviour::Arg::Kind;
     switch (a.GetKind()) {
-    case Kind::Bool:
-        lua_pushboolean(L, a.AsBool() ? 1 : 0);
-        break;
-    case Kind::Number:
-        lua_pushnumber(L, a.AsNumber());
-        break;
-    case Kind::Text:
-        lua_pushlstring(L, a.AsText().data(), a.AsText().size());
-        break;
-    case Kind::Object:
-        lua::Push(L, a.AsObject());
-        break;
-    case Kind::Vector2:
-        lua::Push(L, a.AsVector2());
-        break;
-    case Kind::None:
-        lua_pushnil(L);
-        break;
+        case Kind::Bool:
+            lua_pushboolean(L, a.AsBool() ? 1 : 0);
+            break;
+        case Kind::Number:
+            lua_pushnumber(L, a.AsNumber());
+            break;
+        case Kind::Text:
+            lua_pushlstring(L, a.AsText().data(), a.AsText().size());
+            break;
+        case Kind::Object:
+            lua::Push(L, a.AsObject());
+            break;
+        case Kind::Vector2:
+            lua::Push(L, a.AsVector2());
+            break;
+        case Kind::None:
+            lua_pushnil(L);
+            break;
     }
 }
 
 void PushSceneObject(lua_State* L, const LuaBehaviour::Arg& a) {
-    auto* so = a.GetKind() == LuaBehaviour::Arg::Kind::Object ? dynamic_cast<engine::SceneObject*>(a.AsObject())
-                                                              : nullptr;
+    auto* so = a.GetKind() == LuaBehaviour::Arg::Kind::Object
+                   ? dynamic_cast<engine::SceneObject*>(a.AsObject())
+                   : nullptr;
     lua::Push(L, so);
 }
 
@@ -74,6 +75,8 @@ void LuaBehaviour::_CallDelegate(const std::string& name, const std::vector<Arg>
     if (!lua::TryPCall(L, nargs, 0, &error)) engine::Log::Error(error.Full());
 }
 
-void LuaBehaviour::OnDestroy() { _callers.clear(); }
+void LuaBehaviour::OnDestroy() {
+    _callers.clear();
+}
 
 }  // namespace Orvex

@@ -17,7 +17,9 @@ void LuaFrameDriver::Stop() {
     StopAllTasks();
 }
 
-bool LuaFrameDriver::Live() const { return m_events && m_state && m_state->IsOpen(); }
+bool LuaFrameDriver::Live() const {
+    return m_events && m_state && m_state->IsOpen();
+}
 
 // The task phase of a frame comes after every behaviour's Update, so UpdateBeat listeners see
 // this frame's state of every component.
@@ -41,6 +43,8 @@ void LuaFrameDriver::FixedUpdate() {
     if (Live()) m_events->FixedUpdate(engine::Time::fixedDeltaTime());
 }
 
-void LuaFrameDriver::OnDestroy() { m_events.reset(); }
+void LuaFrameDriver::OnDestroy() {
+    m_events.reset();
+}
 
 }  // namespace Orvex

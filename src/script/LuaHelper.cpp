@@ -12,7 +12,9 @@ namespace Orvex {
 
 namespace {
 
-Manager* Named(const char* name) { return AppFacade::Instance().GetManager<Manager>(name); }
+Manager* Named(const char* name) {
+    return AppFacade::Instance().GetManager<Manager>(name);
+}
 
 // Characters as UTF-16 counts them: one per code point, two above the basic plane. Bytes that
 // are not valid UTF-8 count one each.
@@ -20,7 +22,11 @@ std::size_t Utf16Length(const std::string& s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xE  ? 3
+                          : (c >> 3) == 0x1E ? 4
+                                             : 1;
         if (i + len > s.size()) len = 1;
         for (std::size_t k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) len = 1;
@@ -38,10 +44,18 @@ lua::Value LuaHelper::GetType(const std::string& classname) {
     return host->State()->Global(classname);
 }
 
-Manager* LuaHelper::GetNetManager() { return Named(ManagerName::Network); }
-Manager* LuaHelper::GetSoundManager() { return Named(ManagerName::Sound); }
-Manager* LuaHelper::GetConfigManager() { return Named(ManagerName::Config); }
-Manager* LuaHelper::GetGameManager() { return Named(ManagerName::Game); }
+Manager* LuaHelper::GetNetManager() {
+    return Named(ManagerName::Network);
+}
+Manager* LuaHelper::GetSoundManager() {
+    return Named(ManagerName::Sound);
+}
+Manager* LuaHelper::GetConfigManager() {
+    return Named(ManagerName::Config);
+}
+Manager* LuaHelper::GetGameManager() {
+    return Named(ManagerName::Game);
+}
 
 std::function<void()> LuaHelper::Action(lua::FunctionRef func) {
     return lua::Type<std::function<void()>>::Wrap(std::move(func));
@@ -52,9 +66,11 @@ void LuaHelper::OnCallLuaFunc(const lua::Bytes& data, const lua::FunctionRef& fu
     engine::Log::Warning("OnCallLuaFunc length:>>" + std::to_string(data.size()));
 }
 
-void LuaHelper::OnJsonCallFunc(const std::optional<std::string>& data, const lua::FunctionRef& func) {
+void LuaHelper::OnJsonCallFunc(const std::optional<std::string>& data,
+                               const lua::FunctionRef& func) {
     if (!data) throw Error("LuaHelper.OnJsonCallFunc: data must be a string, not nil");
-    engine::Log::Warning("OnJsonCallback data:>>" + *data + " lenght:>>" + std::to_string(Utf16Length(*data)));
+    engine::Log::Warning("OnJsonCallback data:>>" + *data + " lenght:>>" +
+                         std::to_string(Utf16Length(*data)));
     if (func) lua::Invoke(func, *data);
 }
 

@@ -36,7 +36,8 @@ public:
     // Logs the warning "OnJsonCallback data:>>" + data + " lenght:>>" + its length in
     // characters (UTF-16 units, as the scripts' tools count them), then calls func(data) when
     // `func` is set. Throws Orvex::Error when `data` is absent.
-    static void OnJsonCallFunc(const std::optional<std::string>& data, const lua::FunctionRef& func);
+    static void OnJsonCallFunc(const std::optional<std::string>& data,
+                               const lua::FunctionRef& func);
 };
 
 }  // namespace Orvex

@@ -25,7 +25,8 @@ namespace {
 std::set<std::string> ClassNamesOf(const std::string& reference) {
     std::set<std::string> names;
     const std::string marker = "\n### `";
-    for (std::size_t at = reference.find(marker); at != std::string::npos; at = reference.find(marker, at + 1)) {
+    for (std::size_t at = reference.find(marker); at != std::string::npos;
+         at = reference.find(marker, at + 1)) {
         const std::size_t begin = at + marker.size();
         const std::size_t end = reference.find('`', begin);
         if (end != std::string::npos) names.insert(reference.substr(begin, end - begin));
@@ -65,7 +66,8 @@ void LuaManager::InitLua() {
 }
 
 void LuaManager::InitStart() {
-    if (!lua) throw Error("LuaManager.InitStart: the script runtime does not exist (InitLua first)");
+    if (!lua)
+        throw Error("LuaManager.InitStart: the script runtime does not exist (InitLua first)");
     if (m_started) {
         engine::Log::Error("LuaManager.InitStart: the scripts have already started");
         return;
@@ -100,8 +102,8 @@ void LuaManager::DoFile(const std::string& filename) {
     }
 }
 
-std::optional<std::vector<lua::Value>> LuaManager::CallFunctionValues(const std::string& funcName,
-                                                                      std::span<const lua::Value> args) {
+std::optional<std::vector<lua::Value>> LuaManager::CallFunctionValues(
+    const std::string& funcName, std::span<const lua::Value> args) {
     if (!lua || !lua->IsOpen()) return std::nullopt;
     lua_State* L = lua->L();
     lua::StackGuard guard(L);
@@ -148,7 +150,8 @@ std::optional<std::vector<lua::Value>> LuaManager::CallFunctionValues(const std:
 std::optional<std::vector<Value>> LuaManager::CallFunction(const std::string& funcName,
                                                            const std::vector<Value>& args) {
     if (!lua || !lua->IsOpen()) return std::nullopt;
-    const std::vector<Value> used(args.begin(), args.begin() + std::min<std::size_t>(args.size(), 3));
+    const std::vector<Value> used(args.begin(),
+                                  args.begin() + std::min<std::size_t>(args.size(), 3));
     const auto luaArgs = ToLuaValues(lua->L(), used);
     auto results = CallFunctionValues(funcName, luaArgs);
     if (!results) return std::nullopt;
@@ -172,7 +175,9 @@ void LuaManager::Close() {
     if (InsideScript()) {
         if (!m_closePending) {
             m_closePending = true;
-            engine::Log::Debug("LuaManager.Close: asked for inside a script call; closing at the end of the frame");
+            engine::Log::Debug(
+                "LuaManager.Close: asked for inside a script call; closing at the end of the "
+                "frame");
             StartTask(CloseAtFrameEnd());
         }
         return;
@@ -212,6 +217,8 @@ void LuaManager::ReportAndRethrow(bool fromNative) {
 }
 
 // The runtime cannot outlive its host: whatever still holds script handles finds them inert.
-void LuaManager::OnDestroy() { CloseNow(); }
+void LuaManager::OnDestroy() {
+    CloseNow();
+}
 
 }  // namespace Orvex

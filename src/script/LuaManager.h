@@ -46,7 +46,8 @@ public:
     // with the first three of `args` at most; returns its results, or none when there is no
     // runtime or no such function (the miss is logged as "Lua function {0} not exists").
     // Throws lua::Error when the script raises one.
-    std::optional<std::vector<Value>> CallFunction(const std::string& funcName, const std::vector<Value>& args);
+    std::optional<std::vector<Value>> CallFunction(const std::string& funcName,
+                                                   const std::vector<Value>& args);
     // The same with script values, for callers that hold them (the script-facing form).
     std::optional<std::vector<lua::Value>> CallFunctionValues(const std::string& funcName,
                                                               std::span<const lua::Value> args);
@@ -66,7 +67,9 @@ public:
     // Whether a script is running now (native code was called from a script).
     bool InsideScript() const;
     // Whether `fullName` ("Orvex.LuaManager") names a class registered for the scripts.
-    bool IsRegisteredType(const std::string& fullName) const { return m_typeNames.count(fullName) > 0; }
+    bool IsRegisteredType(const std::string& fullName) const {
+        return m_typeNames.count(fullName) > 0;
+    }
 
     const char* TypeName() const override { return "LuaManager"; }
 

@@ -24,26 +24,26 @@ void PushValue(lua_State* L, const Value& v) {
 
 Value ToValue(lua_State* L, int index) {
     switch (lua_type(L, index)) {
-    case LUA_TBOOLEAN:
-        return Value(lua_toboolean(L, index) != 0);
-    case LUA_TNUMBER: {
-        const double d = lua_tonumber(L, index);
-        // Integers beyond 2^53 are not exact in a double anyway; keep those as doubles.
-        if (std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
-            return Value(static_cast<std::int64_t>(d));
-        return Value(d);
-    }
-    case LUA_TSTRING: {
-        size_t n = 0;
-        const char* s = lua_tolstring(L, index, &n);
-        return Value(std::string(s, n));
-    }
-    case LUA_TUSERDATA:
-        if (lua::Type<engine::Object*>::Fits(L, index))
-            if (engine::Object* o = lua::Type<engine::Object*>::Get(L, index)) return Value(o);
-        return {};
-    default:
-        return {};
+        case LUA_TBOOLEAN:
+            return Value(lua_toboolean(L, index) != 0);
+        case LUA_TNUMBER: {
+            const double d = lua_tonumber(L, index);
+            // Integers beyond 2^53 are not exact in a double anyway; keep those as doubles.
+            if (std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
+                return Value(static_cast<std::int64_t>(d));
+            return Value(d);
+        }
+        case LUA_TSTRING: {
+            size_t n = 0;
+            const char* s = lua_tolstring(L, index, &n);
+            return Value(std::string(s, n));
+        }
+        case LUA_TUSERDATA:
+            if (lua::Type<engine::Object*>::Fits(L, index))
+                if (engine::Object* o = lua::Type<engine::Object*>::Get(L, index)) return Value(o);
+            return {};
+        default:
+            return {};
     }
 }
 

@@ -9,9 +9,13 @@
 
 namespace Orvex {
 
-void TimerManager::Awake() { RegisterMethod("Run", [this] { Run(); }); }
+void TimerManager::Awake() {
+    RegisterMethod("Run", [this] { Run(); });
+}
 
-void TimerManager::Start() { StartTimer(static_cast<float>(AppConst::TimerInterval)); }
+void TimerManager::Start() {
+    StartTimer(static_cast<float>(AppConst::TimerInterval));
+}
 
 void TimerManager::StartTimer(float value) {
     interval = value;
@@ -20,7 +24,9 @@ void TimerManager::StartTimer(float value) {
     InvokeRepeating("Run", 0, value);
 }
 
-void TimerManager::StopTimer() { CancelInvoke("Run"); }
+void TimerManager::StopTimer() {
+    CancelInvoke("Run");
+}
 
 std::shared_ptr<TimerInfo>* TimerManager::Find(const std::shared_ptr<TimerInfo>& info) {
     auto it = std::find(objects.begin(), objects.end(), info);
@@ -59,7 +65,8 @@ void TimerManager::Run() {
         try {
             target->TimerUpdate();
         } catch (const std::exception& e) {
-            engine::Log::Error("TimerManager: timer \"" + info->className + "\" failed: " + e.what());
+            engine::Log::Error("TimerManager: timer \"" + info->className +
+                               "\" failed: " + e.what());
         }
         ++info->tick;
     }

@@ -31,7 +31,8 @@ public:
     // Calls the script function `func` of the global table `module` with `args` through the
     // script host registered as "LuaScriptMgr"; none when no host is registered (or it has no
     // running runtime), otherwise the function's results.
-    static std::optional<std::vector<Value>> CallMethod(const std::string& module, const std::string& func,
+    static std::optional<std::vector<Value>> CallMethod(const std::string& module,
+                                                        const std::string& func,
                                                         const std::vector<Value>& args);
 
     // ---- Locations (each ends with "/") -----------------------------------------------------
@@ -149,7 +150,8 @@ public:
 
     // Where AddComponent and LoadPrefab look (not owned; null/empty to clear). Main thread.
     static void SetComponentTypes(const engine::ComponentTypeRegistry* registry);
-    using PrefabLookup = std::function<std::shared_ptr<engine::SceneTemplateAsset>(const std::string&)>;
+    using PrefabLookup =
+        std::function<std::shared_ptr<engine::SceneTemplateAsset>(const std::string&)>;
     static void SetBuiltinPrefabs(PrefabLookup lookup);
 
     // ---- Space and the main camera (main thread) ----------------------------------------

@@ -20,7 +20,9 @@ const engine::ComponentTypeRegistry*& Registry() {
 
 }  // namespace
 
-void Util::SetComponentTypes(const engine::ComponentTypeRegistry* registry) { Registry() = registry; }
+void Util::SetComponentTypes(const engine::ComponentTypeRegistry* registry) {
+    Registry() = registry;
+}
 
 engine::Component* Util::AddComponent(engine::SceneObject* go, const std::string& assembly,
                                       const std::string& classname) {
@@ -34,8 +36,10 @@ engine::Component* Util::AddComponent(engine::SceneObject* go, const std::string
         bool moduleKnown = false;
         for (const std::string& name : registry->Names())
             if (name.compare(0, prefix.size(), prefix) == 0) moduleKnown = true;
-        if (!moduleKnown) throw Error("AddComponent: no module of component types named \"" + assembly + "\"");
-        throw Error("AddComponent: the module \"" + assembly + "\" has no component type \"" + qualified + "\"");
+        if (!moduleKnown)
+            throw Error("AddComponent: no module of component types named \"" + assembly + "\"");
+        throw Error("AddComponent: the module \"" + assembly + "\" has no component type \"" +
+                    qualified + "\"");
     }
     return static_cast<engine::Component*>(entry->factory(go));
 }

@@ -1,7 +1,7 @@
 #include <cfloat>
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -59,7 +59,8 @@ struct Number {
 bool ParseIntegerText(std::string_view t, std::int64_t& out, bool& overflow) {
     std::string_view digits = t;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
     // from_chars takes a leading '-' but not '+'.
     std::string_view parse = t[0] == '+' ? digits : t;
     auto [ptr, ec] = std::from_chars(parse.data(), parse.data() + parse.size(), out);
@@ -131,9 +132,13 @@ Int ToInteger(const char* op, const Value& o, const char* range) {
 
 }  // namespace
 
-std::int32_t Util::Int(const Value& o) { return ToInteger<std::int32_t>("Int", o, "a 32-bit integer"); }
+std::int32_t Util::Int(const Value& o) {
+    return ToInteger<std::int32_t>("Int", o, "a 32-bit integer");
+}
 
-std::int64_t Util::Long(const Value& o) { return ToInteger<std::int64_t>("Long", o, "a 64-bit integer"); }
+std::int64_t Util::Long(const Value& o) {
+    return ToInteger<std::int64_t>("Long", o, "a 64-bit integer");
+}
 
 float Util::Float(const Value& o) {
     const char* range = "a 32-bit float";
@@ -152,8 +157,10 @@ float Util::Float(const Value& o) {
         if (ec == std::errc::result_out_of_range) {
             // Too small to represent reads as zero; too large is an overflow.
             double d = 0;
-            if (ParseRealText(t, d) && std::isfinite(d) && std::fabs(d) <= FLT_MAX) f = 0;
-            else OverflowError("Float", o, range);
+            if (ParseRealText(t, d) && std::isfinite(d) && std::fabs(d) <= FLT_MAX)
+                f = 0;
+            else
+                OverflowError("Float", o, range);
         } else if (ec != std::errc() || std::isnan(f)) {
             FormatError("Float", o);
         }
@@ -171,7 +178,9 @@ float Util::Float(const Value& o) {
     return static_cast<float>(r);
 }
 
-std::int64_t Util::BitHanding(std::int32_t value) { return static_cast<std::int64_t>(value); }
+std::int64_t Util::BitHanding(std::int32_t value) {
+    return static_cast<std::int64_t>(value);
+}
 
 int Util::getIntegerSomeBit(std::int32_t _Resource, std::int32_t _Mask) {
     return static_cast<int>((static_cast<std::uint32_t>(_Resource) >> (_Mask & 31)) & 1u);

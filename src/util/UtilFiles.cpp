@@ -58,11 +58,14 @@ const EVP_MD* Md5() {
 }  // namespace
 
 std::string Util::SandBoxPath() {
-    return WithSlash(engine::Application::isMobilePlatform() ? engine::Application::persistentDataPath()
-                                                             : engine::Application::streamingAssetsPath());
+    return WithSlash(engine::Application::isMobilePlatform()
+                         ? engine::Application::persistentDataPath()
+                         : engine::Application::streamingAssetsPath());
 }
 
-std::string Util::AppContentPath() { return WithSlash(engine::Application::streamingAssetsPath()); }
+std::string Util::AppContentPath() {
+    return WithSlash(engine::Application::streamingAssetsPath());
+}
 
 std::string Util::DataPath() {
     if (engine::Application::platform() == engine::Platform::DesktopDevelopment) {
@@ -83,7 +86,8 @@ void Util::WriteFile(const std::string& path, const std::string& value) {
     temp += ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error("WriteFile: cannot write " + target.string() + ": " + std::strerror(errno));
+        if (!out)
+            throw Error("WriteFile: cannot write " + target.string() + ": " + std::strerror(errno));
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         if (!out) {
@@ -131,7 +135,8 @@ std::string Util::md5file(const std::string& file) {
     if (!f) throw Error(std::string("md5file() fail, error:") + std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
     std::unique_ptr<EVP_MD_CTX, MdContextFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || !EVP_DigestInit_ex(ctx.get(), Md5(), nullptr)) throw Error("md5file() fail, error:digest unavailable");
+    if (!ctx || !EVP_DigestInit_ex(ctx.get(), Md5(), nullptr))
+        throw Error("md5file() fail, error:digest unavailable");
     unsigned char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) EVP_DigestUpdate(ctx.get(), buf, n);
@@ -145,7 +150,8 @@ std::string Util::md5file(const std::string& file) {
 std::string Util::md5(std::string_view source) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned len = 0;
-    if (!EVP_Digest(source.data(), source.size(), digest, &len, Md5(), nullptr)) throw Error("md5: digest unavailable");
+    if (!EVP_Digest(source.data(), source.size(), digest, &len, Md5(), nullptr))
+        throw Error("md5: digest unavailable");
     return Hex(digest, len);
 }
 

@@ -36,15 +36,25 @@ void Util::ClearMemory() {
     if (auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua)) lua->LuaGC();
 }
 
-void Util::SetUnloadUnusedAssetsHook(std::function<void()> hook) { UnloadUnusedAssets() = std::move(hook); }
+void Util::SetUnloadUnusedAssetsHook(std::function<void()> hook) {
+    UnloadUnusedAssets() = std::move(hook);
+}
 
-void Util::Log(std::string_view str) { engine::Log::Info(str); }
+void Util::Log(std::string_view str) {
+    engine::Log::Info(str);
+}
 
-void Util::LogWarning(std::string_view str) { engine::Log::Warning(str); }
+void Util::LogWarning(std::string_view str) {
+    engine::Log::Warning(str);
+}
 
-void Util::LogError(std::string_view str) { engine::Log::Error(str); }
+void Util::LogError(std::string_view str) {
+    engine::Log::Error(str);
+}
 
-bool Util::CheckEnvironment() { return true; }
+bool Util::CheckEnvironment() {
+    return true;
+}
 
 int Util::CheckRuntimeFile() {
     // The development environment is a run from a checkout: platform code 0. A device, or any
@@ -52,9 +62,12 @@ int Util::CheckRuntimeFile() {
     if (engine::Application::platformCode() != 0) return 0;
     const fs::path package = engine::Application::streamingAssetsPath();
     std::error_code ec;
-    if (package.empty() || !NonEmptyDirectory(package) || !fs::is_regular_file(package / "files.dat", ec)) return -1;
+    if (package.empty() || !NonEmptyDirectory(package) ||
+        !fs::is_regular_file(package / "files.dat", ec))
+        return -1;
     const std::string& checkout = engine::Application::dataPath();
-    if (checkout.empty() || !NonEmptyDirectory(fs::path(checkout) / "src" / "script" / "bind")) return -2;
+    if (checkout.empty() || !NonEmptyDirectory(fs::path(checkout) / "src" / "script" / "bind"))
+        return -2;
     return 0;
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 void RequireOrdered(const char* op, long long min, long long max) {
     if (min > max)
-        throw Error(std::string(op) + ": min " + std::to_string(min) + " is above max " + std::to_string(max));
+        throw Error(std::string(op) + ": min " + std::to_string(min) + " is above max " +
+                    std::to_string(max));
 }
 
 // The low 32 bits of the local time counted in 100-nanosecond ticks from 0001-01-01.
@@ -28,7 +29,8 @@ std::uint32_t LocalTimeSeed() {
         std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
             now.time_since_epoch())
             .count();
-    return static_cast<std::uint32_t>(ticks + kTicksTo1970 + std::int64_t{local.tm_gmtoff} * 10000000);
+    return static_cast<std::uint32_t>(ticks + kTicksTo1970 +
+                                      std::int64_t{local.tm_gmtoff} * 10000000);
 }
 
 }  // namespace
@@ -38,7 +40,9 @@ int Util::Random(int min, int max) {
     return engine::Random::Range(min, max);
 }
 
-float Util::Random(float min, float max) { return engine::Random::Range(min, max); }
+float Util::Random(float min, float max) {
+    return engine::Random::Range(min, max);
+}
 
 int Util::RandomInt(int min, int max) {
     RequireOrdered("RandomInt", min, max);

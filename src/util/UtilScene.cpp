@@ -76,6 +76,8 @@ std::shared_ptr<engine::SceneTemplateAsset> Util::LoadPrefab(const std::string& 
     return engine::BuiltinResources::Load<engine::SceneTemplateAsset>(name);
 }
 
-void Util::SetBuiltinPrefabs(PrefabLookup lookup) { BuiltinPrefabs() = std::move(lookup); }
+void Util::SetBuiltinPrefabs(PrefabLookup lookup) {
+    BuiltinPrefabs() = std::move(lookup);
+}
 
 }  // namespace Orvex

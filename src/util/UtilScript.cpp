@@ -5,7 +5,8 @@
 
 namespace Orvex {
 
-std::optional<std::vector<Value>> Util::CallMethod(const std::string& module, const std::string& func,
+std::optional<std::vector<Value>> Util::CallMethod(const std::string& module,
+                                                   const std::string& func,
                                                    const std::vector<Value>& args) {
     auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
     if (!lua) return std::nullopt;

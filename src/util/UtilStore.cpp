@@ -20,11 +20,17 @@ const engine::Settings* StoreOrNull() {
 
 }  // namespace
 
-void Util::SetString(const std::string& key, const std::string& value) { Store("SetString").SetString(key, value); }
+void Util::SetString(const std::string& key, const std::string& value) {
+    Store("SetString").SetString(key, value);
+}
 
-void Util::SetInt(const std::string& key, std::int32_t value) { Store("SetInt").SetInt(key, value); }
+void Util::SetInt(const std::string& key, std::int32_t value) {
+    Store("SetInt").SetInt(key, value);
+}
 
-void Util::SetFloat(const std::string& key, float value) { Store("SetFloat").SetFloat(key, value); }
+void Util::SetFloat(const std::string& key, float value) {
+    Store("SetFloat").SetFloat(key, value);
+}
 
 std::optional<std::string> Util::GetString(const std::string& key) {
     const engine::Settings* s = StoreOrNull();

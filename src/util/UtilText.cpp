@@ -43,7 +43,9 @@ CodePoint Decode(std::string_view s, std::size_t i) {
 }
 
 // UTF-16 units of a code point: two (a surrogate pair) above the basic plane.
-int Utf16Units(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
+int Utf16Units(char32_t cp) {
+    return cp >= 0x10000 ? 2 : 1;
+}
 
 }  // namespace
 
@@ -58,7 +60,9 @@ std::int64_t Util::GetTime() {
         .count();
 }
 
-std::string Util::GetHash(std::string_view key) { return md5(key); }
+std::string Util::GetHash(std::string_view key) {
+    return md5(key);
+}
 
 std::string Util::SubByte(std::string_view str, int byteLenght) {
     if (str.empty() || byteLenght <= 0) return {};
@@ -89,8 +93,12 @@ int Util::IndexOf(std::string_view str, std::string_view find) {
     return static_cast<int>(units);
 }
 
-std::string Util::GetPlatformName() { return "android"; }
+std::string Util::GetPlatformName() {
+    return "android";
+}
 
-void Util::SystemCopy(std::string_view value) { engine::Clipboard::SetText(value); }
+void Util::SystemCopy(std::string_view value) {
+    engine::Clipboard::SetText(value);
+}
 
 }  // namespace Orvex

@@ -25,11 +25,13 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
                                 const std::string& env = {}) {
     namespace fs = std::filesystem;
     static int counter = 0;
-    fs::path dir = fs::temp_directory_path() / ("orvex-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::path dir = fs::temp_directory_path() /
+                   ("orvex-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::create_directories(dir);
     std::string cmd = env + " " + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/" + program);
     for (auto& a : args) cmd += " " + ShellQuote(a);
-    cmd += " </dev/null >" + ShellQuote((dir / "out").string()) + " 2>" + ShellQuote((dir / "err").string());
+    cmd += " </dev/null >" + ShellQuote((dir / "out").string()) + " 2>" +
+           ShellQuote((dir / "err").string());
     int raw = std::system(cmd.c_str());
     ProcessResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

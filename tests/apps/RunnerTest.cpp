@@ -25,9 +25,12 @@ protected:
 TEST_F(RunnerTest, RunsTheStartSceneAndEndsNormally) {
     auto r = Orvex({"run", "--fast", "--frames", "5"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("[info] orvex: started; \"GameManager\" holds Transform, ConfigManager, LuaManager, "
-                         "SoundManager, TimerManager, NetworkManager, ThreadManager, ObjectPoolManager, GameManager"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "[info] orvex: started; \"GameManager\" holds Transform, ConfigManager, LuaManager, "
+            "SoundManager, TimerManager, NetworkManager, ThreadManager, ObjectPoolManager, "
+            "GameManager"),
+        std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("[info] orvex: stopped after 5 frames"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_directory(data));
@@ -43,7 +46,8 @@ TEST_F(RunnerTest, AMissingRequiredObjectIsAStartUpError) {
     for (const char* missing : {"GameManager", "GlobalGenerator"}) {
         auto r = Orvex({"run", "--fast", "--frames", "5", "--omit", missing});
         EXPECT_EQ(r.status, 1) << missing;
-        EXPECT_NE(r.err.find(std::string("[error] The start scene has no scene object \"") + missing + "\""),
+        EXPECT_NE(r.err.find(std::string("[error] The start scene has no scene object \"") +
+                             missing + "\""),
                   std::string::npos)
             << r.err;
     }
@@ -59,7 +63,8 @@ TEST_F(RunnerTest, BadUsageExitsWithTwoAndSaysWhy) {
              {{"run", "--frames"}, "--frames needs a value"},
              {{"run", "--frames", "x"}, "--frames needs a whole number of frames, not \"x\""},
              {{"run", "--platform", "ios"}, "--platform must be desktop or android, not \"ios\""},
-             {{"run", "--log-level", "loud"}, "--log-level must be debug, info, warning or error, not \"loud\""},
+             {{"run", "--log-level", "loud"},
+              "--log-level must be debug, info, warning or error, not \"loud\""},
              {{"run", "--seconds", "-1"}, "--seconds needs a number of seconds, not \"-1\""},
              {{"run", "--what"}, "unknown option \"--what\""},
          }) {
@@ -74,15 +79,16 @@ TEST_F(RunnerTest, BadUsageExitsWithTwoAndSaysWhy) {
 TEST_F(RunnerTest, HelpDescribesEveryOption) {
     auto r = RunProgram("orvex", {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--package", "--data", "--platform", "--frames", "--seconds", "--fast", "--log-level",
-                               "--omit", "--help"})
+    for (const char* option : {"--package", "--data", "--platform", "--frames", "--seconds",
+                               "--fast", "--log-level", "--omit", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(RunnerTest, TheCrashReportClientStartsOnlyWithAValidApplicationIdentifier) {
     auto absent = Orvex({"run", "--fast", "--frames", "2"}, "");
     EXPECT_EQ(absent.status, 0);
-    EXPECT_NE(absent.err.find("[warning] The setting \"crash_app_id\" is not set: running without the crash-report client"),
+    EXPECT_NE(absent.err.find("[warning] The setting \"crash_app_id\" is not set: running without "
+                              "the crash-report client"),
               std::string::npos)
         << absent.err;
 
@@ -92,7 +98,8 @@ TEST_F(RunnerTest, TheCrashReportClientStartsOnlyWithAValidApplicationIdentifier
 
     auto invalid = Orvex({"run", "--fast", "--frames", "2"}, "ORVEX_CRASH_APP_ID=0A1B2C3D4E");
     EXPECT_EQ(invalid.status, 1);
-    EXPECT_NE(invalid.err.find("[error] The crash-report client cannot start"), std::string::npos) << invalid.err;
+    EXPECT_NE(invalid.err.find("[error] The crash-report client cannot start"), std::string::npos)
+        << invalid.err;
     EXPECT_EQ(invalid.err.find("0A1B2C3D4E"), std::string::npos) << "the identifier is not echoed";
 }
 

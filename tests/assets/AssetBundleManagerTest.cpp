@@ -103,7 +103,8 @@ TEST_F(AssetBundleManager, UnsafeBundlePathsOpenNoFile) {
     engine::LogCapture log;
     auto answer = Load("../outside");
     EXPECT_EQ(answer->asset, nullptr);
-    EXPECT_TRUE(log.Contains("AssetBundleManager: refusing the bundle path ../outside.assetbundle"));
+    EXPECT_TRUE(
+        log.Contains("AssetBundleManager: refusing the bundle path ../outside.assetbundle"));
 }
 
 TEST_F(AssetBundleManager, WithoutAManifestABundleLoadsWithoutItsDependencies) {
@@ -185,12 +186,12 @@ TEST_F(AssetPool, TheEntryIsGoneBeforeTheCallbackRuns) {
     GResources::AddGameObjectPool("GUI/Panel", instance);
     std::shared_ptr<asset_test::Answer> inner;
     std::size_t seen = 99;
-    GResources::LoadAssetAsync("GUI/Panel", Orvex::AssetLoadCallbck([&](const std::string& key,
-                                                                       engine::Object*,
-                                                                       const Orvex::Value&, bool) {
-                                   seen = M().PoolCount(key);
-                                   inner = Request("GUI/Panel");
-                               }));
+    GResources::LoadAssetAsync(
+        "GUI/Panel", Orvex::AssetLoadCallbck(
+                         [&](const std::string& key, engine::Object*, const Orvex::Value&, bool) {
+                             seen = M().PoolCount(key);
+                             inner = Request("GUI/Panel");
+                         }));
     EXPECT_EQ(seen, 0u);
     ASSERT_TRUE(inner);
     EXPECT_FALSE(inner->pool);
@@ -213,13 +214,15 @@ TEST_F(AssetPool, ParkingNoneOrTwiceIsIgnored) {
     GResources::AddGameObjectPool("GUI/Panel", instance);
     EXPECT_EQ(M().PoolCount(), 1u);
     EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
-              (std::vector<std::string>{"AddGameObjectPool: no instance to park for gui/panel.assetbundle",
-                                        "AddGameObjectPool: Panel is already parked"}));
+              (std::vector<std::string>{
+                  "AddGameObjectPool: no instance to park for gui/panel.assetbundle",
+                  "AddGameObjectPool: Panel is already parked"}));
 }
 
 TEST_F(AssetPool, DecGameObjectPoolDestroysOneInstanceAndCountsOutOnce) {
     auto* asset = Resource("gui/panel.assetbundle")->GetLoadObject();
-    std::vector<engine::Handle<engine::SceneObject>> parked{engine::Handle<engine::SceneObject>(instance)};
+    std::vector<engine::Handle<engine::SceneObject>> parked{
+        engine::Handle<engine::SceneObject>(instance)};
     for (int i = 0; i < 2; ++i) {
         GResources::AddReferenceCount("GUI/Panel");
         parked.emplace_back(GResources::InstantiateGame(asset, &uiRoot->GetTransform()));
@@ -303,9 +306,8 @@ TEST_F(AssetBundleManager, LoadConfigReadsTheTextAndRaisesForWhatIsMissing) {
         Orvex::ConfigManager::LoadConfig("Other");
         ADD_FAILURE() << "no error";
     } catch (const Orvex::Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "LoadConfig: no text asset Other in " + out.string() +
-                      "/config/json/other.assetbundle");
+        EXPECT_EQ(std::string(e.what()), "LoadConfig: no text asset Other in " + out.string() +
+                                             "/config/json/other.assetbundle");
     }
 }
 

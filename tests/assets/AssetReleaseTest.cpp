@@ -24,9 +24,9 @@ protected:
 
 struct HintCase {
     int hint;
-    int wait;            // the resource record's wait afterwards
-    double keptAt;       // still loaded this many seconds after the release
-    double goneBy;       // deleted by then (0: never within 100 s)
+    int wait;       // the resource record's wait afterwards
+    double keptAt;  // still loaded this many seconds after the release
+    double goneBy;  // deleted by then (0: never within 100 s)
 };
 
 class ReleaseHints : public AssetRelease, public testing::WithParamInterface<HintCase> {};

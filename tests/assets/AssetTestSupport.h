@@ -70,7 +70,8 @@ protected:
     engine::SceneObject* uiRoot = nullptr;
 
     void SetUp() override {
-        bundle_test::WriteFile(src / "assets/GUI/Atlas.png", bundle_test::MakePng(1, 1, {1, 2, 3, 4}));
+        bundle_test::WriteFile(src / "assets/GUI/Atlas.png",
+                               bundle_test::MakePng(1, 1, {1, 2, 3, 4}));
         bundle_test::WriteFile(src / "assets/GUI/Panel.prefab", Template("Panel", "GUI/Atlas"));
         bundle_test::WriteFile(src / "assets/Chain/Mid.prefab", Template("Mid", "GUI/Atlas"));
         bundle_test::WriteFile(src / "assets/Chain/Top.prefab", Template("Top", "Chain/Mid"));

@@ -14,8 +14,9 @@ protected:
     engine::World world;
     engine::SceneObject& host = engine::SceneObject::Create("GameManager");
     Orvex::ObjectPoolManager& manager = host.AddComponent<Orvex::ObjectPoolManager>();
-    std::shared_ptr<engine::SceneTemplateAsset> prefab = std::make_shared<engine::SceneTemplateAsset>(
-        "Effect", engine::SceneTemplate::Parse("orvex-scene 1\nobject Effect\n", "Effect"));
+    std::shared_ptr<engine::SceneTemplateAsset> prefab =
+        std::make_shared<engine::SceneTemplateAsset>(
+            "Effect", engine::SceneTemplate::Parse("orvex-scene 1\nobject Effect\n", "Effect"));
 };
 
 TEST_F(ObjectPools, ATemplatePoolHandsOutItsCopiesLastFirstAndThenWarns) {
@@ -36,9 +37,10 @@ TEST_F(ObjectPools, ATemplatePoolHandsOutItsCopiesLastFirstAndThenWarns) {
     }
     engine::LogCapture log;
     EXPECT_EQ(manager.Get("fx"), nullptr);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                               "No object available & cannot grow pool: fx",
-                               "No object available in pool. Consider setting fixedSize to false.: fx"}));
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{
+                  "No object available & cannot grow pool: fx",
+                  "No object available in pool. Consider setting fixedSize to false.: fx"}));
 }
 
 TEST_F(ObjectPools, MisuseIsLoggedAndChangesNothing) {
@@ -50,10 +52,11 @@ TEST_F(ObjectPools, MisuseIsLoggedAndChangesNothing) {
     manager.Release("fx", nullptr);
     manager.GetPool("fx")->ReturnObjectToPool("other", &stray);
     EXPECT_EQ(stray.GetTransform().Parent(), nullptr);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Invalid pool name specified: nope",
-                                                     "No pool available with name: nope",
-                                                     "Release: no object to return to pool fx",
-                                                     "Trying to add object to incorrect pool fx "}));
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"Invalid pool name specified: nope",
+                                        "No pool available with name: nope",
+                                        "Release: no object to return to pool fx",
+                                        "Trying to add object to incorrect pool fx "}));
     manager.Release("fx", &stray);  // any object may be returned
     EXPECT_EQ(manager.GetPool("fx")->availableObjStack.size(), 2u);
     EXPECT_FALSE(stray.ActiveSelf());
@@ -66,7 +69,8 @@ TEST_F(ObjectPools, TheGenericPoolRefusesAnEmptyGetAndADoubleRelease) {
     engine::LogCapture log;
     manager.Release(7);
     manager.Release(7);
-    EXPECT_TRUE(log.Contains("Internal error. Trying to destroy object that is already released to pool."));
+    EXPECT_TRUE(
+        log.Contains("Internal error. Trying to destroy object that is already released to pool."));
     EXPECT_EQ(manager.GetPool<int>()->countInactive(), 1);
     EXPECT_EQ(manager.Get<int>(), 7);
     EXPECT_EQ(gets, 1);

@@ -137,7 +137,8 @@ TEST_F(MessageBusTest, AReceiverMaySendAndRegisterWithoutDeadlock) {
 TEST(MessageTest, ToStringPrintsNullForAbsentParts) {
     EXPECT_EQ(Message("a").ToString(), "Notification Name: a\nBody:null\nType:null");
     EXPECT_EQ(Message("b", 0.5, "t").ToString(), "Notification Name: b\nBody:0.5\nType:t");
-    EXPECT_EQ(Message("c", std::string("text")).ToString(), "Notification Name: c\nBody:text\nType:null");
+    EXPECT_EQ(Message("c", std::string("text")).ToString(),
+              "Notification Name: c\nBody:text\nType:null");
     EXPECT_EQ(Message("d", 0.25f).ToString(), "Notification Name: d\nBody:0.25\nType:null");
     EXPECT_EQ(Message("e", true).ToString(), "Notification Name: e\nBody:True\nType:null");
 }

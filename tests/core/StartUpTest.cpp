@@ -26,7 +26,8 @@ struct ProbeManager : Manager {
     static inline bool sawConfig = false;
     void Awake() override {
         sawItselfRegistered = AppFacade::Instance().GetManager<ProbeManager>("Probe") != nullptr;
-        sawConfig = AppFacade::Instance().GetManager<Orvex::ConfigManager>(ManagerName::Config) != nullptr;
+        sawConfig =
+            AppFacade::Instance().GetManager<Orvex::ConfigManager>(ManagerName::Config) != nullptr;
     }
 };
 
@@ -36,7 +37,8 @@ protected:
         Controller::Instance().ResetForTesting();
         Facade::ResetRegistryForTesting();
         // The facade registers "StartUp" once, when it is created; a reset bus needs it again.
-        AppFacade::Instance().RegisterCommand(NotiConst::START_UP, CommandType::Of<StartUpCommand>());
+        AppFacade::Instance().RegisterCommand(NotiConst::START_UP,
+                                              CommandType::Of<StartUpCommand>());
         engine::SceneObject::Create("GameManager");
         engine::SceneObject::Create("GlobalGenerator");
         engine::SceneObject::Create("UI Root");
@@ -54,12 +56,13 @@ TEST_F(StartUpTest, StartUpAddsTheManagersInOrderAndRunsOnlyOnce) {
     AppFacade& facade = AppFacade::Instance();
     facade.StartUp();
     auto* host = engine::SceneObject::Find("GameManager");
-    const std::vector<std::string> expected{"Transform",        "ConfigManager", "LuaManager",
-                                            "SoundManager",     "TimerManager",  "NetworkManager",
-                                            "ThreadManager",    "ObjectPoolManager", "GameManager"};
+    const std::vector<std::string> expected{"Transform",     "ConfigManager",     "LuaManager",
+                                            "SoundManager",  "TimerManager",      "NetworkManager",
+                                            "ThreadManager", "ObjectPoolManager", "GameManager"};
     EXPECT_EQ(ComponentTypes(*host), expected);
-    for (const char* name : {ManagerName::Config, ManagerName::Lua, ManagerName::Sound, ManagerName::Timer,
-                             ManagerName::Network, ManagerName::Thread, ManagerName::ObjectPool, ManagerName::Game})
+    for (const char* name :
+         {ManagerName::Config, ManagerName::Lua, ManagerName::Sound, ManagerName::Timer,
+          ManagerName::Network, ManagerName::Thread, ManagerName::ObjectPool, ManagerName::Game})
         EXPECT_NE(facade.GetManager<engine::Component>(name), nullptr) << name;
     EXPECT_TRUE(facade.HasCommand(NotiConst::DISPATCH_MESSAGE));
     EXPECT_FALSE(facade.HasCommand(NotiConst::START_UP));

@@ -41,12 +41,15 @@ struct Platform {
     bool android;
 };
 
-std::string PlatformName(const ::testing::TestParamInfo<Platform>& p) { return p.param.name; }
+std::string PlatformName(const ::testing::TestParamInfo<Platform>& p) {
+    return p.param.name;
+}
 
 class LaunchEndToEndTest : public ::testing::TestWithParam<Platform> {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("orvex-launch-e2e-" + std::to_string(std::random_device{}()));
+        root = fs::temp_directory_path() /
+               ("orvex-launch-e2e-" + std::to_string(std::random_device{}()));
         fs::create_directories(root / "base");
         settings = engine::AppSettings::Parse(std::string("cipher_key = ") + kKey + "\n", "test");
         engine::AppSettings::SetCurrent(&settings);
@@ -60,10 +63,14 @@ protected:
     // `main` replaces the text of Main.lua when given.
     void Source(int scripts, bool withPanel = true, const std::string& main = "") {
         fs::path src = root / "src";
-        Spit(src / "orvex.settings", std::string("resource_server = http://127.0.0.1:9\ncipher_key = ") + kKey + "\n");
+        Spit(src / "orvex.settings",
+             std::string("resource_server = http://127.0.0.1:9\ncipher_key = ") + kKey + "\n");
         for (int i = 0; i < scripts; ++i)
-            Spit(src / "lua" / (i == 0 ? std::string("Main.lua") : "game/part" + std::to_string(i) + ".lua"),
-                 i == 0 && !main.empty() ? main : "-- script " + std::to_string(i) + "\nfunction Main() end\n");
+            Spit(src / "lua" /
+                     (i == 0 ? std::string("Main.lua") : "game/part" + std::to_string(i) + ".lua"),
+                 i == 0 && !main.empty()
+                     ? main
+                     : "-- script " + std::to_string(i) + "\nfunction Main() end\n");
         if (withPanel) {
             fs::create_directories(src / "assets/GUI");
             fs::copy_file(fs::path(ORVEX_SOURCE_DIR) / "demo/assets/GUI/LaunchPanel.prefab",
@@ -71,13 +78,16 @@ protected:
         }
     }
     void Pack() {
-        auto r = RunProgram("orvex-pack", {"--base-lua", (root / "base").string(), (root / "src").string(),
-                                           (root / "pkg").string()});
+        auto r = RunProgram("orvex-pack", {"--base-lua", (root / "base").string(),
+                                           (root / "src").string(), (root / "pkg").string()});
         ASSERT_EQ(r.status, 0) << r.err;
     }
     ProcessResult Run() {
-        std::vector<std::string> args = {"run", "--fast", "--frames", "20000", "--log-level", "debug",
-                                         "--package", (root / "pkg").string(), "--data", (root / "data").string()};
+        std::vector<std::string> args = {"run",         "--fast",
+                                         "--frames",    "20000",
+                                         "--log-level", "debug",
+                                         "--package",   (root / "pkg").string(),
+                                         "--data",      (root / "data").string()};
         if (GetParam().android) args.insert(args.end(), {"--platform", "android"});
         return RunProgram("orvex", args, "env -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY");
     }
@@ -95,7 +105,8 @@ protected:
         std::vector<std::string> out = {std::string("UpdateMessage ") + kLoading, "UpdateSlider 0"};
         for (int i = 1; i <= n; ++i) {
             out.push_back(std::string("UpdateMessage ") + kExtracting);
-            out.push_back("UpdateSlider " + Orvex::Value(static_cast<float>(i) / static_cast<float>(n)).ToString());
+            out.push_back("UpdateSlider " +
+                          Orvex::Value(static_cast<float>(i) / static_cast<float>(n)).ToString());
         }
         out.push_back(std::string("UpdateMessage ") + kChecking);
         out.push_back("UpdateSlider 1");
@@ -158,7 +169,8 @@ TEST_P(LaunchEndToEndTest, MainRunsAfterTheLastLaunchMessageAndRemovesTheLaunchS
     ASSERT_NE(destroyed, std::string::npos) << r.err;
     EXPECT_LT(checked, main);
     EXPECT_LT(main, destroyed);
-    EXPECT_EQ(r.err.find("[info] Main started at frame ", main + 1), std::string::npos) << "Main ran twice";
+    EXPECT_EQ(r.err.find("[info] Main started at frame ", main + 1), std::string::npos)
+        << "Main ran twice";
 }
 
 TEST_P(LaunchEndToEndTest, AManifestWithoutScriptsGoesStraightToTheVersion) {
@@ -189,7 +201,8 @@ TEST_P(LaunchEndToEndTest, AnUnsafeManifestLineStopsBeforeAnythingIsWritten) {
     Spit(root / "pkg/files.dat", Slurp(root / "pkg/files.dat") + bad + "\r\n");
     auto r = Run();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("[error] The extraction failed: files.dat line 6 has an unsafe path: \"" + bad + "\""),
+    EXPECT_NE(r.err.find("[error] The extraction failed: files.dat line 6 has an unsafe path: \"" +
+                         bad + "\""),
               std::string::npos)
         << r.err;
     const std::vector<std::string> shown = Messages(r.err);
@@ -209,7 +222,9 @@ TEST_P(LaunchEndToEndTest, AFailedPackagedReadIsShownAndLoggedWithItsPath) {
     auto r = Run();
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string missing = (root / "pkg/lua/game/part1.lua").string();
-    EXPECT_NE(r.err.find("[error] The extraction failed: Cannot read " + missing), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[error] The extraction failed: Cannot read " + missing),
+              std::string::npos)
+        << r.err;
     const std::vector<std::string> shown = Messages(r.err);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), std::string("UpdateMessage ") + Orvex::ExtractError::kReadFailed);
@@ -221,7 +236,8 @@ TEST_P(LaunchEndToEndTest, AMissingLaunchPanelIsLoggedAndTheStartGoesOn) {
     Pack();
     auto r = Run();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("[error] The launch panel \"GUI/LaunchPanel\" cannot be shown ("), std::string::npos)
+    EXPECT_NE(r.err.find("[error] The launch panel \"GUI/LaunchPanel\" cannot be shown ("),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(Messages(r.err), Expected(1)) << r.err;
     EXPECT_TRUE(fs::exists(Sandbox() / "version.dat"));
@@ -230,8 +246,8 @@ TEST_P(LaunchEndToEndTest, AMissingLaunchPanelIsLoggedAndTheStartGoesOn) {
 // On a device only: there the scripts live apart from the package, so deleting them is a state
 // a player can reach; on a desktop it would delete the package's own scripts.
 class LaunchAndroidOnlyTest : public LaunchEndToEndTest {};
-INSTANTIATE_TEST_SUITE_P(Android, LaunchAndroidOnlyTest, ::testing::Values(Platform{"android", true}),
-                         PlatformName);
+INSTANTIATE_TEST_SUITE_P(Android, LaunchAndroidOnlyTest,
+                         ::testing::Values(Platform{"android", true}), PlatformName);
 
 TEST_P(LaunchAndroidOnlyTest, DeletingOnlyTheScriptDirectoryExtractsAgain) {
     Source(2);

@@ -35,7 +35,8 @@ struct CommaDecimals : std::numpunct<char> {
 };
 
 TEST(DownProgressTest, TextsInBothUnitsWhateverTheLocale) {
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
     struct Case {
         std::int64_t bytes, total;
         const char* text;
@@ -46,7 +47,8 @@ TEST(DownProgressTest, TextsInBothUnitsWhateverTheLocale) {
         {0, 1048577, "0.00M/1.00M"},
         {0, 0, "0.00kb/0.00kb"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ThreadManager::DownProgress(c.bytes, c.total), c.text) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(ThreadManager::DownProgress(c.bytes, c.total), c.text) << c.bytes;
     std::locale::global(previous);
 }
 
@@ -85,7 +87,8 @@ TEST_F(LaunchWorldTest, SliderNeverMovesBackAboveOneFifth) {
 }
 
 TEST(ManifestTest, LinesEndWithLineFeedOrCarriageReturnLineFeed) {
-    EXPECT_EQ(Orvex::ManifestLines("a|lua/x|1\r\nb|y|2\n"), (std::vector<std::string>{"a|lua/x|1", "b|y|2"}));
+    EXPECT_EQ(Orvex::ManifestLines("a|lua/x|1\r\nb|y|2\n"),
+              (std::vector<std::string>{"a|lua/x|1", "b|y|2"}));
     EXPECT_EQ(Orvex::ManifestLines("a|x\n\nb|y"), (std::vector<std::string>{"a|x", "", "b|y"}));
     EXPECT_TRUE(Orvex::ManifestLines("").empty());
 }
@@ -93,12 +96,14 @@ TEST(ManifestTest, LinesEndWithLineFeedOrCarriageReturnLineFeed) {
 TEST(ManifestTest, PathFieldIsCheckedBeforeUse) {
     EXPECT_EQ(Orvex::ManifestPath("md5|lua/a/b.lua|3", 1), "lua/a/b.lua");
     EXPECT_EQ(Orvex::ManifestPath("md5|lua/x..y.lua", 1), "lua/x..y.lua");
-    for (const char* bad : {"", "no-bar", "md5||3", "m|/etc/lua/x|1", "m|lua/../../x|1", "m|lua\\x|1", "m|..|1"}) {
+    for (const char* bad :
+         {"", "no-bar", "md5||3", "m|/etc/lua/x|1", "m|lua/../../x|1", "m|lua\\x|1", "m|..|1"}) {
         try {
             Orvex::ManifestPath(bad, 7);
             ADD_FAILURE() << "accepted \"" << bad << "\"";
         } catch (const Orvex::ExtractError& e) {
-            EXPECT_NE(std::string(e.what()).find("files.dat line 7 "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("files.dat line 7 "), std::string::npos)
+                << e.what();
             EXPECT_EQ(e.ScreenText(), Orvex::ExtractError::kBadManifest);
         }
     }
@@ -108,7 +113,8 @@ TEST(ManifestTest, PathFieldIsCheckedBeforeUse) {
 }
 
 TEST(LaunchFilesTest, ReplacingWriteNamesThePathAndKeepsTheOldFile) {
-    fs::path dir = fs::temp_directory_path() / ("orvex-launch-files-" + std::to_string(std::random_device{}()));
+    fs::path dir = fs::temp_directory_path() /
+                   ("orvex-launch-files-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     Orvex::WriteFileReplacing(dir / "f", "one");
     Orvex::WriteFileReplacing(dir / "f", "two");
@@ -120,7 +126,8 @@ TEST(LaunchFilesTest, ReplacingWriteNamesThePathAndKeepsTheOldFile) {
     } catch (const Orvex::ExtractError& e) {
         EXPECT_NE(std::string(e.what()).find((dir / "missing/f").string()), std::string::npos);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporaries left
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+              1);  // no temporaries left
     fs::remove_all(dir);
 }
 
@@ -134,7 +141,8 @@ TEST_F(LaunchWorldTest, CompletedDownloadsAreRecordedByExactPath) {
 }
 
 TEST_F(LaunchWorldTest, TheWorkerDownloadsAndReportsToTheLatestCallback) {
-    fs::path dir = fs::temp_directory_path() / ("orvex-launch-dl-" + std::to_string(std::random_device{}()));
+    fs::path dir =
+        fs::temp_directory_path() / ("orvex-launch-dl-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     const std::string payload(5000, 'x');
     httplib::Server server;

@@ -17,12 +17,14 @@ namespace {
 class UtilFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("orvex-util-files-" + std::to_string(std::random_device{}()));
+        dir = fs::temp_directory_path() /
+              ("orvex-util-files-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "package");
         world.GetApplication().streamingAssetsPath = (dir / "package").string();
         world.GetApplication().persistentDataPath = (dir / "data").string();
         world.GetApplication().platform = engine::Platform::Android;
-        settings = engine::AppSettings::Parse("cipher_key = 0123456789abcdef0123456789ABCDEF\n", "test");
+        settings =
+            engine::AppSettings::Parse("cipher_key = 0123456789abcdef0123456789ABCDEF\n", "test");
         engine::AppSettings::SetCurrent(&settings);
     }
     void TearDown() override {
@@ -81,8 +83,9 @@ TEST_F(UtilFilesTest, PathsOutsideTheDataDirectoryAreRefused) {
 
 TEST_F(UtilFilesTest, CipherRoundTripsAndRejectsBadText) {
     EXPECT_EQ(Util::Encrypt("").size(), 24u);
-    for (std::string s : {std::string(""), std::string("a"), std::string(15, 'x'), std::string(16, 'y'),
-                          std::string("版本 1.0.2"), std::string("nul\0byte", 8)})
+    for (std::string s :
+         {std::string(""), std::string("a"), std::string(15, 'x'), std::string(16, 'y'),
+          std::string("版本 1.0.2"), std::string("nul\0byte", 8)})
         EXPECT_EQ(Util::Decrypt(Util::Encrypt(s)), s);
     for (const char* bad : {"not base64!", "abc", "AAAAAAAAAAAAAAAAAAAAAA==", "=AAA"})
         EXPECT_THROW(Util::Decrypt(bad), Orvex::Error) << bad;
@@ -93,7 +96,8 @@ TEST_F(UtilFilesTest, TheKeyIsASettingOfExactlyThirtyTwoCharacters) {
     engine::AppSettings::SetCurrent(&shortKey);
     EXPECT_THROW(Util::CheckCipherKey(), Orvex::Error);
     EXPECT_THROW(Util::Encrypt("1.0.2"), Orvex::Error);
-    auto other = engine::AppSettings::Parse("cipher_key = ffffffffffffffffffffffffffffffff\n", "test");
+    auto other =
+        engine::AppSettings::Parse("cipher_key = ffffffffffffffffffffffffffffffff\n", "test");
     engine::AppSettings::SetCurrent(&other);
     std::string withOther = Util::Encrypt("1.0.2");
     engine::AppSettings::SetCurrent(&settings);

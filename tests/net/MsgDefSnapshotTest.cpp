@@ -13,9 +13,8 @@ TEST(MsgDefSnapshot, DecodeWhileDefinitionsAreReplaced) {
     const std::string narrow =
         R"([{"id": 1, "def": [["a", "b", 0], ["list", "MT", 2], ["c", "b", 0]]},)"
         R"( {"id": 2, "def": [["x", "w", 0]]}])";
-    const std::string wide =
-        R"([{"id": 1, "def": [["a", "W", 0], ["list", "MT", 2]]},)"
-        R"( {"id": 2, "def": [["x", "b", 0], ["y", "b", 0]]}])";
+    const std::string wide = R"([{"id": 1, "def": [["a", "W", 0], ["list", "MT", 2]]},)"
+                             R"( {"id": 2, "def": [["x", "b", 0], ["y", "b", 0]]}])";
     XNetWorkMsgDecoder::InstallMsgDef(narrow);
     const auto body = nettest::Hex("05 07 00 09");  // both definitions read exactly 4 bytes
 

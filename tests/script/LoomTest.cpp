@@ -24,10 +24,12 @@ TEST_F(LoomTest, ItemsFromAnyThreadRunOnTheMainThreadInTheNextStep) {
     const auto mainId = std::this_thread::get_id();
     std::thread::id ranOn;
     std::thread([&] {
-        Loom::QueueOnMainThread([&](const Orvex::Value& v) {
-            ran.push_back(v.AsText());
-            ranOn = std::this_thread::get_id();
-        }, std::string("from worker"));
+        Loom::QueueOnMainThread(
+            [&](const Orvex::Value& v) {
+                ran.push_back(v.AsText());
+                ranOn = std::this_thread::get_id();
+            },
+            std::string("from worker"));
     }).join();
     EXPECT_TRUE(ran.empty());
     world.RunFrames(1);
@@ -68,7 +70,9 @@ TEST_F(LoomTest, WithTheDispatcherDisabledItemsAreDroppedWithAnError) {
     loom->GetSceneObject().SetActive(false);
     EXPECT_EQ(Loom::Current(), nullptr);  // not re-created
     engine::LogCapture log;
-    std::thread([&] { Loom::QueueOnMainThread([&](const Orvex::Value&) { ran.push_back("x"); }); }).join();
+    std::thread([&] {
+        Loom::QueueOnMainThread([&](const Orvex::Value&) { ran.push_back("x"); });
+    }).join();
     world.RunFrames(1);
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u);
@@ -100,7 +104,8 @@ TEST_F(LoomTest, RunAsyncIsBoundedAtEightAndLogsFailures) {
 
     engine::LogCapture log;
     Loom::RunAsync([] { throw std::runtime_error("async failed"); });
-    for (int i = 0; i < 500 && Loom::NumThreads() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && Loom::NumThreads() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Loom::NumThreads(), 0);
     EXPECT_TRUE(log.Contains("Loom: RunAsync work failed: async failed"));
 }

@@ -37,7 +37,8 @@ protected:
 };
 
 TEST_F(LuaBehaviourTest, RegisterDelegateKeepsTheFirstFunction) {
-    Run("b:RegisterDelegate('onClick', Record('first')) b:RegisterDelegate('onClick', Record('second'))");
+    Run("b:RegisterDelegate('onClick', Record('first')) b:RegisterDelegate('onClick', "
+        "Record('second'))");
     behaviour->_CallDelegate("onClick", {widget});
     EXPECT_EQ(Calls(), "first 1 Widget");
     // Replacing takes a removal first.
@@ -63,7 +64,8 @@ TEST_F(LuaBehaviourTest, CallDelegateShapesItsArgumentsFromTheData) {
         behaviour->_CallDelegate("ev", c.data);
         EXPECT_EQ(Calls(), c.expected);
     }
-    Run("b:RegisterDelegate('drag', function(go, d) calls[#calls + 1] = go:Name() .. ' ' .. d.x .. ',' .. d.y end)");
+    Run("b:RegisterDelegate('drag', function(go, d) calls[#calls + 1] = go:Name() .. ' ' .. d.x .. "
+        "',' .. d.y end)");
     behaviour->_CallDelegate("drag", {widget, engine::Vector2{1, 2.5f}});
     EXPECT_EQ(Calls(), "Widget 1,2.5");
 }
@@ -109,7 +111,7 @@ TEST_F(LuaBehaviourTest, ABehaviourOutlivingTheRuntimeReleasesNothingIntoIt) {
     lua->Close();
     EXPECT_TRUE(behaviour->HasDelegate("a"));
     behaviour->_CallDelegate("a", {widget});  // inert: no call
-    world.DestroyImmediate(*behaviour);        // no release into the closed runtime
+    world.DestroyImmediate(*behaviour);       // no release into the closed runtime
     EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty());
 }
 

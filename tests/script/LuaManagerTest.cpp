@@ -50,8 +50,9 @@ TEST_F(LuaManagerTest, StartRunsMainAndTheDriverRaisesTheFrameEventsAfterEveryUp
     EXPECT_EQ(Number("return lates"), 3);
     EXPECT_GE(Number("return fixed"), 3);
     const long long last = world.FrameCount();
-    EXPECT_EQ(Text("return table.concat(seen, ',')"),
-              std::to_string(last - 2) + "," + std::to_string(last - 1) + "," + std::to_string(last));
+    EXPECT_EQ(
+        Text("return table.concat(seen, ',')"),
+        std::to_string(last - 2) + "," + std::to_string(last - 1) + "," + std::to_string(last));
 }
 
 TEST_F(LuaManagerTest, AScriptErrorInMainStopsInitStartBeforeTheDriverStarts) {
@@ -108,11 +109,14 @@ TEST_F(LuaManagerTest, InitStartAfterTheScriptsStartedLogsAnErrorAndDoesNothing)
                                         "LuaManager.InitStart: the scripts have already started"}));
 }
 
-TEST_F(LuaManagerTest, InitStartWithoutARuntimeIsAnError) { EXPECT_THROW(lua->InitStart(), Orvex::Error); }
+TEST_F(LuaManagerTest, InitStartWithoutARuntimeIsAnError) {
+    EXPECT_THROW(lua->InitStart(), Orvex::Error);
+}
 
 TEST_F(LuaManagerTest, CallFunctionPassesAtMostThreeArguments) {
-    Start("M = { sub = {} } function M.f(...) return select('#', ...), ... end "
-          "function M.sub.g(a) return a * 2 end");
+    Start(
+        "M = { sub = {} } function M.f(...) return select('#', ...), ... end "
+        "function M.sub.g(a) return a * 2 end");
     struct Case {
         std::vector<Value> args;
         std::vector<std::int64_t> expected;
@@ -214,8 +218,9 @@ TEST_F(LuaManagerTest, CloseWithoutARuntimeDoesNothingAndASecondCloseIsHarmless)
 }
 
 TEST_F(LuaManagerTest, HandlesHeldByNativeCodeAreInertAfterCloseAndTheDriverStops) {
-    Start("calls = 0 function Count() calls = calls + 1 end "
-          "function Main() UpdateBeat:Add(Count) end");
+    Start(
+        "calls = 0 function Count() calls = calls + 1 end "
+        "function Main() UpdateBeat:Add(Count) end");
     ::lua::FunctionRef f = lua->State()->Global("Count").AsFunction();
     std::function<void()> action = LuaHelper::Action(f);
     action();
@@ -241,7 +246,8 @@ TEST_F(LuaManagerTest, DestroyingTheHostClosesTheRuntime) {
 TEST_F(LuaManagerTest, EveryModuleLoadsUnderItsNameAndTheSearchReachesOnlyTheScripts) {
     WriteScript("game/util.lua", "return { answer = 42 }");
     Start();
-    for (const char* name : {"pb", "lpeg", "bit", "socket.core", "mime.core", "cjson", "cjson.safe"})
+    for (const char* name :
+         {"pb", "lpeg", "bit", "socket.core", "mime.core", "cjson", "cjson.safe"})
         EXPECT_EQ(Text(std::string("return type(require '") + name + "')"), "table") << name;
     EXPECT_EQ(Number("return require('game.util').answer"), 42);
     EXPECT_EQ(Text("return package.cpath"), "");
@@ -252,7 +258,9 @@ TEST_F(LuaManagerTest, EveryModuleLoadsUnderItsNameAndTheSearchReachesOnlyTheScr
 
 TEST_F(LuaManagerTest, CjsonSafeReturnsErrorsWhereCjsonRaisesThem) {
     Start();
-    EXPECT_TRUE(Bool("local v, err = require('cjson.safe').decode('{bad') return v == nil and type(err) == 'string'"));
+    EXPECT_TRUE(
+        Bool("local v, err = require('cjson.safe').decode('{bad') return v == nil and type(err) == "
+             "'string'"));
     EXPECT_NE(ErrorOf("require('cjson').decode('{bad')"), "(no error)");
     EXPECT_EQ(Number("return require('cjson.safe').decode('[1,2]')[2]"), 2);
 }

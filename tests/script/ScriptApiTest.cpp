@@ -25,12 +25,31 @@ protected:
 };
 
 TEST_F(ScriptApiTest, ModulesHoldTheirClasses) {
-    for (const char* name :
-         {"Manager", "Base", "Engine.Object", "Engine.Component", "Engine.Transform", "Engine.Behaviour",
-          "Engine.SceneObject", "Engine.Application", "Engine.Time", "Engine.Screen", "Engine.Input",
-          "Engine.KeyCode", "Engine.Vector2", "Engine.Vector3", "Engine.Quaternion", "Engine.Color",
-          "Orvex.Util", "Orvex.AppConst", "Orvex.LuaHelper", "Orvex.GameManager", "Orvex.LuaManager",
-          "Orvex.TimerManager", "Orvex.ConfigManager", "Orvex.LuaBehaviour", "System.Action"})
+    for (const char* name : {"Manager",
+                             "Base",
+                             "Engine.Object",
+                             "Engine.Component",
+                             "Engine.Transform",
+                             "Engine.Behaviour",
+                             "Engine.SceneObject",
+                             "Engine.Application",
+                             "Engine.Time",
+                             "Engine.Screen",
+                             "Engine.Input",
+                             "Engine.KeyCode",
+                             "Engine.Vector2",
+                             "Engine.Vector3",
+                             "Engine.Quaternion",
+                             "Engine.Color",
+                             "Orvex.Util",
+                             "Orvex.AppConst",
+                             "Orvex.LuaHelper",
+                             "Orvex.GameManager",
+                             "Orvex.LuaManager",
+                             "Orvex.TimerManager",
+                             "Orvex.ConfigManager",
+                             "Orvex.LuaBehaviour",
+                             "System.Action"})
         EXPECT_EQ(Text(std::string("return type(") + name + ")"), "table") << name;
 }
 
@@ -48,16 +67,21 @@ TEST_F(ScriptApiTest, ErrorTextsNameTheMemberAndTheClass) {
     for (const Case& c : std::vector<Case>{
              {"Orvex.AppConst.New(1)", "invalid arguments to ctor method: Orvex.AppConst.New"},
              {"host:DoFile(1, 2)", "invalid arguments to method: Orvex.LuaManager.DoFile"},
-             {"host.DoFile(newproxy(false), 'x')", "invalid arguments to method: Orvex.LuaManager.DoFile"},
+             {"host.DoFile(newproxy(false), 'x')",
+              "invalid arguments to method: Orvex.LuaManager.DoFile"},
              {"Orvex.LuaManager.LuaGC(go)", "invalid arguments to method: Orvex.LuaManager.LuaGC"},
-             {"Engine.SceneObject.Find({})", "invalid arguments to method: Engine.SceneObject.Find"},
+             {"Engine.SceneObject.Find({})",
+              "invalid arguments to method: Engine.SceneObject.Find"},
              {"local x = timers.Interval", "attempt to index Interval on a nil value"},
              {"timers.Interval = 1", "attempt to index Interval on a nil value"},
              // Native exceptions arrive with their message.
-             {"Orvex.ConfigManager.LoadConfig('a/b')", "LoadConfig: invalid configuration name a/b"},
-             {"Orvex.LuaHelper.OnJsonCallFunc(nil, print)", "LuaHelper.OnJsonCallFunc: data must be a string, not nil"},
+             {"Orvex.ConfigManager.LoadConfig('a/b')",
+              "LoadConfig: invalid configuration name a/b"},
+             {"Orvex.LuaHelper.OnJsonCallFunc(nil, print)",
+              "LuaHelper.OnJsonCallFunc: data must be a string, not nil"},
          }) {
-        EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos) << c.code << " -> " << ErrorOf(c.code);
+        EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos)
+            << c.code << " -> " << ErrorOf(c.code);
     }
 }
 
@@ -84,7 +108,8 @@ TEST_F(ScriptApiTest, EngineClassesReachTheLiveScene) {
     EXPECT_EQ(Number("return Engine.KeyCode.Escape"), 27);
     world.GetInput().PressKey(27);
     Frames(1);
-    EXPECT_TRUE(Bool("return Engine.Input.GetKeyDown(Engine.KeyCode.Escape) and Engine.Input.GetKey(27)"));
+    EXPECT_TRUE(
+        Bool("return Engine.Input.GetKeyDown(Engine.KeyCode.Escape) and Engine.Input.GetKey(27)"));
     EXPECT_EQ(Number("return Engine.Time.frameCount()"), static_cast<double>(world.FrameCount()));
     EXPECT_EQ(Number("return Engine.Vector3.New(3, 4, 0):Magnitude()"), 5);
     // A value read from native code is the script's own copy.
@@ -95,13 +120,17 @@ TEST_F(ScriptApiTest, EngineClassesReachTheLiveScene) {
 }
 
 TEST_F(ScriptApiTest, ManagersAreSeenAsTheirClassWithTheWholeBaseChain) {
-    EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetConfigManager() == Orvex.LuaHelper.GetConfigManager()"));
+    EXPECT_TRUE(
+        Bool("return Orvex.LuaHelper.GetConfigManager() == Orvex.LuaHelper.GetConfigManager()"));
     Run("Orvex.LuaHelper.GetConfigManager():InitStart()");
     EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetNetManager() == nil"));
-    EXPECT_TRUE(Bool("return host:IsActiveAndEnabled() and host:GetSceneObject():Name() == 'GameManager'"));
+    EXPECT_TRUE(
+        Bool("return host:IsActiveAndEnabled() and host:GetSceneObject():Name() == 'GameManager'"));
     EXPECT_NE(Text("return tostring(host)").find("Orvex.LuaManager"), std::string::npos);
     EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetType('Orvex.LuaManager') == Orvex.LuaManager"));
-    EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetType('string') == nil and Orvex.LuaHelper.GetType('Nope') == nil"));
+    EXPECT_TRUE(
+        Bool("return Orvex.LuaHelper.GetType('string') == nil and Orvex.LuaHelper.GetType('Nope') "
+             "== nil"));
     EXPECT_EQ(Number("local r = host:CallFunction('math.max', { 4, 9, 2, 50 }) return r[1]"), 9);
 }
 
@@ -109,7 +138,8 @@ TEST_F(ScriptApiTest, LuaHelperForwardsDataAndLogsItsLines) {
     Run("got = {} function keep(d) got[#got + 1] = d end");
     engine::LogCapture log;
     Run("Orvex.LuaHelper.OnCallLuaFunc('ab\\0c', keep) Orvex.LuaHelper.OnCallLuaFunc('xyz', nil)");
-    Run("Orvex.LuaHelper.OnJsonCallFunc('{\"a\":\"h\\195\\169\"}', keep) Orvex.LuaHelper.OnJsonCallFunc('', nil)");
+    Run("Orvex.LuaHelper.OnJsonCallFunc('{\"a\":\"h\\195\\169\"}', keep) "
+        "Orvex.LuaHelper.OnJsonCallFunc('', nil)");
     EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
               (std::vector<std::string>{"OnCallLuaFunc length:>>4", "OnCallLuaFunc length:>>3",
                                         "OnJsonCallback data:>>{\"a\":\"h\xC3\xA9\"} lenght:>>10",
@@ -123,10 +153,11 @@ TEST_F(ScriptApiTest, LuaHelperForwardsDataAndLogsItsLines) {
 
 TEST_F(ScriptApiTest, TheApiReferenceListsModulesClassesBasesAndKinds) {
     const std::string ref = lua->State()->Types().ApiReference();
-    for (const char* part : {"## Global namespace", "## Module `Engine`", "## Module `Orvex`", "## Module `System`",
-                             "### `Orvex.LuaManager` (class)\n\nBase: `Manager`",
-                             "### `Manager` (class)\n\nBase: `Base`", "### `Orvex.LuaHelper` (static library)",
-                             "### `Engine.Vector3` (value type)", "| `CallFunction` |"})
+    for (const char* part :
+         {"## Global namespace", "## Module `Engine`", "## Module `Orvex`", "## Module `System`",
+          "### `Orvex.LuaManager` (class)\n\nBase: `Manager`",
+          "### `Manager` (class)\n\nBase: `Base`", "### `Orvex.LuaHelper` (static library)",
+          "### `Engine.Vector3` (value type)", "| `CallFunction` |"})
         EXPECT_NE(ref.find(part), std::string::npos) << part;
     EXPECT_LT(ref.find("## Global namespace"), ref.find("## Module `Engine`"));
     EXPECT_LT(ref.find("## Module `Engine`"), ref.find("## Module `Orvex`"));

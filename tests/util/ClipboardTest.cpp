@@ -24,10 +24,10 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("orvex-clip-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "bin");
-        std::ofstream(dir / "bin" / "xclip") << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \"" << (dir / "args").string()
-                                              << "\"\ncat > \"" << (dir / "in.tmp").string() << "\"\nmv \""
-                                              << (dir / "in.tmp").string() << "\" \"" << (dir / "in").string()
-                                              << "\"\n";
+        std::ofstream(dir / "bin" / "xclip")
+            << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \""
+            << (dir / "args").string() << "\"\ncat > \"" << (dir / "in.tmp").string() << "\"\nmv \""
+            << (dir / "in.tmp").string() << "\" \"" << (dir / "in").string() << "\"\n";
         fs::permissions(dir / "bin" / "xclip", fs::perms::owner_all);
         const char* old = std::getenv("PATH");
         oldPath = old ? old : "";
@@ -39,7 +39,8 @@ protected:
         fs::remove_all(dir);
     }
     bool WaitFor(const fs::path& p) {
-        for (int i = 0; i < 1000 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && !fs::exists(p); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return fs::exists(p);
     }
     fs::path dir;
@@ -56,7 +57,8 @@ TEST_F(ClipboardTest, KeepsTheTextAndLeavesTheDesktopAloneByDefault) {
 TEST_F(ClipboardTest, HandsTheTextToTheDesktopToolVerbatimWithoutAShell) {
     EXPECT_EQ(engine::Clipboard::FindDesktopTool(), (dir / "bin" / "xclip").string());
     engine::Clipboard::SetDesktopClipboardEnabled(true);
-    const std::string text = "$(touch " + (dir / "pwned").string() + "); 'q' \"d\" `x` \xE4\xB8\xAD";
+    const std::string text =
+        "$(touch " + (dir / "pwned").string() + "); 'q' \"d\" `x` \xE4\xB8\xAD";
     engine::Clipboard::SetText(text);
     EXPECT_EQ(engine::Clipboard::Text(), text);
     ASSERT_TRUE(WaitFor(dir / "in"));

@@ -18,9 +18,10 @@ TEST(UtilMemory, LogWritesAtTheThreeLevels) {
     Util::Log("info \xE4\xB8\xAD");
     Util::LogWarning("careful");
     Util::LogError("broken");
-    EXPECT_EQ(capture.Lines(), (std::vector<engine::LogCapture::Line>{{engine::LogLevel::Info, "info \xE4\xB8\xAD"},
-                                                                     {engine::LogLevel::Warning, "careful"},
-                                                                     {engine::LogLevel::Error, "broken"}}));
+    EXPECT_EQ(capture.Lines(),
+              (std::vector<engine::LogCapture::Line>{{engine::LogLevel::Info, "info \xE4\xB8\xAD"},
+                                                     {engine::LogLevel::Warning, "careful"},
+                                                     {engine::LogLevel::Error, "broken"}}));
 }
 
 TEST(UtilMemory, ClearMemoryRunsTheAssetUnloadHook) {
@@ -37,7 +38,8 @@ TEST(UtilMemory, ClearMemoryRunsTheAssetUnloadHook) {
 
 TEST(UtilMemory, CheckRuntimeFileLooksOnlyInTheDevelopmentEnvironment) {
     engine::World world;
-    const fs::path dir = fs::temp_directory_path() / ("orvex-util-env-" + std::to_string(std::random_device{}()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("orvex-util-env-" + std::to_string(std::random_device{}()));
     const fs::path package = dir / "package", bind = dir / "src" / "script" / "bind";
     auto& app = world.GetApplication();
     app.streamingAssetsPath = package.string();

@@ -12,8 +12,8 @@
 #include "src/core/Error.h"
 #include "src/util/Util.h"
 
-using Orvex::Util;
 using engine::SceneObject;
+using Orvex::Util;
 
 namespace {
 
@@ -27,7 +27,9 @@ public:
 class UtilSceneTest : public ::testing::Test {
 protected:
     UtilSceneTest()
-        : root(SceneObject::Create("root")), a(SceneObject::Create("a")), b(SceneObject::Create("b")),
+        : root(SceneObject::Create("root")),
+          a(SceneObject::Create("a")),
+          b(SceneObject::Create("b")),
           deep(SceneObject::Create("deep")) {
         a.GetTransform().SetParent(&root.GetTransform());
         b.GetTransform().SetParent(&root.GetTransform());
@@ -96,7 +98,8 @@ TEST_F(UtilSceneTest, AddComponentGoesThroughTheRegistryByModuleAndType) {
     EXPECT_THROW(Util::AddComponent(&a, "Game", "Marker"), Orvex::Error);  // no registry yet
     engine::ComponentTypeRegistry registry;
     registry.Register("Game", "Marker", [](void* so) -> void* {
-        return static_cast<engine::Component*>(&static_cast<SceneObject*>(so)->AddComponent<Marker>(7));
+        return static_cast<engine::Component*>(
+            &static_cast<SceneObject*>(so)->AddComponent<Marker>(7));
     });
     Util::SetComponentTypes(&registry);
     engine::Component* added = Util::AddComponent(&a, "Game", "Marker");
@@ -111,9 +114,12 @@ TEST_F(UtilSceneTest, AddComponentGoesThroughTheRegistryByModuleAndType) {
         }
         return std::string("no error");
     };
-    EXPECT_EQ(message("Nope", "Marker"), "AddComponent: no module of component types named \"Nope\"");
-    EXPECT_EQ(message("Game", "Other"), "AddComponent: the module \"Game\" has no component type \"Game.Other\"");
-    EXPECT_EQ(message("/tmp/evil.so", "Marker"), "AddComponent: no module of component types named \"/tmp/evil.so\"");
+    EXPECT_EQ(message("Nope", "Marker"),
+              "AddComponent: no module of component types named \"Nope\"");
+    EXPECT_EQ(message("Game", "Other"),
+              "AddComponent: the module \"Game\" has no component type \"Game.Other\"");
+    EXPECT_EQ(message("/tmp/evil.so", "Marker"),
+              "AddComponent: no module of component types named \"/tmp/evil.so\"");
     EXPECT_THROW(Util::AddComponent(nullptr, "Game", "Marker"), Orvex::Error);
 }
 
@@ -130,8 +136,10 @@ TEST_F(UtilSceneTest, AddReplacesEveryComponentOfTheType) {
 
 TEST_F(UtilSceneTest, LoadPrefabAsksTheBuiltinResources) {
     EXPECT_EQ(Util::LoadPrefab("Cube"), nullptr);
-    auto cube = std::make_shared<engine::SceneTemplateAsset>("Cube", engine::SceneTemplate::Parse("orvex-scene 1\nobject Cube\n", "test"));
-    Util::SetBuiltinPrefabs([&](const std::string& name) { return name == "Cube" ? cube : nullptr; });
+    auto cube = std::make_shared<engine::SceneTemplateAsset>(
+        "Cube", engine::SceneTemplate::Parse("orvex-scene 1\nobject Cube\n", "test"));
+    Util::SetBuiltinPrefabs(
+        [&](const std::string& name) { return name == "Cube" ? cube : nullptr; });
     EXPECT_EQ(Util::LoadPrefab("Cube"), cube);
     EXPECT_EQ(Util::LoadPrefab("Sphere"), nullptr);
     Util::SetBuiltinPrefabs({});
@@ -149,14 +157,18 @@ TEST_F(UtilSceneTest, DistanceTranslateAndAngle) {
     EXPECT_FLOAT_EQ(Util::Distance({1, 2, 3}, {4, 6, 3}), 5.0f);
     b.GetTransform().SetLocalScale({2, 2, 2});
     deep.GetTransform().SetPosition({1, 1, 1});
-    Util::Translate(&deep.GetTransform(), {1, 0, -2}, 1.5f);  // world space, whatever the parent's scale
+    Util::Translate(&deep.GetTransform(), {1, 0, -2},
+                    1.5f);  // world space, whatever the parent's scale
     EXPECT_TRUE(engine::NearlyEqual(deep.GetTransform().Position(), {2.5f, 1, -2}));
     struct Case {
         engine::Vector3 from, to;
         float degrees;
     };
-    const Case cases[] = {{{1, 0, 0}, {0, 1, 0}, 90}, {{1, 0, 0}, {-3, 0, 0}, 180}, {{2, 0, 0}, {5, 0, 0}, 0},
-                          {{1, 0, 0}, {1, 1, 0}, 45},  {{0, 0, 0}, {1, 0, 0}, 0}};
+    const Case cases[] = {{{1, 0, 0}, {0, 1, 0}, 90},
+                          {{1, 0, 0}, {-3, 0, 0}, 180},
+                          {{2, 0, 0}, {5, 0, 0}, 0},
+                          {{1, 0, 0}, {1, 1, 0}, 45},
+                          {{0, 0, 0}, {1, 0, 0}, 0}};
     for (const auto& c : cases) EXPECT_NEAR(Util::GetAngle(c.from, c.to), c.degrees, 1e-3);
 }
 

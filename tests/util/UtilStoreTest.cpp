@@ -15,7 +15,8 @@ namespace {
 class UtilStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("orvex-util-store-" + std::to_string(std::random_device{}()));
+        dir = fs::temp_directory_path() /
+              ("orvex-util-store-" + std::to_string(std::random_device{}()));
         store.Open(dir / "settings.db");
         engine::Settings::SetCurrent(&store);
     }
@@ -46,7 +47,7 @@ TEST_F(UtilStoreTest, ValuesRoundTripAndReplaceEachOther) {
     EXPECT_EQ(Util::GetFloat("volume"), 0.25f);
     EXPECT_EQ(Util::GetString("player"), "\xE7\x8E\xA9\xE5\xAE\xB6");
     EXPECT_EQ(Util::GetString("empty"), "");  // an empty text is not an absent one
-    Util::SetInt("isMusicOpen", -1);  // cannot be told from absent, by design
+    Util::SetInt("isMusicOpen", -1);          // cannot be told from absent, by design
     EXPECT_EQ(Util::GetInt("isMusicOpen"), -1);
 }
 

@@ -24,8 +24,8 @@ TEST(UtilText, SubByteWeighsUtf16UnitsAndKeepsSurrogatePairsWhole) {
         std::string out;
     };
     const std::string han = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97";  // 中文字: 3 units of weight 2
-    const std::string smile = "\xF0\x9F\x98\x80";                      // U+1F600: a surrogate pair, weight 4
-    const std::string e = "\xC3\xA9";                                   // é: 2 UTF-8 bytes, weight 2
+    const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600: a surrogate pair, weight 4
+    const std::string e = "\xC3\xA9";              // é: 2 UTF-8 bytes, weight 2
     const Case cases[] = {
         {"ab", 1, "a"},
         {"ab", 2, "ab"},
@@ -42,9 +42,12 @@ TEST(UtilText, SubByteWeighsUtf16UnitsAndKeepsSurrogatePairsWhole) {
         {"", 5, ""},
         {"abc", 0, ""},
         {"abc", -3, ""},
-        {"a\xFF" "b", 3, "a\xFF"},  // a malformed byte weighs as one U+FFFD
+        {"a\xFF"
+         "b",
+         3, "a\xFF"},  // a malformed byte weighs as one U+FFFD
     };
-    for (const auto& c : cases) EXPECT_EQ(Util::SubByte(c.in, c.limit), c.out) << c.in << " / " << c.limit;
+    for (const auto& c : cases)
+        EXPECT_EQ(Util::SubByte(c.in, c.limit), c.out) << c.in << " / " << c.limit;
 }
 
 TEST(UtilText, IndexOfCountsUtf16Units) {
@@ -53,7 +56,10 @@ TEST(UtilText, IndexOfCountsUtf16Units) {
     EXPECT_EQ(Util::IndexOf("hello", "x"), -1);
     EXPECT_EQ(Util::IndexOf("hello", ""), 0);
     EXPECT_EQ(Util::IndexOf("", "a"), -1);
-    EXPECT_EQ(Util::IndexOf("\xE4\xB8\xAD\xE6\x96\x87" "ab", "ab"), 2);
+    EXPECT_EQ(Util::IndexOf("\xE4\xB8\xAD\xE6\x96\x87"
+                            "ab",
+                            "ab"),
+              2);
     EXPECT_EQ(Util::IndexOf(smile + "ab", "b"), 3);
 }
 

@@ -15,12 +15,12 @@ void BindAll(lua::Registry& r);
 
 // Global namespace.
 void BindPlatformSdk(lua::Registry& r);  // PlatformSdkInterface, SDKInterfaceAndroid
-void BindManager(lua::Registry& r);  // Manager and Base
+void BindManager(lua::Registry& r);      // Manager and Base
 // Module Engine.
-void BindEngineObjects(lua::Registry& r);  // Object, Component, Transform, Behaviour, SceneObject
+void BindEngineObjects(lua::Registry& r);   // Object, Component, Transform, Behaviour, SceneObject
 void BindEngineServices(lua::Registry& r);  // Application, Time, Screen, Input, KeyCode
-void BindEngineValues(lua::Registry& r);  // Vector2, Vector3, Quaternion, Color
-void BindEngineAssets(lua::Registry& r);  // Asset and the asset classes a load hands out
+void BindEngineValues(lua::Registry& r);    // Vector2, Vector3, Quaternion, Color
+void BindEngineAssets(lua::Registry& r);    // Asset and the asset classes a load hands out
 // Module Orvex.
 void BindUtil(lua::Registry& r);
 void BindAppConst(lua::Registry& r);

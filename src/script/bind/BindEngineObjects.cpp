@@ -65,7 +65,8 @@ void BindEngineObjects(lua::Registry& r) {
         .Function("IsActiveAndEnabled", &Behaviour::IsActiveAndEnabled)
         .Function("InvokeRepeating", &Behaviour::InvokeRepeating)
         .Function("Invoke", &Behaviour::Invoke)
-        .Function("CancelInvoke", static_cast<void (Behaviour::*)(const std::string&)>(&Behaviour::CancelInvoke))
+        .Function("CancelInvoke",
+                  static_cast<void (Behaviour::*)(const std::string&)>(&Behaviour::CancelInvoke))
         .Function("CancelInvoke", static_cast<void (Behaviour::*)()>(&Behaviour::CancelInvoke))
         .Function("IsInvoking", &Behaviour::IsInvoking)
         .Function("StopAllTasks", &Behaviour::StopAllTasks);

@@ -13,13 +13,14 @@ void BindLuaManager(lua::Registry& r) {
         .Function("InitStart", &LuaManager::InitStart)
         .Function("DoFile", &LuaManager::DoFile)
         // CallFunction(name [, args]): the results as one array table, nil for none.
-        .Function("CallFunction",
-                  [](LuaManager& m, const std::string& name, const lua::TableRef& args) {
-                      const std::vector<lua::Value> list = ArrayOf(args);
-                      lua_State* L = m.State() ? m.State()->L() : nullptr;
-                      return ResultTable(L, m.CallFunctionValues(name, list));
-                  },
-                  lua::Defaults(lua::TableRef()))
+        .Function(
+            "CallFunction",
+            [](LuaManager& m, const std::string& name, const lua::TableRef& args) {
+                const std::vector<lua::Value> list = ArrayOf(args);
+                lua_State* L = m.State() ? m.State()->L() : nullptr;
+                return ResultTable(L, m.CallFunctionValues(name, list));
+            },
+            lua::Defaults(lua::TableRef()))
         .Function("LuaGC", &LuaManager::LuaGC)
         .Function("Close", &LuaManager::Close);
 }

@@ -23,10 +23,12 @@ namespace {
 constexpr int kRate = 1000;  // a low rate keeps sample counts easy to reason about
 
 // A clip holding one constant level, so the mix's level is readable sample by sample.
-std::shared_ptr<const engine::AudioClip> Level(double seconds, float level, int channels = 1, int rate = kRate) {
+std::shared_ptr<const engine::AudioClip> Level(double seconds, float level, int channels = 1,
+                                               int rate = kRate) {
     const auto frames = static_cast<std::int64_t>(std::llround(seconds * rate));
-    return std::make_shared<engine::AudioClip>("level", frames, channels, rate,
-                                               std::vector<float>(static_cast<std::size_t>(frames * channels), level));
+    return std::make_shared<engine::AudioClip>(
+        "level", frames, channels, rate,
+        std::vector<float>(static_cast<std::size_t>(frames * channels), level));
 }
 
 // Keeps what the mixer writes (mono).
@@ -34,7 +36,9 @@ class Capture final : public audio::Output {
 public:
     int SampleRate() const override { return kRate; }
     int Channels() const override { return 1; }
-    void Write(const float* s, std::size_t frames) override { samples.insert(samples.end(), s, s + frames); }
+    void Write(const float* s, std::size_t frames) override {
+        samples.insert(samples.end(), s, s + frames);
+    }
     std::vector<float> samples;
 };
 
@@ -63,7 +67,9 @@ protected:
     // Runs frames of 0.1 s (100 samples each).
     void Frames(int n) { world.RunFrames(n, 0.1); }
     // The captured level at sample `i`.
-    float At(std::size_t i) const { return i < capture->samples.size() ? capture->samples[i] : NAN; }
+    float At(std::size_t i) const {
+        return i < capture->samples.size() ? capture->samples[i] : NAN;
+    }
 
     engine::World world;
     Capture* capture = nullptr;
@@ -149,7 +155,7 @@ TEST_F(AudioSourceTest, MuteAndVolumeApplyToWhatIsWritten) {
     EXPECT_EQ(source->Volume(), 1.0f);
     EXPECT_FLOAT_EQ(At(50), 0.4f);
     EXPECT_EQ(At(150), 0.0f);
-    EXPECT_TRUE(source->IsPlaying());     // muted time still passes
+    EXPECT_TRUE(source->IsPlaying());  // muted time still passes
     EXPECT_NEAR(source->PlayTime(), 0.3, 1e-9);
     EXPECT_FLOAT_EQ(At(250), 0.8f);
 }
@@ -214,7 +220,8 @@ TEST_F(AudioSourceTest, ClipsAtAnotherRateOrChannelCountAreConverted) {
 
 // The output a person hears: a short clip rendered into a WAV file through the mixer.
 TEST(AudioWavOutput, RendersAClipWithTheRightLengthAndLevel) {
-    const fs::path file = fs::temp_directory_path() / ("orvex-audio-" + std::to_string(std::random_device{}()) + ".wav");
+    const fs::path file = fs::temp_directory_path() /
+                          ("orvex-audio-" + std::to_string(std::random_device{}()) + ".wav");
     {
         engine::World world;
         Mixer::Current().SetOutput(std::make_unique<audio::WavFileOutput>(file.string(), 44100, 2));

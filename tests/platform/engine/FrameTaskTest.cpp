@@ -121,8 +121,9 @@ TEST_F(FrameTaskTest, NestedExceptionReachesTheParentAndAnUncaughtOneIsLogged) {
     world.RunFrames(1);
     EXPECT_EQ(caught, "child failed");
     world.RunFrames(1);
-    EXPECT_EQ(log.Texts(LogLevel::Error),
-              (std::vector<std::string>{"Exception in Behaviour on \"host\".frame task: child failed"}));
+    EXPECT_EQ(
+        log.Texts(LogLevel::Error),
+        (std::vector<std::string>{"Exception in Behaviour on \"host\".frame task: child failed"}));
 }
 
 TEST_F(FrameTaskTest, TaskEndsWithItsHostAndItsLocalsAreDestroyed) {

@@ -75,7 +75,8 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrameBeforeItsFirstUpd
         }
     };
     world.RunFrames(1, 0.001);
-    EXPECT_EQ(Take(), (V{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate"}));
+    EXPECT_EQ(Take(), (V{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "b.Awake", "b.OnEnable",
+                         "a.LateUpdate"}));
     world.RunFrames(1, 0.001);
     EXPECT_EQ(Take(), (V{"b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
 }
@@ -86,8 +87,8 @@ TEST_F(LifecycleTest, ComponentAddedByStartStartsInTheSameFrame) {
     a.onStart = [](Probe& self) { self.GetSceneObject().AddComponent<Probe>("b"); };
     Take();
     world.RunFrames(1, 0.001);
-    EXPECT_EQ(Take(), (V{"a.Start", "b.Awake", "b.OnEnable", "b.Start", "a.Update", "b.Update", "a.LateUpdate",
-                         "b.LateUpdate"}));
+    EXPECT_EQ(Take(), (V{"a.Start", "b.Awake", "b.OnEnable", "b.Start", "a.Update", "b.Update",
+                         "a.LateUpdate", "b.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DeactivationDisablesChildrenAndDefersStart) {
@@ -133,11 +134,12 @@ TEST_F(LifecycleTest, DestroyImmediateOfAComponentDuringUpdateSkipsIt) {
     auto& a = go.AddComponent<Probe>("a");
     go.AddComponent<Probe>("b");
     a.onUpdate = [&](Probe& self) {
-        if (auto* b = self.GetSceneObject().GetComponents<Probe>().back(); b != &self) world.DestroyImmediate(*b);
+        if (auto* b = self.GetSceneObject().GetComponents<Probe>().back(); b != &self)
+            world.DestroyImmediate(*b);
     };
     world.RunFrames(1, 0.001);
-    EXPECT_EQ(Take(), (V{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start", "b.Start", "a.Update",
-                         "b.OnDisable", "b.OnDestroy", "a.LateUpdate"}));
+    EXPECT_EQ(Take(), (V{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start", "b.Start",
+                         "a.Update", "b.OnDisable", "b.OnDestroy", "a.LateUpdate"}));
     EXPECT_EQ(go.GetComponents<Probe>().size(), 1u);
 }
 
@@ -223,8 +225,10 @@ TEST_F(LifecycleTest, AnExceptionInOneUpdateIsLoggedAndOthersStillRun) {
     LogCapture log;
     Take();
     world.RunFrames(1, 0.001);
-    EXPECT_EQ(Take(), (V{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
-    EXPECT_EQ(log.Texts(LogLevel::Error), (std::vector<std::string>{"Exception in Behaviour on \"go\".Update: boom"}));
+    EXPECT_EQ(Take(),
+              (V{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+    EXPECT_EQ(log.Texts(LogLevel::Error),
+              (std::vector<std::string>{"Exception in Behaviour on \"go\".Update: boom"}));
 }
 
 }  // namespace

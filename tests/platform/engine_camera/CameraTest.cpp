@@ -45,11 +45,11 @@ TEST_F(CameraTest, EveryWorldHasOneMainCameraWithDefaults) {
 TEST_F(CameraTest, PerspectiveProjectsHandComputedPoints) {
     // Camera at (0, 0, -10) looking along +Z.
     const Case cases[] = {
-        {{0, 0, 0}, {100, 50, 10}},      // the view's centre
-        {{5, 2, 0}, {125, 60, 10}},      // x: (1 + 5/20) * 100, y: (1 + 2/10) * 50
-        {{-20, -10, 0}, {0, 0, 10}},     // the bottom-left corner at depth 10
-        {{2, 1, -9}, {200, 100, 1}},     // the top-right corner at depth 1
-        {{10, 0, 10}, {125, 50, 20}},    // farther points move less
+        {{0, 0, 0}, {100, 50, 10}},    // the view's centre
+        {{5, 2, 0}, {125, 60, 10}},    // x: (1 + 5/20) * 100, y: (1 + 2/10) * 50
+        {{-20, -10, 0}, {0, 0, 10}},   // the bottom-left corner at depth 10
+        {{2, 1, -9}, {200, 100, 1}},   // the top-right corner at depth 1
+        {{10, 0, 10}, {125, 50, 20}},  // farther points move less
     };
     for (const auto& c : cases) {
         ExpectNear(camera.WorldToScreenPoint(c.world), c.screen);

@@ -103,8 +103,9 @@ protected:
             .Property("x", &Vec2::x)
             .Property("y", &Vec2::y)
             .Constructor<float, float>(lua::Defaults(0.0f, 0.0f))
-            .ToString([](const Vec2& v) { return "(" + std::to_string(int(v.x)) + ", " +
-                                                 std::to_string(int(v.y)) + ")"; });
+            .ToString([](const Vec2& v) {
+                return "(" + std::to_string(int(v.x)) + ", " + std::to_string(int(v.y)) + ")";
+            });
         EnumBuilder<Mode>(r, "Orvex", "Mode").Value("Off", Mode::Off).Value("On", Mode::On);
         ClassBuilder<Calc>(r, "Orvex", "Calc")
             .StaticLibrary()
@@ -119,7 +120,10 @@ protected:
             .Static("Twice", &Calc::Twice)
             .Static("Flip", &Calc::Flip)
             .Static("Pair", &Calc::Pair)
-            .Static("Mid", [](Vec2 a, Vec2 b) { return Vec2{(a.x + b.x) / 2, (a.y + b.y) / 2}; })
+            .Static("Mid",
+                    [](Vec2 a, Vec2 b) {
+                        return Vec2{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                    })
             .StaticProperty("counter", &Calc::counter)
             .StaticProperty("version", [] { return std::string("1.0.2"); })
             .Constant("DebugMode", false);
@@ -161,9 +165,8 @@ TEST_F(BindingTest, TrailingDefaultsFillMissingArguments) {
 }
 
 TEST_F(BindingTest, NonObjectsWhereAnObjectIsExpectedAreRejected) {
-    const char* selves[] = {"newproxy(false)", "newproxy(true)", "{}", "Orvex.Other.New()",
-                            "io.stdout", "require('lpeg').P('a')", "1",
-                            "Orvex.Mode"};
+    const char* selves[] = {"newproxy(false)", "newproxy(true)",         "{}", "Orvex.Other.New()",
+                            "io.stdout",       "require('lpeg').P('a')", "1",  "Orvex.Mode"};
     for (const char* self : selves) {
         EXPECT_EQ(ErrorOf(std::string("Orvex.Shape.Kind(") + self + ")"),
                   "invalid arguments to method: Orvex.Shape.Kind")
@@ -179,9 +182,12 @@ TEST_F(BindingTest, DerivedObjectsSeeBaseMembersAndFitBaseParameters) {
     EXPECT_EQ(Text("return Orvex.Circle.New():Kind()"), "circle");
     EXPECT_EQ(Number("local c = Orvex.Circle.New(3); c.id = 9; return c.id + c.radius"), 12);
     EXPECT_EQ(Number("local c = Orvex.Circle.New(); c.radius = 4; return c.area"), 48);
-    EXPECT_EQ(ErrorOf("Orvex.Circle.New().area = 1"), "attempt to write read-only variable Orvex.Circle.area");
-    EXPECT_EQ(ErrorOf("Orvex.Circle.New().radius = 'x'"), "invalid value for variable Orvex.Circle.radius");
-    EXPECT_EQ(ErrorOf("Orvex.Circle.New().nope = 1"), "attempt to set unknown field nope of Orvex.Circle");
+    EXPECT_EQ(ErrorOf("Orvex.Circle.New().area = 1"),
+              "attempt to write read-only variable Orvex.Circle.area");
+    EXPECT_EQ(ErrorOf("Orvex.Circle.New().radius = 'x'"),
+              "invalid value for variable Orvex.Circle.radius");
+    EXPECT_EQ(ErrorOf("Orvex.Circle.New().nope = 1"),
+              "attempt to set unknown field nope of Orvex.Circle");
     EXPECT_TRUE(Bool("return Orvex.Circle.New().nope == nil"));
 }
 
@@ -189,8 +195,8 @@ TEST_F(BindingTest, NativeExceptionsBecomeScriptErrorsWithoutSkippingDestructors
     EXPECT_EQ(ErrorOf("Orvex.Calc.Throw()"), "boom xx");
     EXPECT_EQ(Tracked::alive, 0);
     // A script error inside a native call that called back into the script.
-    const std::string err = ErrorOf(
-        "Orvex.Calc.CallScript('label', function(s) error('inner ' .. s, 0) end)");
+    const std::string err =
+        ErrorOf("Orvex.Calc.CallScript('label', function(s) error('inner ' .. s, 0) end)");
     EXPECT_EQ(err, "inner labellabel");
     EXPECT_EQ(Tracked::alive, 0);
     EXPECT_TRUE(Bool("return pcall(Orvex.Calc.Throw) == false"));
@@ -244,14 +250,17 @@ TEST_F(BindingTest, ValuesAndConversions) {
     EXPECT_EQ(Text("return Orvex.Calc.Bytes('a\\0b')"), "3");
     EXPECT_EQ(Text("return (Orvex.Calc.MakeBytes():gsub('%z', 'Z'))"), "Z\1Z\2");
     EXPECT_EQ(Number("return Orvex.Calc.Twice(function(v) return v * 3 end, 2)"), 12);
-    EXPECT_EQ(Number("return Orvex.Calc.Twice(System.Func_int_int(function(v) return v end), 4)"), 8);
+    EXPECT_EQ(Number("return Orvex.Calc.Twice(System.Func_int_int(function(v) return v end), 4)"),
+              8);
     EXPECT_EQ(Number("return System.Func_int_int(function(v) return v + 1 end):Invoke(1)"), 2);
     EXPECT_EQ(Number("return Orvex.Calc.Flip(Orvex.Mode.Off)"), 1);
     EXPECT_TRUE(Bool("local n, s = Orvex.Calc.Pair(); return n == 7 and s == 'seven'"));
-    EXPECT_EQ(Text("return tostring(Orvex.Calc.Mid(Engine.Vector2.New(2, 4), Engine.Vector2.New(4, 8)))"),
-              "(3, 6)");
+    EXPECT_EQ(
+        Text("return tostring(Orvex.Calc.Mid(Engine.Vector2.New(2, 4), Engine.Vector2.New(4, 8)))"),
+        "(3, 6)");
     EXPECT_EQ(Number("local v = Engine.Vector2.New(1, 2); local w = v; w.x = 5; return v.x"), 5);
-    EXPECT_EQ(ErrorOf("System.Func_int_int(1)"), "invalid arguments to method: System.Func_int_int");
+    EXPECT_EQ(ErrorOf("System.Func_int_int(1)"),
+              "invalid arguments to method: System.Func_int_int");
     EXPECT_EQ(ErrorOf("Orvex.Calc.Twice(function(v) return 'x' end, 1)"),
               "callback: script result has the wrong type (string)");
 }
@@ -262,9 +271,11 @@ TEST_F(BindingTest, StaticVariablesAndConstants) {
     EXPECT_EQ(Calc::counter, 8);
     Calc::counter = 3;
     EXPECT_EQ(Text("return Orvex.Calc.version"), "1.0.2");
-    EXPECT_EQ(ErrorOf("Orvex.Calc.version = 'x'"), "attempt to write read-only variable Orvex.Calc.version");
+    EXPECT_EQ(ErrorOf("Orvex.Calc.version = 'x'"),
+              "attempt to write read-only variable Orvex.Calc.version");
     EXPECT_FALSE(Bool("return Orvex.Calc.DebugMode"));
-    EXPECT_EQ(ErrorOf("Orvex.Calc.DebugMode = true"), "attempt to write constant Orvex.Calc.DebugMode");
+    EXPECT_EQ(ErrorOf("Orvex.Calc.DebugMode = true"),
+              "attempt to write constant Orvex.Calc.DebugMode");
     EXPECT_EQ(ErrorOf("Orvex.Mode.On = 3"), "attempt to write constant Orvex.Mode.On");
     EXPECT_EQ(Number("Orvex.Calc.extra = 4 return Orvex.Calc.extra"), 4);
 }
@@ -301,10 +312,10 @@ TEST(BindingRegistration, TimedLogLineAndApiReference) {
     EXPECT_EQ(debug[0].rfind("Register lua type cost time: 0.", 0), 0u) << debug[0];
 
     const std::string doc = r.ApiReference();
-    for (const char* part : {"## Module `Orvex`", "### `Orvex.Circle` (class)", "Base: `Base`",
-                             "| `radius` | variable (ro) |", "| `rw` | variable (rw) |",
-                             "| `New` | ctor |", "| `Max` | constant |",
-                             "### `System.Action` (callback type)", "| `Kind` | function |"}) {
+    for (const char* part :
+         {"## Module `Orvex`", "### `Orvex.Circle` (class)", "Base: `Base`",
+          "| `radius` | variable (ro) |", "| `rw` | variable (rw) |", "| `New` | ctor |",
+          "| `Max` | constant |", "### `System.Action` (callback type)", "| `Kind` | function |"}) {
         EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
     }
     EXPECT_THROW(ClassBuilder<Shape>(r, "X", "Again"), lua::Error);

@@ -63,7 +63,8 @@ TEST_F(PbTest, ErrorsNameTheTypeAndField) {
         {"local t = {} t.best = t pb.encode('orvex.test.Item', { name = 'x' }) "
          "pb.encode('orvex.test.Bag', { best = { name = 'x', count = 1 }, items = 5 })",
          "pb.encode: orvex.test.Bag.items: table expected, got number"},
-        {"pb.decode('orvex.test.Bag', '\\255\\255')", "pb.decode: orvex.test.Bag: invalid message bytes"},
+        {"pb.decode('orvex.test.Bag', '\\255\\255')",
+         "pb.decode: orvex.test.Bag: invalid message bytes"},
         {"pb.decode('orvex.test.Bag', pb.encode('orvex.test.Bag', { big = '9007199254740993' }))",
          "pb.decode: orvex.test.Bag.big: 64-bit value 9007199254740993 does not fit a Lua number"},
         {"pb.load('garbage')", "pb.load: invalid descriptor set"},

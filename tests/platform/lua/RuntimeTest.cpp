@@ -76,7 +76,8 @@ TEST_F(RuntimeTest, ProtectedCallsReturnMessageAndTraceback) {
     }
     // Non-string error values still give a message.
     EXPECT_EQ(ErrorOf("error({})"), "(error object is a table value)");
-    EXPECT_EQ(ErrorOf("error(setmetatable({}, {__tostring = function() return 'obj' end}))"), "obj");
+    EXPECT_EQ(ErrorOf("error(setmetatable({}, {__tostring = function() return 'obj' end}))"),
+              "obj");
     lua::Error err("");
     lua_pushcfunction(L, [](lua_State* s) -> int { return luaL_error(s, "raised"); });
     EXPECT_FALSE(lua::TryPCall(L, 0, 0, &err));
