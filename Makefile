@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 RETRY := --repeat until-pass:3
 RUN_ARGS ?= --seconds 5
 
-.PHONY: run test bootstrap build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
+.PHONY: run test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
 
 # Packs the demo game (only when its sources or the packer changed, so that the second run finds
 # its extracted scripts and goes straight to them) and runs the client on it.
@@ -23,7 +23,7 @@ run: bootstrap
 	fi
 	build/release/bin/orvex run --package $(DEMO_PACKAGE) --data build/demo-data $(RUN_ARGS)
 
-test: bootstrap test-dev test-asan test-tsan test-luajit test-fuzz
+test: bootstrap format-check test-dev test-asan test-tsan test-luajit test-fuzz
 
 bootstrap:
 	@scripts/bootstrap
@@ -57,6 +57,10 @@ bench: bootstrap
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Fails on the first file that differs from the checked-in style, before anything is built.
+format-check:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build
