@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/Application.h"
@@ -49,6 +50,9 @@ public:
     // The current world; calling it with none is a programming error (aborts with a message).
     static World& Current();
     static World* CurrentOrNull();
+    // True on the thread that created this world: the main thread, which alone runs frames and
+    // touches scene objects.
+    bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 
     // The world starts with a manual clock; the runner may give it another. Not owned.
     ManualClock& GetManualClock() { return m_manualClock; }
@@ -89,6 +93,7 @@ public:
     SceneObject* FindObject(std::string_view name, bool includeInactive) const;
 
 private:
+    std::thread::id m_mainThread = std::this_thread::get_id();
     friend class SceneObject;
     friend class Behaviour;
 

@@ -9,6 +9,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/ThreadPool.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/World.h"
 
 Loom* Loom::Current() {
     Initialize();
@@ -41,8 +42,10 @@ void Loom::QueueOnMainThread(Action taction, Orvex::Value tparam) {
 }
 
 void Loom::QueueOnMainThread(Action taction, Orvex::Value tparam, float time) {
-    // Only the main thread may create the dispatcher; a worker that finds none drops its item.
-    Loom* loom = _current.load();
+    // Only the main thread may create the dispatcher (engine objects are main-thread only); a
+    // worker that finds none drops its item.
+    engine::World* world = engine::World::CurrentOrNull();
+    Loom* loom = world && world->OnMainThread() ? Current() : _current.load();
     if (!loom) {
         engine::Log::Error(
             "Loom: no main-thread dispatcher is running; the queued callback is dropped");

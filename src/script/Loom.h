@@ -23,7 +23,8 @@ public:
     static Loom* Current();
     static void Initialize();
 
-    // Any thread. With no dispatcher (it was disabled), the item is dropped with an error line.
+    // Any thread. On the main thread the dispatcher is created on first use; a worker that finds
+    // none (never started, or disabled) drops the item with an error line.
     static void QueueOnMainThread(Action taction, Orvex::Value tparam = {});
     // `time` seconds of game time from now; reads the frame clock, so main thread only for a
     // non-zero delay (workers use the immediate form).

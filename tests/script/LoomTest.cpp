@@ -64,6 +64,20 @@ TEST_F(LoomTest, AFailingCallbackIsLoggedAndTheRestStillRun) {
     EXPECT_EQ(ran.back(), "later");
 }
 
+TEST_F(LoomTest, OnlyTheMainThreadCreatesTheDispatcherOnFirstUse) {
+    engine::LogCapture log;
+    std::thread([&] {
+        Loom::QueueOnMainThread([&](const Orvex::Value&) { ran.push_back("worker"); });
+    }).join();
+    EXPECT_EQ(engine::SceneObject::FindIncludingInactive("Loom"), nullptr);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u);
+
+    Loom::QueueOnMainThread([&](const Orvex::Value&) { ran.push_back("main"); });
+    ASSERT_NE(engine::SceneObject::Find("Loom"), nullptr);
+    world.RunFrames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"main"}));
+}
+
 TEST_F(LoomTest, WithTheDispatcherDisabledItemsAreDroppedWithAnError) {
     Loom* loom = Loom::Current();
     ASSERT_NE(loom, nullptr);
