@@ -30,6 +30,7 @@
 #include "src/assets/GResources.h"
 #include "src/core/AppConst.h"
 #include "src/launch/LaunchPanel.h"
+#include "src/script/ScriptComponentTypes.h"
 #include "src/util/Util.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,7 @@ int Run(const runner::RunnerOptions& options) {
     engine::ComponentTypeRegistry componentTypes;
     ui::RegisterComponentTypes(componentTypes);
     LaunchPanel::RegisterComponentType(componentTypes);
+    Orvex::RegisterScriptComponentTypes(componentTypes);
     Orvex::GResources::SetComponentTypes(&componentTypes);
     Orvex::Util::SetComponentTypes(&componentTypes);
     struct ClearComponentTypes {

@@ -187,6 +187,16 @@ public:
         return found;
     }
 
+    // The class whose script-visible class table is the value at `index`, or null.
+    detail::ClassInfo* FindByClassTable(int index) const;
+    // Whether `object` (the complete object of its dynamic type) is an instance of `want` or of
+    // a class derived from it, as registered. False when its dynamic type is not registered.
+    template <class T>
+    bool IsInstance(const T& object, const detail::ClassInfo& want) const {
+        const detail::ClassInfo* cls = Find(typeid(object));
+        return cls && cls->defined && detail::IsA(cls, &want);
+    }
+
     // Creates the script table `module`.`name` with its metatables; throws lua::Error when the
     // type or the name is registered twice.
     detail::ClassInfo& Define(std::type_index type, std::string_view module, std::string_view name);

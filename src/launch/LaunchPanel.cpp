@@ -2,6 +2,7 @@
 
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/bundle/ComponentTypes.h"
+#include "src/launch/ThreadManager.h"
 #include "src/ui/UIUtil.h"
 
 void LaunchPanel::Awake() {
@@ -52,4 +53,6 @@ void LaunchPanel::SetSlider(float sche) {
 
 void LaunchPanel::RegisterComponentType(engine::ComponentTypeRegistry& registry) {
     engine::RegisterComponentType<LaunchPanel>(registry, "Orvex", "LaunchPanel");
+    // Not the launch panel's, but launch's one other component a script may add.
+    engine::RegisterComponentType<Orvex::ThreadManager>(registry, "Orvex", "ThreadManager");
 }

@@ -1,0 +1,16 @@
+#include "src/script/ScriptComponentTypes.h"
+
+#include "platform/engine/bundle/ComponentTypes.h"
+#include "src/script/LuaBehaviour.h"
+#include "src/script/LuaManager.h"
+#include "src/script/TimerManager.h"
+
+namespace Orvex {
+
+void RegisterScriptComponentTypes(engine::ComponentTypeRegistry& registry) {
+    engine::RegisterComponentType<LuaManager>(registry, "Orvex", "LuaManager");
+    engine::RegisterComponentType<LuaBehaviour>(registry, "Orvex", "LuaBehaviour");
+    engine::RegisterComponentType<TimerManager>(registry, "Orvex", "TimerManager");
+}
+
+}  // namespace Orvex
