@@ -1,8 +1,13 @@
+#include <functional>
+#include <string>
+
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/LogRelay.h"
 #include "platform/engine/Time.h"
 #include "platform/lua/ClassBuilder.h"
+#include "src/core/Error.h"
 #include "src/script/bind/BindAll.h"
 
 namespace Orvex::bind {
@@ -16,6 +21,7 @@ struct KeyCodeLibrary {};
 
 void BindEngineServices(lua::Registry& r) {
     using engine::Application;
+    using LogCallback = std::function<void(const std::string&, const std::string&)>;
     using engine::Time;
 
     lua::ClassBuilder<Application>(r, "Engine", "Application")
@@ -33,7 +39,20 @@ void BindEngineServices(lua::Registry& r) {
         .Static("dataPath", &Application::dataPath)
         .Static("persistentDataPath", &Application::persistentDataPath)
         .Static("streamingAssetsPath", &Application::streamingAssetsPath)
-        .Static("Quit", &Application::Quit, lua::Defaults(0));
+        .Static("Quit", &Application::Quit, lua::Defaults(0))
+        // The engine log's lines, each with its level's name ("info", "warning", ...), from the
+        // next frame on; returns the id RemoveLogListener takes.
+        .Static("AddLogListener",
+                [](LogCallback listener) {
+                    if (!listener) throw Error("AddLogListener: the listener is nil");
+                    return engine::LogRelay::AddListener(
+                        [listener](const std::string& line, engine::LogLevel level) {
+                            listener(line, std::string(engine::LogLevelName(level)));
+                        });
+                })
+        .Static("RemoveLogListener", &engine::LogRelay::RemoveListener);
+    lua::RegisterCallback<void(const std::string&, const std::string&)>(r, "Engine.Application",
+                                                                        "LogCallback");
 
     lua::ClassBuilder<Time>(r, "Engine", "Time")
         .StaticLibrary()

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Transform.h"
 #include "platform/lua/ClassBuilder.h"
 #include "src/core/NotiData.h"
 #include "src/script/LuaValue.h"
@@ -20,6 +21,9 @@ void BindSystemCallbacks(lua::Registry& r) {
     lua::RegisterCallback<void(bool)>(r, "System", "Action_bool");
     lua::RegisterCallback<void(const std::string&)>(r, "System", "Action_string");
     lua::RegisterCallback<bool()>(r, "System", "Func_bool");
+    // How sorting layouts (grids, tables) order two children.
+    lua::RegisterCallback<int(engine::Transform*, engine::Transform*)>(r, "System",
+                                                                       "Comparison_Transform");
 
     lua_State* L = r.L();
     lua::ClassBuilder<NotiData>(r, "", "NotiData")
