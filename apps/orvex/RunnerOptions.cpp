@@ -27,6 +27,9 @@ Options:
                       reports a missing object); may be repeated
   --audio-out FILE    write what the client plays to FILE as a 16-bit WAV (44100 Hz, stereo),
                       finished when the client stops; without it the sound goes nowhere
+  --profile FILE      profile the scripts (call counts, total and self time per function; on
+                      LuaJIT, samples) and write the report to FILE and folded call stacks
+                      for flame graphs to FILE.folded when the script runtime closes
   --help              show this text
 
 Log lines go to standard error as "[level] text".
@@ -144,6 +147,13 @@ std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             o.audioOut = v;
+        } else if (a == "--profile") {
+            if (!value(a, v)) return std::nullopt;
+            if (v.empty()) {
+                error = "--profile needs a file name";
+                return std::nullopt;
+            }
+            o.profile = v;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;

@@ -21,6 +21,7 @@ struct RunnerOptions {
     engine::LogLevel logLevel = engine::LogLevel::Info;
     std::vector<std::string> omit;        // start-scene objects to leave out
     std::optional<std::string> audioOut;  // WAV file the mixer writes to (none: no output)
+    std::optional<std::string> profile;   // script profiler report file (none: no profiling)
     bool help = false;
 };
 

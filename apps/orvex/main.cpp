@@ -26,6 +26,7 @@
 #include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/ComponentTypeRegistry.h"
+#include "platform/lua/Profiler.h"
 #include "platform/ui/ComponentTypes.h"
 #include "src/assets/GResources.h"
 #include "src/core/AppConst.h"
@@ -146,6 +147,7 @@ int Run(const runner::RunnerOptions& options) {
         }
         engine::Log::Info("orvex: writing the sound to " + *options.audioOut);
     }
+    if (options.profile) lua::Profiler::ProfileNewRuntimes(*options.profile);
 
     engine::World world;
     engine::ApplicationState& app = world.GetApplication();

@@ -9,6 +9,7 @@
 #include "platform/lua/Context.h"
 #include "platform/lua/LuaApi.h"
 #include "platform/lua/Modules.h"
+#include "platform/lua/Profiler.h"
 #include "platform/lua/Registry.h"
 #include "platform/lua/StackGuard.h"
 
@@ -112,6 +113,7 @@ State::State(StateOptions options)
             lua_setglobal(m_L, "print");
         }
         LoadBaseLibrary(m_L, LogError);
+        Profiler::OnRuntimeOpened(m_L);
     } catch (...) {
         Close();
         throw;
@@ -133,6 +135,7 @@ Registry& State::Types() {
 
 void State::Close() {
     if (!m_L) return;
+    Profiler::Forget(m_L);
     m_context->life->state = nullptr;
     lua_close(m_L);
     m_L = nullptr;

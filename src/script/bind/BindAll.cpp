@@ -3,6 +3,7 @@
 namespace Orvex::bind {
 
 void BindAll(lua::Registry& r) {
+    BindProfiler(r);
     BindPlatformSdk(r);
     BindManager(r);
 

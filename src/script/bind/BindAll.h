@@ -14,6 +14,7 @@ namespace Orvex::bind {
 void BindAll(lua::Registry& r);
 
 // Global namespace.
+void BindProfiler(lua::Registry& r);     // ScriptProfiler
 void BindPlatformSdk(lua::Registry& r);  // PlatformSdkInterface, SDKInterfaceAndroid
 void BindManager(lua::Registry& r);      // Manager and Base
 // Module Engine.
