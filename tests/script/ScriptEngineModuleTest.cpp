@@ -4,6 +4,8 @@
 
 #include "ScriptHostSupport.h"
 #include "platform/engine/LogRelay.h"
+#include "platform/engine/bundle/BuiltinResources.h"
+#include "platform/engine/bundle/TextAsset.h"
 #include "platform/lua/Stack.h"
 
 namespace Orvex::test {
@@ -75,6 +77,15 @@ TEST_F(ScriptEngineModuleTest, ATransformComparisonCallsTheScriptWithBothTransfo
         "return x:GetSceneObject():Name() < y:GetSceneObject():Name() and -1 or 1 end)");
     EXPECT_EQ(Number("return byName:Invoke(a, b)"), -1);
     EXPECT_EQ(Number("return byName:Invoke(b, a)"), 1);
+}
+
+TEST_F(ScriptEngineModuleTest, BuiltInResourcesAndSleepTimeoutsAreReachable) {
+    engine::BuiltinResources::Register(std::make_shared<engine::TextAsset>("Greeting", "hello"));
+    EXPECT_EQ(Text("return Engine.BuiltinResources.Find('Greeting'):Text()"), "hello");
+    EXPECT_TRUE(Bool("return Engine.BuiltinResources.Find('Nothing') == nil"));
+    engine::BuiltinResources::Clear();
+    Run("Engine.Application.SetSleepTimeout(Engine.SleepTimeout.NeverSleep)");
+    EXPECT_EQ(engine::Application::sleepTimeout(), engine::SleepTimeout::NeverSleep);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/LogRelay.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/bundle/BuiltinResources.h"
 #include "platform/lua/ClassBuilder.h"
 #include "src/core/Error.h"
 #include "src/script/bind/BindAll.h"
@@ -17,6 +18,7 @@ namespace {
 // each as a static library, so each needs a type of its own to be registered under.
 struct ScreenLibrary {};
 struct KeyCodeLibrary {};
+struct SleepTimeoutLibrary {};
 }  // namespace
 
 void BindEngineServices(lua::Registry& r) {
@@ -77,6 +79,18 @@ void BindEngineServices(lua::Registry& r) {
         .Static("GetKey", &engine::Input::GetKey)
         .Static("GetKeyDown", &engine::Input::GetKeyDown)
         .Static("GetKeyUp", &engine::Input::GetKeyUp);
+
+    lua::ClassBuilder<SleepTimeoutLibrary>(r, "Engine", "SleepTimeout")
+        .StaticLibrary()
+        .Constant("NeverSleep", engine::SleepTimeout::NeverSleep)
+        .Constant("SystemSetting", engine::SleepTimeout::SystemSetting);
+
+    // Assets that ship with the application, by name (the default font, the launch panel's
+    // fallbacks); nil for an unknown name.
+    lua::ClassBuilder<engine::BuiltinResources>(r, "Engine", "BuiltinResources")
+        .StaticLibrary()
+        .Static("Find",
+                [](const std::string& name) { return engine::BuiltinResources::Find(name); });
 
     lua::ClassBuilder<KeyCodeLibrary>(r, "Engine", "KeyCode")
         .StaticLibrary()
