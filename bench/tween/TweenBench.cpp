@@ -1,0 +1,88 @@
+// Stepping 10,000 running tweens of local positions against a plain loop that computes the same
+// eased values and writes the same positions, in the same run. The tweens loop for ever (Yoyo),
+// so every step is a step of a running tween; allocations per step come from a counting
+// operator new.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+#include "platform/tween/Tweens.h"
+
+#include "bench/AllocationCounter.h"
+
+namespace {
+
+constexpr int kTweens = 10'000;
+constexpr double kStep = 1.0 / 60.0;
+constexpr float kDuration = 1.5f;
+
+struct Scene {
+    engine::World world;
+    std::vector<engine::Transform*> transforms;
+    std::vector<engine::Vector3> ends;
+    Scene() {
+        transforms.reserve(kTweens);
+        for (int i = 0; i < kTweens; ++i) {
+            auto& t = engine::SceneObject::Create("o").GetTransform();
+            t.SetLocalPosition({static_cast<float>(i % 100), static_cast<float>(i / 100), 0});
+            transforms.push_back(&t);
+            ends.push_back({static_cast<float>(i % 7) * 10, 5, static_cast<float>(i % 3)});
+        }
+    }
+};
+
+void BM_TweenStep(benchmark::State& state) {
+    Scene scene;
+    // The world's own manager, fed by the shortcut a game uses; stepped here directly, so that
+    // the rest of the frame loop is not measured.
+    tween::TweenManager& manager = tween::TweenManager::Current();
+    for (int i = 0; i < kTweens; ++i)
+        tween::Tweens::LocalMove(*scene.transforms[i], scene.ends[i], kDuration)
+            ->SetEase(tween::Ease::OutQuad)
+            .SetLoops(-1, tween::LoopType::Yoyo);
+    manager.Update(kStep, kStep);  // every tween reads its start value
+    const long long before = g_allocations.load();
+    for (auto _ : state) manager.Update(kStep, kStep);
+    state.counters["allocs_per_step"] = static_cast<double>(g_allocations.load() - before) /
+                                        static_cast<double>(state.iterations());
+    state.counters["running"] = static_cast<double>(manager.TotalPlaying());
+}
+
+// Baseline: the same curve, loop mode and writes, with the state in plain arrays.
+void BM_PlainLoop(benchmark::State& state) {
+    Scene scene;
+    std::vector<engine::Vector3> starts, changes;
+    for (int i = 0; i < kTweens; ++i) {
+        starts.push_back(scene.transforms[i]->LocalPosition());
+        changes.push_back(scene.ends[i] - starts.back());
+    }
+    double elapsed = kStep;
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        elapsed += kStep;
+        const int cycle = static_cast<int>(std::floor(elapsed / kDuration));
+        float p = static_cast<float>((elapsed - cycle * kDuration) / kDuration);
+        if (cycle % 2 == 1) p = 1 - p;
+        for (int i = 0; i < kTweens; ++i) {
+            const float k = tween::Evaluate(tween::Ease::OutQuad, p);
+            scene.transforms[i]->SetLocalPosition(starts[i] + changes[i] * k);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs_per_step"] = static_cast<double>(g_allocations.load() - before) /
+                                        static_cast<double>(state.iterations());
+}
+
+// Interleaved, so that a noisy stretch of the machine hits both.
+BENCHMARK(BM_TweenStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,241 @@
+#include "platform/tween/Tween.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/tween/TweenManager.h"
+
+namespace tween {
+
+Tween::~Tween() {
+    if (m_manager) m_manager->Unlink(*this);
+}
+
+Tween& Tween::SetDelay(float seconds) {
+    if (!m_started) m_delayLeft += (seconds < 0 ? 0 : seconds) - m_delay;
+    m_delay = seconds < 0 ? 0 : seconds;
+    return *this;
+}
+
+Tween& Tween::SetLoops(int loops, LoopType type) {
+    m_loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
+    m_loopType = type;
+    return *this;
+}
+
+Tween& Tween::SetEase(Ease ease) {
+    m_ease = ease;
+    return *this;
+}
+
+Tween& Tween::SetRelative(bool relative) {
+    m_relative = relative;
+    return *this;
+}
+
+Tween& Tween::SetSnapping(bool snapping) {
+    m_snapping = snapping;
+    return *this;
+}
+
+Tween& Tween::SetUpdate(bool independentOfTimeScale) {
+    m_independent = independentOfTimeScale;
+    return *this;
+}
+
+Tween& Tween::SetTarget(const void* identity, std::shared_ptr<engine::ObjectLife> life) {
+    if (m_manager) m_manager->Unlink(*this);
+    m_target = identity;
+    m_life = std::move(life);
+    if (m_manager && m_active && !m_inSequence) m_manager->Link(*this);
+    return *this;
+}
+
+Tween::Callbacks& Tween::Calls() {
+    if (!m_calls) m_calls = std::make_unique<Callbacks>();
+    return *m_calls;
+}
+
+Tween& Tween::OnComplete(Callback callback) {
+    Calls().onComplete = std::move(callback);
+    return *this;
+}
+
+Tween& Tween::OnUpdate(Callback callback) {
+    Calls().onUpdate = std::move(callback);
+    m_hasUpdateCallbacks = m_calls->onUpdate || m_calls->onStepComplete;
+    return *this;
+}
+
+Tween& Tween::OnStepComplete(Callback callback) {
+    Calls().onStepComplete = std::move(callback);
+    m_hasUpdateCallbacks = m_calls->onUpdate || m_calls->onStepComplete;
+    return *this;
+}
+
+double Tween::Span() const {
+    return m_delay + static_cast<double>(m_duration) * (m_loops < 0 ? 1 : m_loops);
+}
+
+void Tween::CallGuarded(Callback& callback) {
+    if (!callback) return;
+    ++m_callDepth;
+    try {
+        callback();
+    } catch (...) {
+        if (--m_callDepth == 0 && !m_active) ReleaseCallbacks();
+        throw;
+    }
+    if (--m_callDepth == 0 && !m_active) ReleaseCallbacks();
+}
+
+void Tween::ReleaseCallbacks() {
+    // A callback may be the one running (a completion that kills its own tween): the release
+    // waits until it has returned.
+    if (m_callDepth > 0) return;
+    m_calls.reset();
+    m_hasUpdateCallbacks = false;
+    ReleaseContent();
+}
+
+void Tween::Finish(bool completed) {
+    if (!m_active) return;
+    m_active = false;
+    m_complete = completed;
+    if (m_manager) m_manager->Unlink(*this);
+    ReleaseCallbacks();
+}
+
+bool Tween::Advance(double dt) {
+    if (!m_active) return false;
+    if (!TargetAlive()) {
+        Finish(false);
+        return false;
+    }
+    if (m_paused) return true;
+    if (m_delayLeft > 0) {
+        m_delayLeft -= dt;
+        if (m_delayLeft > 0) return true;
+        dt = -m_delayLeft;
+        m_delayLeft = 0;
+    }
+    if (!m_started) {
+        m_started = true;
+        Startup();
+    }
+    MoveTo(m_position + dt, true);
+    return m_active;
+}
+
+void Tween::MoveTo(double position, bool fireCallbacks, bool forceEnd) {
+    const bool forever = m_loops < 0;
+    bool ends = forceEnd;
+    int cycle = 0;
+    double time = position;
+    if (!ends) {
+        if (m_duration <= 0) {
+            // A zero-length tween plays once, even when asked to loop for ever.
+            ends = true;
+        } else {
+            cycle = static_cast<int>(position / m_duration);
+            time = position - static_cast<double>(cycle) * m_duration;
+            ends = !forever && position >= static_cast<double>(m_duration) * m_loops - 1e-9;
+        }
+    }
+    if (ends) {
+        cycle = forever ? 0 : m_loops - 1;
+        time = m_duration;
+        position = static_cast<double>(m_duration) * (forever ? 1 : m_loops);
+    }
+    const int before = m_completedLoops;
+    const int after = ends ? (forever ? before + 1 : m_loops) : cycle;
+    m_position = position;
+    m_completedLoops = after;
+    Render(time, cycle);
+    if (!fireCallbacks) return;
+    if (m_hasUpdateCallbacks) {
+        CallGuarded(m_calls->onUpdate);
+        for (int i = before; i < after && m_active && m_calls; ++i)
+            CallGuarded(m_calls->onStepComplete);
+    }
+    if (ends && m_active) {
+        // Ended before the completion runs, so that a completion that starts a new tween on the
+        // same target, or kills the target's tweens, does not see this one as running.
+        Callback onComplete = m_calls ? std::move(m_calls->onComplete) : Callback{};
+        Finish(true);
+        if (onComplete) {
+            ++m_callDepth;
+            try {
+                onComplete();
+            } catch (...) {
+                --m_callDepth;
+                ReleaseCallbacks();
+                throw;
+            }
+            --m_callDepth;
+            ReleaseCallbacks();
+        }
+    }
+}
+
+void Tween::Seek(double time) {
+    // Before its delay a child shows its start value only once it has started.
+    double position = time - m_delay;
+    if (position < 0) {
+        if (!m_started) return;
+        position = 0;
+    }
+    if (!m_started) {
+        m_started = true;
+        Startup();
+    }
+    const bool forever = m_loops < 0;
+    const double full = static_cast<double>(m_duration) * (forever ? 1 : m_loops);
+    if (position > full) position = full;
+    const bool ends = position >= full - 1e-9;
+    int cycle = 0;
+    double local = position;
+    if (ends) {
+        cycle = forever ? 0 : m_loops - 1;
+        local = m_duration;
+    } else if (m_duration > 0) {
+        cycle = static_cast<int>(std::floor(position / m_duration));
+        local = position - static_cast<double>(cycle) * m_duration;
+    }
+    m_position = position;
+    Render(local, cycle);
+    if (ends && !m_complete) {
+        m_complete = true;
+        if (m_calls) CallGuarded(m_calls->onComplete);
+    } else if (!ends) {
+        m_complete = false;
+    }
+}
+
+void Tween::Kill(bool complete) {
+    if (!m_active) return;
+    if (complete && TargetAlive()) {
+        if (!m_started) {
+            m_started = true;
+            m_delayLeft = 0;
+            Startup();
+        }
+        MoveTo(m_position, true, true);
+        return;
+    }
+    Finish(false);
+}
+
+void Tween::Restart(bool includeDelay) {
+    if (!m_active) return;
+    m_paused = false;
+    m_completedLoops = 0;
+    m_position = 0;
+    m_delayLeft = includeDelay ? m_delay : 0;
+    if (m_started) {
+        OnRestart();
+        Render(0, 0);
+    }
+}
+
+}  // namespace tween

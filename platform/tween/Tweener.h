@@ -1,0 +1,144 @@
+#pragma once
+// Tweens of one value reached through a getter and a setter: numbers, vectors, colours and
+// rectangles (ValueTweener), and texts typed out letter by letter (TextTweener). The start
+// value is read from the getter when the tween starts, after its delay.
+
+#include <string>
+
+#include "platform/engine/Transform.h"
+#include "platform/tween/Tween.h"
+#include "platform/tween/ValueOps.h"
+
+namespace tween {
+
+// Reads and writes the value through a getter and a setter.
+template <class T>
+struct FunctionAccess {
+    Getter<T> getter;
+    Setter<T> setter;
+    T Get() const { return getter ? getter() : T{}; }
+    void Set(const T& v) const {
+        if (setter) setter(v);
+    }
+};
+
+// Reads and writes one vector property of a transform directly, for the shortcuts: the most
+// common tweens step without an indirect call.
+struct TransformAccess {
+    enum class Property : unsigned char { LocalPosition, Position, LocalScale };
+    engine::Transform* transform = nullptr;
+    Property property = Property::LocalPosition;
+    engine::Vector3 Get() const {
+        switch (property) {
+            case Property::LocalPosition:
+                return transform->LocalPosition();
+            case Property::Position:
+                return transform->Position();
+            case Property::LocalScale:
+                return transform->LocalScale();
+        }
+        return {};
+    }
+    void Set(const engine::Vector3& v) const {
+        switch (property) {
+            case Property::LocalPosition:
+                transform->SetLocalPosition(v);
+                return;
+            case Property::Position:
+                transform->SetPosition(v);
+                return;
+            case Property::LocalScale:
+                transform->SetLocalScale(v);
+                return;
+        }
+    }
+};
+
+template <class T, class Access>
+class BasicValueTweener final : public Tween {
+public:
+    using Ops = ValueOps<T>;
+    using S = typename Ops::Scalar;
+
+    BasicValueTweener(Access access, const T& end, float duration)
+        : Tween(duration), m_access(std::move(access)), m_end(end) {}
+
+    // Plays from `from` to the current value, which is read (and `from` written) at once. With
+    // `relative`, `from` counts from the current value.
+    BasicValueTweener& From(const T& from, bool relative = false) {
+        T now = m_access.Get();
+        T start = from;
+        if (relative) {
+            auto a = Ops::Split(now), b = Ops::Split(from);
+            for (int i = 0; i < Ops::kSize; ++i) a[i] += b[i];
+            start = Ops::Join(a);
+        }
+        m_end = now;
+        SetRelative(false);
+        SetStartValue(start);
+        m_access.Set(start);
+        return *this;
+    }
+    // Plays from the end value given to the constructor to the current value.
+    BasicValueTweener& From() { return From(m_end, IsRelative()); }
+    // Starts from `start` instead of reading the current value.
+    BasicValueTweener& SetStartValue(const T& start) {
+        m_start = Ops::Split(start);
+        m_hasStart = true;
+        return *this;
+    }
+    const T& EndValue() const { return m_end; }
+    T StartValue() const { return Ops::Join(m_start); }
+
+protected:
+    void Startup() override {
+        if (!m_hasStart) m_start = Ops::Split(m_access.Get());
+        auto end = Ops::Split(m_end);
+        for (int i = 0; i < Ops::kSize; ++i)
+            m_change[i] = IsRelative() ? end[i] : static_cast<S>(end[i] - m_start[i]);
+    }
+
+    void Render(double time, int cycle) override {
+        S k = static_cast<S>(Evaluate(GetEase(), LinearProgress(time, cycle)));
+        if (GetLoopType() == LoopType::Incremental) k += static_cast<S>(cycle);
+        typename Ops::Parts v;
+        for (int i = 0; i < Ops::kSize; ++i) v[i] = m_start[i] + m_change[i] * k;
+        if (IsSnapping())
+            for (int i = 0; i < Ops::kSize; ++i) v[i] = std::round(v[i]);
+        m_access.Set(Ops::Join(v));
+    }
+
+private:
+    typename Ops::Parts m_start{};
+    typename Ops::Parts m_change{};
+    Access m_access;
+    T m_end;
+    bool m_hasStart = false;
+};
+
+template <class T>
+using ValueTweener = BasicValueTweener<T, FunctionAccess<T>>;
+using TransformTweener = BasicValueTweener<engine::Vector3, TransformAccess>;
+
+// Types a text out: at progress p the first p of the end text's characters (UTF-8 code points)
+// replace as many of the start text's. Writes only when the shown text changes; the buffer is
+// kept, so a running text tween does not allocate once it has grown.
+class TextTweener final : public Tween {
+public:
+    TextTweener(Getter<std::string> getter, Setter<std::string> setter, std::string end,
+                float duration);
+    const std::string& EndValue() const { return m_end; }
+
+protected:
+    void Startup() override;
+    void Render(double time, int cycle) override;
+
+private:
+    Getter<std::string> m_getter;
+    Setter<std::string> m_setter;
+    std::string m_start, m_end, m_shown;
+    std::vector<std::size_t> m_startCuts, m_endCuts;  // byte offsets of each code point
+    std::size_t m_lastCount = static_cast<std::size_t>(-1);
+};
+
+}  // namespace tween
