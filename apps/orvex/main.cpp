@@ -31,6 +31,7 @@
 #include "src/assets/GResources.h"
 #include "src/core/AppConst.h"
 #include "src/launch/LaunchPanel.h"
+#include "src/root/Services.h"
 #include "src/script/ScriptComponentTypes.h"
 #include "src/util/Util.h"
 
@@ -149,6 +150,8 @@ int Run(const runner::RunnerOptions& options) {
     }
     if (options.profile) lua::Profiler::ProfileNewRuntimes(*options.profile);
 
+    // The hooks between the subsystems; declared before the world, so they outlive it.
+    Orvex::Services services;
     engine::World world;
     engine::ApplicationState& app = world.GetApplication();
     app.platform = options.platform;

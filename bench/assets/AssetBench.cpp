@@ -24,8 +24,10 @@
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/Asset.h"
 #include "src/assets/AssetBundleManager.h"
+#include "src/assets/AssetPoolObject.h"
 #include "src/assets/AssetRefCount.h"
 #include "src/assets/GResources.h"
+#include "src/ui/UIUtil.h"
 
 #include "bench/AllocationCounter.h"
 
@@ -50,6 +52,7 @@ struct Game {
         world->GetApplication().persistentDataPath = (dir / "data").string();
         auto& root = engine::SceneObject::Create("UI Root");
         engine::SceneObject::Create("Gamepool").GetTransform().SetParent(&root.GetTransform());
+        Orvex::AssetPoolObject::SetPoolParent(&Orvex::UIUtil::GetGamePool);
         Orvex::GResources::Initalize();
         bool loaded = false;
         Orvex::GResources::LoadAssetAsync(

@@ -14,6 +14,7 @@
 #include "platform/lua/State.h"
 #include "src/core/AppFacade.h"
 #include "src/core/ManagerName.h"
+#include "src/root/Services.h"
 #include "src/script/LuaManager.h"
 
 namespace {
@@ -36,6 +37,7 @@ struct Host {
         lua->InitStart();
     }
     ~Host() { fs::remove_all(dir); }
+    Orvex::Services services;
     engine::World world;
     fs::path dir;
     Orvex::LuaManager* lua = nullptr;

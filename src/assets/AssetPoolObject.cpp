@@ -1,8 +1,15 @@
 #include "src/assets/AssetPoolObject.h"
 
-#include "src/ui/UIUtil.h"
-
 namespace Orvex {
+
+AssetPoolObject::PoolParent& AssetPoolObject::PoolParentSlot() {
+    static PoolParent parent = nullptr;
+    return parent;
+}
+
+void AssetPoolObject::SetPoolParent(PoolParent parent) {
+    PoolParentSlot() = parent;
+}
 
 AssetPoolObject::AssetPoolObject(std::string assetKey, std::string assetName)
     : AssetRefCount(std::move(assetKey)), m_BundleName(std::move(assetName)) {}
@@ -11,7 +18,8 @@ void AssetPoolObject::SetLoadObject(engine::SceneObject* go) {
     m_Asset = engine::Handle<engine::SceneObject>(go);
     if (!go) return;
     m_instanceId = go->InstanceId();
-    engine::Transform* pool = UIUtil::GetGamePool();
+    const PoolParent parent = PoolParentSlot();
+    engine::Transform* pool = parent ? parent() : nullptr;
     go->GetTransform().SetParent(pool, true);
 }
 

@@ -15,6 +15,12 @@ class AssetPoolObject final : public AssetRefCount {
 public:
     AssetPoolObject(std::string assetKey, std::string assetName);
 
+    // The node pooled instances are parked under. It is the UI's ("Gamepool" under the UI
+    // root), which sits above the asset layer, so the composition root installs the lookup;
+    // without one (or when it answers none) instances are parked at the scene's top level.
+    using PoolParent = engine::Transform* (*)();
+    static void SetPoolParent(PoolParent parent);
+
     const engine::Handle<engine::SceneObject>& asset() const { return m_Asset; }
     const std::string& bundleName() const { return m_BundleName; }
     // The instance while it exists, else null.
@@ -27,6 +33,7 @@ public:
     std::uint64_t instanceId() const { return m_instanceId; }
 
 private:
+    static PoolParent& PoolParentSlot();
     std::uint64_t m_instanceId = 0;
     engine::Handle<engine::SceneObject> m_Asset;
     std::string m_BundleName;

@@ -1,7 +1,6 @@
 #include "src/core/AppFacade.h"
 
 #include "src/core/NotiConst.h"
-#include "src/core/StartUpCommand.h"
 
 AppFacade& AppFacade::Instance() {
     // Lives to the end of the process.
@@ -15,7 +14,6 @@ AppFacade::AppFacade() {
 
 void AppFacade::InitFramework() {
     Facade::InitFramework();
-    RegisterCommand(NotiConst::START_UP, CommandType::Of<StartUpCommand>());
 }
 
 void AppFacade::StartUp() {

@@ -1,6 +1,8 @@
 #pragma once
-// The application's facade: created once, on first use, and never replaced. Its set-up
-// registers the start-up command under "StartUp"; StartUp() sends it once.
+// The application's facade: created once, on first use, and never replaced. The start-up
+// command names a manager of every subsystem, so the facade does not register it itself: the
+// composition root registers it under "StartUp" (see src/root/Services.h); StartUp() sends it
+// once.
 
 #include <mutex>
 

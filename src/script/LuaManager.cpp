@@ -14,7 +14,6 @@
 #include "src/script/LuaConst.h"
 #include "src/script/LuaFrameDriver.h"
 #include "src/script/LuaValue.h"
-#include "src/script/bind/BindAll.h"
 #include "src/util/Util.h"
 
 namespace Orvex {
@@ -35,6 +34,15 @@ std::set<std::string> ClassNamesOf(const std::string& reference) {
 }
 
 }  // namespace
+
+LuaManager::Registration& LuaManager::RegistrationSlot() {
+    static Registration registration = nullptr;
+    return registration;
+}
+
+void LuaManager::SetRegistration(Registration registration) {
+    RegistrationSlot() = registration;
+}
 
 LuaManager::LuaManager() = default;
 LuaManager::~LuaManager() = default;
@@ -59,7 +67,7 @@ void LuaManager::InitLua() {
         lua_pop(L, 2);
     }
     lua_settop(L, 0);
-    bind::BindAll(state->Types());
+    if (const Registration registration = RegistrationSlot()) registration(state->Types());
     state->Types().Finish();
     m_typeNames = ClassNamesOf(state->Types().ApiReference());
     lua = std::move(state);

@@ -17,17 +17,25 @@
 #include "platform/lua/Ref.h"
 #include "src/core/Manager.h"
 #include "src/core/Value.h"
+#include "src/util/IScriptRuntime.h"
 
 namespace lua {
+class Registry;
 class State;
-}
+}  // namespace lua
 
 namespace Orvex {
 
 class LuaFrameDriver;
 
-class LuaManager : public Manager {
+class LuaManager : public Manager, public IScriptRuntime {
 public:
+    // Registers the framework's classes for the scripts of a new runtime. The script host does
+    // not know the classes it hosts: the composition root installs the registration (the
+    // bindings library's BindAll) before the first InitLua; none registers nothing.
+    using Registration = void (*)(lua::Registry&);
+    static void SetRegistration(Registration registration);
+
     LuaManager();
     ~LuaManager() override;
 
@@ -47,12 +55,12 @@ public:
     // runtime or no such function (the miss is logged as "Lua function {0} not exists").
     // Throws lua::Error when the script raises one.
     std::optional<std::vector<Value>> CallFunction(const std::string& funcName,
-                                                   const std::vector<Value>& args);
+                                                   const std::vector<Value>& args) override;
     // The same with script values, for callers that hold them (the script-facing form).
     std::optional<std::vector<lua::Value>> CallFunctionValues(const std::string& funcName,
                                                               std::span<const lua::Value> args);
     // A full garbage collection of the runtime (nothing without one).
-    void LuaGC();
+    void LuaGC() override;
     // Stops and destroys the per-frame driver, then closes the runtime; every script handle held
     // by native code becomes inert. Without driver or runtime it does nothing, so a second call
     // is harmless. Asked for while a script is running, it is carried out at the end of the
@@ -77,6 +85,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    static Registration& RegistrationSlot();
     engine::FrameTask CloseAtFrameEnd();
     void CloseNow();
     // Logs a script error of a call that native code started, then rethrows it.

@@ -179,7 +179,8 @@ public:
     // Asks the asset layer to unload what nothing references (the hook below) and the script
     // host "LuaScriptMgr", when registered, for a full collection. Main thread.
     static void ClearMemory();
-    // Filled by the asset layer with its unload of unreferenced assets; empty to clear.
+    // The asset layer's unload of unreferenced assets, installed by the composition root (util
+    // sits below the asset layer); empty to clear, and then ClearMemory unloads nothing.
     static void SetUnloadUnusedAssetsHook(std::function<void()> hook);
     static void Log(std::string_view str);
     static void LogWarning(std::string_view str);

@@ -3,10 +3,9 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
-#include "src/assets/GResources.h"
 #include "src/core/AppFacade.h"
 #include "src/core/ManagerName.h"
-#include "src/script/LuaManager.h"
+#include "src/util/IScriptRuntime.h"
 #include "src/util/Util.h"
 
 namespace fs = std::filesystem;
@@ -29,11 +28,9 @@ bool NonEmptyDirectory(const fs::path& dir) {
 
 void Util::ClearMemory() {
     // Native memory is freed as it is released, so there is no heap of our own to collect.
-    if (const auto& unload = UnloadUnusedAssets())
-        unload();
-    else
-        GResources::UnloadUnreferencedAssets();
-    if (auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua)) lua->LuaGC();
+    if (const auto& unload = UnloadUnusedAssets()) unload();
+    if (auto* lua = AppFacade::Instance().GetManager<IScriptRuntime>(ManagerName::Lua))
+        lua->LuaGC();
 }
 
 void Util::SetUnloadUnusedAssetsHook(std::function<void()> hook) {

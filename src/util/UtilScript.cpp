@@ -1,6 +1,6 @@
 #include "src/core/AppFacade.h"
 #include "src/core/ManagerName.h"
-#include "src/script/LuaManager.h"
+#include "src/util/IScriptRuntime.h"
 #include "src/util/Util.h"
 
 namespace Orvex {
@@ -8,7 +8,7 @@ namespace Orvex {
 std::optional<std::vector<Value>> Util::CallMethod(const std::string& module,
                                                    const std::string& func,
                                                    const std::vector<Value>& args) {
-    auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+    auto* lua = AppFacade::Instance().GetManager<IScriptRuntime>(ManagerName::Lua);
     if (!lua) return std::nullopt;
     return lua->CallFunction(module + "." + func, args);
 }

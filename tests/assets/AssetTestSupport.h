@@ -21,7 +21,10 @@
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/ComponentTypes.h"
 #include "src/assets/AssetBundleManager.h"
+#include "src/assets/AssetPoolObject.h"
 #include "src/assets/GResources.h"
+#include "src/ui/UIUtil.h"
+#include "src/util/Util.h"
 #include "tests/platform/engine_bundle/BundleTestSupport.h"
 
 namespace asset_test {
@@ -92,12 +95,18 @@ protected:
         engine::SceneObject::Create("Gamepool").GetTransform().SetParent(&uiRoot->GetTransform());
         RegisterHolder(types);
         Orvex::GResources::SetComponentTypes(&types);
+        // What the composition root installs in the runner.
+        Orvex::AssetPoolObject::SetPoolParent(&Orvex::UIUtil::GetGamePool);
+        Orvex::Util::SetUnloadUnusedAssetsHook(
+            [] { Orvex::GResources::UnloadUnreferencedAssets(); });
     }
 
     void TearDown() override {
         world.reset();
         Orvex::AssetBundleManager::ResetInstance();
         Orvex::GResources::SetComponentTypes(nullptr);
+        Orvex::AssetPoolObject::SetPoolParent(nullptr);
+        Orvex::Util::SetUnloadUnusedAssetsHook(nullptr);
         Orvex::GResources::onInitalizeFinish.RemoveAllListeners();
         Orvex::GResources::unloadNotDelayCache = false;
     }

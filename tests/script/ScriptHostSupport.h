@@ -21,6 +21,7 @@
 #include "src/core/AppFacade.h"
 #include "src/core/Controller.h"
 #include "src/core/ManagerName.h"
+#include "src/root/Services.h"
 #include "src/script/ConfigManager.h"
 #include "src/script/LuaManager.h"
 
@@ -93,6 +94,7 @@ protected:
     }
     void Frames(int n) { world.RunFrames(n, 0.25); }
 
+    Services services;
     engine::World world;
     std::filesystem::path dir;
     engine::SceneObject* host = nullptr;

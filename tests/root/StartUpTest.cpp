@@ -10,9 +10,9 @@
 #include "src/core/Controller.h"
 #include "src/core/ManagerName.h"
 #include "src/core/NotiConst.h"
-#include "src/core/StartUpCommand.h"
 #include "src/launch/GameManager.h"
 #include "src/net/NetworkManager.h"
+#include "src/root/StartUpCommand.h"
 #include "src/script/ConfigManager.h"
 #include "src/sound/SoundManager.h"
 

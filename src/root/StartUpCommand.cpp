@@ -1,4 +1,4 @@
-#include "src/core/StartUpCommand.h"
+#include "src/root/StartUpCommand.h"
 
 #include "src/assets/ObjectPoolManager.h"
 #include "src/core/AppFacade.h"
