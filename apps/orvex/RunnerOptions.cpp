@@ -30,6 +30,9 @@ Options:
   --profile FILE      profile the scripts (call counts, total and self time per function; on
                       LuaJIT, samples) and write the report to FILE and folded call stacks
                       for flame graphs to FILE.folded when the script runtime closes
+  --watch SRC         development: when a script under SRC/lua changes (SRC is the game's
+                      source tree), copy it into the scripts' directory and reload that module
+                      in the running client (its OnReload function is called, if it has one)
   --help              show this text
 
 Log lines go to standard error as "[level] text".
@@ -154,6 +157,13 @@ std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             o.profile = v;
+        } else if (a == "--watch") {
+            if (!value(a, v)) return std::nullopt;
+            if (v.empty()) {
+                error = "--watch needs the game's source directory";
+                return std::nullopt;
+            }
+            o.watch = v;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;

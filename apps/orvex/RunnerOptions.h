@@ -22,6 +22,7 @@ struct RunnerOptions {
     std::vector<std::string> omit;        // start-scene objects to leave out
     std::optional<std::string> audioOut;  // WAV file the mixer writes to (none: no output)
     std::optional<std::string> profile;   // script profiler report file (none: no profiling)
+    std::optional<std::string> watch;     // game source tree whose scripts are reloaded
     bool help = false;
 };
 

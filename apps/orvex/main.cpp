@@ -33,6 +33,7 @@
 #include "src/launch/LaunchPanel.h"
 #include "src/root/Services.h"
 #include "src/script/ScriptComponentTypes.h"
+#include "src/script/ScriptWatcher.h"
 #include "src/util/Util.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +167,15 @@ int Run(const runner::RunnerOptions& options) {
         "orvex: data directory " + dataDir +
         (packageDir.empty() ? std::string(", no package") : ", package " + packageDir));
     runner::BuildStartScene(options.omit);
+    if (options.watch) {
+        auto& watcher = engine::SceneObject::Create("ScriptWatcher");
+        world.DontDestroyOnLoad(watcher);
+        try {
+            watcher.AddComponent<Orvex::ScriptWatcher>().Watch(*options.watch);
+        } catch (const std::exception& e) {
+            return StartupError(e.what());
+        }
+    }
 
     runner::LaunchScreen launchScreen(::isatty(STDERR_FILENO) == 1);
     const auto started = std::chrono::steady_clock::now();
