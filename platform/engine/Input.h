@@ -9,7 +9,19 @@
 namespace engine {
 
 namespace KeyCode {
+inline constexpr int Backspace = 8;
+inline constexpr int Tab = 9;
+inline constexpr int Return = 13;
 inline constexpr int Escape = 27;  // the back key on Android
+inline constexpr int Space = 32;
+inline constexpr int Delete = 127;
+inline constexpr int KeypadEnter = 271;
+inline constexpr int UpArrow = 273;
+inline constexpr int DownArrow = 274;
+inline constexpr int RightArrow = 275;
+inline constexpr int LeftArrow = 276;
+inline constexpr int Home = 278;
+inline constexpr int End = 279;
 }  // namespace KeyCode
 
 class InputState {

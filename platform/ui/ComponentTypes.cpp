@@ -27,6 +27,16 @@ double Number(std::string_view field, const TemplateValue& v) {
 
 // The fields every widget takes; false when `field` is not one of them.
 bool SetWidgetField(Widget& w, std::string_view field, const TemplateValue& v) {
+    if (field == "size") {
+        auto* vec = std::get_if<engine::TemplateVector>(&v);
+        if (!vec || vec->size != 2) WrongKind(field, "a vector of two numbers");
+        w.SetDimensions(static_cast<int>(vec->v[0]), static_cast<int>(vec->v[1]));
+        return true;
+    }
+    if (field == "depth") {
+        w.SetDepth(static_cast<int>(Number(field, v)));
+        return true;
+    }
     if (field != "color") return false;
     auto* c = std::get_if<engine::TemplateColor>(&v);
     if (!c) WrongKind(field, "a colour");
@@ -70,10 +80,6 @@ void RegisterComponentTypes(engine::ComponentTypeRegistry& registry) {
             if (SetWidgetField(s, field, v)) return;
             if (field == "value") {
                 s.SetValue(static_cast<float>(Number(field, v)));
-            } else if (field == "size") {
-                auto* vec = std::get_if<engine::TemplateVector>(&v);
-                if (!vec || vec->size != 2) WrongKind(field, "a vector of two numbers");
-                s.size = {static_cast<float>(vec->v[0]), static_cast<float>(vec->v[1])};
             } else {
                 UnknownField("UI.Slider", field);
             }

@@ -1,30 +1,53 @@
 #include "platform/ui/Slider.h"
 
-#include <cmath>
+#include "platform/engine/Input.h"
+#include "platform/engine/Transform.h"
+#include "platform/ui/UICamera.h"
 
 namespace ui {
 
-void Slider::SetValue(float v) {
-    if (std::isnan(v)) v = 0;
-    v = v < 0 ? 0 : (v > 1 ? 1 : v);
-    if (v == m_value) return;
-    m_value = v;
-    Touch();
-    // A listener may add listeners; iterate over what was there when the change happened.
-    const std::size_t n = m_onChange.size();
-    for (std::size_t i = 0; i < n && i < m_onChange.size(); ++i)
-        if (m_onChange[i]) m_onChange[i](m_value);
+void Slider::OnPress(bool pressed) {
+    if (pressed) FollowPointer();
 }
 
-bool Slider::RemoveAllOnChange() {
-    m_onChange.clear();
-    return true;
+void Slider::OnDrag(const engine::Vector2&) {
+    FollowPointer();
 }
 
-void Slider::CopyFrom(const Slider& other) {
-    CopyWidgetState(other);
-    m_value = other.m_value;
-    size = other.size;
+void Slider::OnKey(int key) {
+    const float step = numberOfSteps > 1 ? 1.0f / static_cast<float>(numberOfSteps - 1) : 0.1f;
+    const bool horizontal =
+        fillDirection == FillDirection::LeftToRight || fillDirection == FillDirection::RightToLeft;
+    const bool reversed =
+        fillDirection == FillDirection::RightToLeft || fillDirection == FillDirection::TopToBottom;
+    int dir = 0;
+    if (horizontal && key == engine::KeyCode::LeftArrow) dir = -1;
+    if (horizontal && key == engine::KeyCode::RightArrow) dir = 1;
+    if (!horizontal && key == engine::KeyCode::DownArrow) dir = -1;
+    if (!horizontal && key == engine::KeyCode::UpArrow) dir = 1;
+    if (dir != 0) SetValue(value() + step * static_cast<float>(reversed ? -dir : dir));
+}
+
+void Slider::FollowPointer() {
+    const engine::Vector3 local =
+        GetTransform().InverseTransformPoint(UICamera::currentTouch.worldPosition);
+    const LocalRect r = LocalBounds();
+    float v = 0;
+    switch (fillDirection) {
+        case FillDirection::LeftToRight:
+            v = (local.x - r.xMin) / r.Width();
+            break;
+        case FillDirection::RightToLeft:
+            v = (r.xMax - local.x) / r.Width();
+            break;
+        case FillDirection::BottomToTop:
+            v = (local.y - r.yMin) / r.Height();
+            break;
+        case FillDirection::TopToBottom:
+            v = (r.yMax - local.y) / r.Height();
+            break;
+    }
+    SetValue(v);
 }
 
 }  // namespace ui

@@ -1,5 +1,8 @@
 #include "platform/ui/Widget.h"
 
+#include "platform/engine/Transform.h"
+#include "platform/ui/Panel.h"
+
 namespace ui {
 
 void Widget::SetColor(const engine::Color& value) {
@@ -12,10 +15,74 @@ void Widget::SetColor(const engine::Color& value) {
     Touch();
 }
 
+void Widget::SetDimensions(int w, int h) {
+    w = w < 2 ? 2 : w;
+    h = h < 2 ? 2 : h;
+    if (w == m_width && h == m_height) return;
+    m_width = w;
+    m_height = h;
+    Touch();
+}
+
+void Widget::SetPivot(Pivot value) {
+    if (value == m_pivot) return;
+    m_pivot = value;
+    Touch();
+}
+
+engine::Vector2 Widget::PivotOffset() const {
+    const int i = static_cast<int>(m_pivot);
+    return {static_cast<float>(i % 3) * 0.5f, 1.0f - static_cast<float>(i / 3) * 0.5f};
+}
+
+void Widget::SetDepth(int value) {
+    if (value == m_depth) return;
+    m_depth = value;
+    Touch();
+}
+
+LocalRect Widget::LocalBounds() const {
+    const engine::Vector2 p = PivotOffset();
+    const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
+    return {-p.x * w, -p.y * h, (1 - p.x) * w, (1 - p.y) * h};
+}
+
+std::array<engine::Vector3, 4> Widget::LocalCorners() const {
+    const LocalRect r = LocalBounds();
+    return {engine::Vector3(r.xMin, r.yMin, 0), engine::Vector3(r.xMin, r.yMax, 0),
+            engine::Vector3(r.xMax, r.yMax, 0), engine::Vector3(r.xMax, r.yMin, 0)};
+}
+
+std::array<engine::Vector3, 4> Widget::WorldCorners() const {
+    auto corners = LocalCorners();
+    const engine::Transform& t = GetTransform();
+    for (auto& c : corners) c = t.TransformPoint(c);
+    return corners;
+}
+
+const DrawCall* Widget::drawCall() const {
+    Panel* panel = m_drawPanel.Get();
+    if (!panel || m_drawCallSerial == 0 || panel->DrawSerial() != m_drawCallSerial) return nullptr;
+    const auto& calls = panel->DrawCalls();
+    if (m_drawCallIndex < 0 || m_drawCallIndex >= static_cast<int>(calls.size())) return nullptr;
+    return &calls[static_cast<std::size_t>(m_drawCallIndex)];
+}
+
+void Widget::NoteDrawCall(Panel& panel, unsigned long long serial, int index) {
+    m_drawPanel = engine::Handle<Panel>(&panel);
+    m_drawCallSerial = serial;
+    m_drawCallIndex = index;
+}
+
 void Widget::CopyWidgetState(const Widget& from) {
+    CopyRectState(from);
     m_color = from.m_color;
     original_color = from.original_color;
     set_original_color = from.set_original_color;
+    m_width = from.m_width;
+    m_height = from.m_height;
+    m_pivot = from.m_pivot;
+    m_depth = from.m_depth;
     Touch();
 }
 

@@ -7,13 +7,15 @@ namespace engine {
 
 namespace {
 
-constexpr std::array<std::pair<AssetType, std::string_view>, 6> kTypeNames{{
+constexpr std::array<std::pair<AssetType, std::string_view>, 8> kTypeNames{{
     {AssetType::SceneTemplate, "scene"},
     {AssetType::Texture, "texture"},
     {AssetType::AudioClip, "audio"},
     {AssetType::Text, "text"},
     {AssetType::Material, "material"},
     {AssetType::BundleManifest, "manifest"},
+    {AssetType::Atlas, "atlas"},
+    {AssetType::Font, "font"},
 }};
 
 }  // namespace

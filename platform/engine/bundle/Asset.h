@@ -15,9 +15,19 @@
 
 namespace engine {
 
-enum class AssetType { SceneTemplate, Texture, AudioClip, Text, Material, BundleManifest };
+enum class AssetType {
+    SceneTemplate,
+    Texture,
+    AudioClip,
+    Text,
+    Material,
+    BundleManifest,
+    Atlas,
+    Font
+};
 
-// "scene", "texture", "audio", "text", "material", "manifest": the names used in bundle indexes.
+// "scene", "texture", "audio", "text", "material", "manifest", "atlas", "font": the names used in
+// bundle indexes.
 std::string_view AssetTypeName(AssetType type);
 // The type of one of the names above; empty for any other text.
 std::optional<AssetType> ParseAssetType(std::string_view name);

@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include "platform/engine/bundle/AssetKey.h"
+#include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/AudioClip.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/BundleManifest.h"
 #include "platform/engine/bundle/BundleOpenRequest.h"
+#include "platform/engine/bundle/FontAsset.h"
 #include "platform/engine/bundle/Material.h"
 #include "platform/engine/bundle/SceneTemplate.h"
 #include "platform/engine/bundle/TextAsset.h"
@@ -177,6 +179,12 @@ std::shared_ptr<Asset> Bundle::LoadAsset(std::string_view name) {
         case AssetType::Material:
             asset = std::make_shared<Material>(
                 entry->name, MaterialDescription::Parse(data, source, entry->name));
+            break;
+        case AssetType::Atlas:
+            asset = Atlas::Decode(entry->name, data, source);
+            break;
+        case AssetType::Font:
+            asset = std::make_shared<FontAsset>(entry->name, std::move(data));
             break;
         case AssetType::BundleManifest:
             asset = std::make_shared<BundleManifest>(entry->name,

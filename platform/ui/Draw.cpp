@@ -1,0 +1,137 @@
+#include "platform/ui/Draw.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/engine/SceneObject.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/UIRoot.h"
+#include "platform/ui/Widget.h"
+
+namespace ui {
+
+namespace {
+
+struct Group {
+    Panel* panel = nullptr;  // null for the root's own group
+    int parent = -1;
+    int depth = 0;
+    int order = 0;
+    float alpha = 1;
+    bool clips = false;
+    display::Rect clip;
+    std::vector<std::pair<Widget*, int>> widgets;  // with their hierarchy order
+};
+
+display::Rect Intersect(const display::Rect& a, const display::Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+bool Overlaps(const display::Rect& a, const display::Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+class Collector {
+public:
+    Collector(UIRoot& root, std::vector<Group>& groups) : m_root(root), m_groups(groups) {}
+
+    void Walk(engine::SceneObject& object, int group) {
+        if (!object.ActiveInHierarchy()) return;
+        if (auto* panel = object.GetComponent<Panel>(); panel && panel->IsActiveAndEnabled()) {
+            Group g;
+            g.panel = panel;
+            g.parent = group;
+            g.depth = panel->depth();
+            g.order = static_cast<int>(m_groups.size());
+            g.alpha = panel->alpha() * m_groups[static_cast<std::size_t>(group)].alpha;
+            const Group& up = m_groups[static_cast<std::size_t>(group)];
+            if (panel->clipping() != Clipping::None) {
+                const auto corners = panel->worldCorners();
+                const engine::Vector2 a = m_root.WorldToScreen(corners[1]);
+                const engine::Vector2 b = m_root.WorldToScreen(corners[3]);
+                g.clip = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                          std::abs(b.y - a.y)};
+                if (up.clips) g.clip = Intersect(g.clip, up.clip);
+                g.clips = true;
+            } else if (up.clips) {
+                g.clip = up.clip;
+                g.clips = true;
+            }
+            m_groups.push_back(std::move(g));
+            group = static_cast<int>(m_groups.size()) - 1;
+        }
+        for (auto& c : object.Components()) {
+            auto* w = dynamic_cast<Widget*>(c.get());
+            if (w && w->IsAlive() && w->IsActiveAndEnabled())
+                m_groups[static_cast<std::size_t>(group)].widgets.emplace_back(w, m_order++);
+        }
+        for (engine::Transform* child : object.GetTransform().Children())
+            Walk(child->GetSceneObject(), group);
+    }
+
+private:
+    UIRoot& m_root;
+    std::vector<Group>& m_groups;
+    int m_order = 0;
+};
+
+}  // namespace
+
+DrawStats Draw(UIRoot& root, display::DrawList& list) {
+    list.Clear();
+    DrawStats stats;
+    std::vector<Group> groups(1);
+    Collector(root, groups).Walk(root.GetSceneObject(), 0);
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return groups[a].depth < groups[b].depth;
+    });
+
+    Painter painter(list, &root);
+    int queue = 3000;
+    for (std::size_t gi : order) {
+        Group& g = groups[gi];
+        if (g.panel && g.panel->renderQueue == RenderQueueMode::StartAt)
+            queue = g.panel->startingRenderQueue;
+        std::vector<DrawCall> scratch;
+        std::vector<DrawCall>& calls = g.panel ? g.panel->MutableDrawCalls() : scratch;
+        calls.clear();
+        const unsigned long long serial = g.panel ? g.panel->NextDrawSerial() : 0;
+        if (g.panel || !g.widgets.empty()) ++stats.panels;
+        if (g.widgets.empty()) continue;
+        std::stable_sort(g.widgets.begin(), g.widgets.end(), [](const auto& a, const auto& b) {
+            return a.first->depth() < b.first->depth();
+        });
+        if (g.clips) list.PushClip(g.clip);
+        for (auto& [w, index] : g.widgets) {
+            w->PrepareDraw();
+            painter.Begin(*w, w->alpha() * g.alpha);
+            if (g.clips && !Overlaps(painter.ToScreen(w->LocalBounds()), g.clip)) continue;
+            auto texture = w->mainTexture();
+            std::string key = w->MaterialKey();
+            if (calls.empty() || calls.back().materialKey != key ||
+                calls.back().texture != texture) {
+                DrawCall& call = calls.emplace_back();
+                call.renderQueue = queue++;
+                call.materialKey = std::move(key);
+                call.texture = std::move(texture);
+                call.firstItem = list.Items().size();
+            }
+            DrawCall& call = calls.back();
+            call.widgets.emplace_back(w);
+            if (g.panel) w->NoteDrawCall(*g.panel, serial, static_cast<int>(calls.size()) - 1);
+            w->Fill(painter);
+            call.itemCount = list.Items().size() - call.firstItem;
+            ++stats.widgets;
+        }
+        if (g.clips) list.PopClip();
+        stats.drawCalls += static_cast<int>(calls.size());
+    }
+    return stats;
+}
+
+}  // namespace ui

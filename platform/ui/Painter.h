@@ -1,0 +1,51 @@
+#pragma once
+// What a widget draws with: turns rectangles of the widget's local space into draw-list items in
+// the virtual screen (top left origin, y down), applying the widget's placement relative to the
+// UI root and the alpha of the widget and its panels. A rotated widget is drawn as the bounding
+// box of its rotated rectangles: the draw list has axis-aligned quads only.
+
+#include <memory>
+
+#include "platform/display/DrawList.h"
+#include "platform/engine/Math.h"
+#include "platform/ui/Widget.h"
+
+namespace ui {
+
+class UIRoot;
+
+class Painter {
+public:
+    Painter(display::DrawList& list, const UIRoot* root) : m_list(list), m_root(root) {}
+
+    // Prepares for one widget; `alpha` is the product of the alphas above the widget's colour.
+    void Begin(const Widget& widget, float alpha);
+
+    // The colour with the alpha of the widget and its panels applied.
+    engine::Color Tint(const engine::Color& c) const { return {c.r, c.g, c.b, c.a * m_alpha}; }
+    // How many screen pixels one local unit is, vertically (text sizes scale with it).
+    float Scale() const { return m_scaleY; }
+
+    display::Rect ToScreen(const LocalRect& r) const;
+    engine::Vector2 PointToScreen(float x, float y) const;
+
+    // Colours are tinted here.
+    void Solid(const LocalRect& r, const engine::Color& c);
+    void Textured(const LocalRect& r, const std::shared_ptr<const engine::Texture>& texture,
+                  const display::Rect& source, const engine::Color& c);
+    // A text run whose line box starts at the local point (left, top); the caller fills in text,
+    // font and the rest, and tints its colours with Tint.
+    display::TextRun& Text(float left, float top);
+
+    display::DrawList& List() { return m_list; }
+
+private:
+    display::DrawList& m_list;
+    const UIRoot* m_root;
+    // Local to root space: origin + x * ax + y * ay.
+    engine::Vector3 m_origin, m_ax, m_ay;
+    float m_scaleY = 1;
+    float m_alpha = 1;
+};
+
+}  // namespace ui

@@ -1,0 +1,253 @@
+// Drawing the UI into a draw list: placement in the virtual screen, panel and depth order,
+// batching into draw calls with render queues, clipping, and the sprite kinds.
+
+#include <gtest/gtest.h>
+
+#include "UITestSupport.h"
+#include "platform/engine/Log.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Sprite.h"
+
+namespace ui {
+namespace {
+
+using Kind = display::DrawItem::Kind;
+using test::UIFixture;
+
+std::vector<Kind> Kinds(const display::DrawList& list) {
+    std::vector<Kind> kinds;
+    for (const auto& item : list.Items()) kinds.push_back(item.kind);
+    return kinds;
+}
+
+TEST(DrawTest, RootSpaceMapsToTheTopLeftVirtualScreen) {
+    UIFixture ui;
+    // The launch screen's shape: a bar below the middle and a line of text above it.
+    auto& bar = ui.Object("slider", 0, -120).AddComponent<Slider>();
+    bar.SetDimensions(480, 24);
+    bar.SetValue(0.5f);
+    auto& label = ui.Object("des", 0, -80).AddComponent<Label>();
+    label.SetText("ab");  // 2 x 10 wide with the estimate at size 20
+    // Scaled twice by its parent, pivot at its top left.
+    auto& scaled = ui.Object("scaled", 100, 100);
+    scaled.GetTransform().SetLocalScale({2, 2, 1});
+    auto& box = ui.Object("box", 10, 0, &scaled).AddComponent<Slider>();
+    box.SetPivot(Pivot::TopLeft);
+    box.SetDimensions(50, 10);
+
+    Draw(ui.root, ui.list);
+    // The box's value is 0: its background only.
+    ASSERT_EQ(Kinds(ui.list),
+              (std::vector<Kind>{Kind::SolidQuad, Kind::SolidQuad, Kind::Text, Kind::SolidQuad}));
+    const auto& items = ui.list.Items();
+    EXPECT_EQ(items[0].dest, (display::Rect{260, 408, 480, 24}));  // background
+    EXPECT_EQ(items[1].dest, (display::Rect{260, 408, 240, 24}));  // the filled half
+    const display::TextRun& run = ui.list.TextAt(items[2].text);
+    EXPECT_EQ(run.text, "ab");
+    EXPECT_EQ(run.origin, (engine::Vector2{490, 370}));
+    EXPECT_EQ(run.size, 20);
+    // (100 + 2 * 10, 100) in root space is (620, 200) on screen; the box grows right and down.
+    EXPECT_EQ(items[3].dest, (display::Rect{620, 200, 100, 20}));
+}
+
+TEST(DrawTest, AlphaOfPanelsAndWidgetsMultipliesIntoTheColour) {
+    UIFixture ui;
+    auto& panelObject = ui.Object("panel");
+    panelObject.AddComponent<Panel>().SetAlpha(0.5f);
+    auto& bar = ui.Object("bar", 0, 0, &panelObject).AddComponent<ProgressBar>();
+    bar.SetColor({1, 0, 0, 0.8f});
+    bar.SetAlpha(0.5f);
+    bar.SetValue(1);
+    Draw(ui.root, ui.list);
+    ASSERT_EQ(ui.list.Items().size(), 2u);
+    EXPECT_FLOAT_EQ(ui.list.Items()[1].tint.a, 0.8f * 0.5f * 0.5f);
+}
+
+TEST(DrawTest, PanelsDrawByDepthAndBatchConsecutiveWidgetsOfOneMaterial) {
+    UIFixture ui;
+    auto atlas = test::MakeAtlas("Common", 64, 64, {{"a", 0, 0, 8, 8}, {"b", 8, 0, 8, 8}});
+    auto sprite = [&](const char* name, int depth, engine::SceneObject& parent) -> Sprite& {
+        auto& s = ui.Object(name, 0, 0, &parent).AddComponent<Sprite>();
+        s.SetAtlas(atlas);
+        s.SetSpriteName("a");
+        s.SetDepth(depth);
+        return s;
+    };
+    auto& front = ui.Object("front");
+    front.AddComponent<Panel>().SetDepth(1);
+    auto& back = ui.Object("back");
+    back.AddComponent<Panel>().SetDepth(0);
+    Sprite& s2 = sprite("s2", 2, front);
+    Sprite& s0 = sprite("s0", 0, front);
+    auto& label = ui.Object("label", 0, 0, &front).AddComponent<Label>();
+    label.SetText("x");
+    label.SetDepth(1);
+    Sprite& s1 = sprite("s1", 1, front);  // depth 1 like the label, but after it in the hierarchy
+    Sprite& behind = sprite("behind", 5, back);
+
+    const DrawStats stats = Draw(ui.root, ui.list);
+    EXPECT_EQ(stats.drawCalls, 4);
+    const auto& backCalls = back.GetComponent<Panel>()->DrawCalls();
+    const auto& frontCalls = front.GetComponent<Panel>()->DrawCalls();
+    ASSERT_EQ(backCalls.size(), 1u);
+    ASSERT_EQ(frontCalls.size(), 3u);
+    // The back panel is drawn first whatever its widgets' depths.
+    EXPECT_EQ(backCalls[0].renderQueue, 3000);
+    EXPECT_EQ(frontCalls[0].renderQueue, 3001);
+    EXPECT_EQ(frontCalls[1].renderQueue, 3002);
+    EXPECT_EQ(frontCalls[2].renderQueue, 3003);
+    EXPECT_EQ(frontCalls[0].widgets.size(), 1u);  // s0
+    EXPECT_EQ(frontCalls[1].materialKey, "font:");
+    EXPECT_EQ(frontCalls[2].widgets.size(), 2u);  // s1 and s2 share one
+    EXPECT_EQ(frontCalls[2].texture, atlas->Page());
+    EXPECT_EQ(s0.drawCall()->renderQueue, 3001);
+    EXPECT_EQ(s1.drawCall(), s2.drawCall());
+    EXPECT_EQ(behind.drawCall()->renderQueue, 3000);
+    EXPECT_EQ(label.drawCall()->renderQueue, 3002);
+    // The draw list follows the same order, each call's items in one run.
+    EXPECT_EQ(ui.list.Items()[frontCalls[1].firstItem].kind, Kind::Text);
+    EXPECT_EQ(frontCalls[2].itemCount, 2u);
+
+    // A panel may start its numbering anew.
+    front.GetComponent<Panel>()->renderQueue = RenderQueueMode::StartAt;
+    front.GetComponent<Panel>()->startingRenderQueue = 4000;
+    Draw(ui.root, ui.list);
+    EXPECT_EQ(s0.drawCall()->renderQueue, 4000);
+    // A widget that is no longer drawn has no draw call.
+    s0.SetEnabled(false);
+    Draw(ui.root, ui.list);
+    EXPECT_EQ(s0.drawCall(), nullptr);
+}
+
+TEST(DrawTest, ClippingPanelClipsItsWidgetsAndSkipsThoseOutside) {
+    UIFixture ui;
+    auto& panelObject = ui.Object("panel", 100, 0);
+    auto& panel = panelObject.AddComponent<Panel>();
+    panel.SetClipping(Clipping::Rect);
+    panel.SetBaseClipRegion({0, 0, 100, 80});
+    auto bar = [&](const char* name, float x) {
+        auto& b = ui.Object(name, x, 0, &panelObject).AddComponent<ProgressBar>();
+        b.SetDimensions(40, 20);
+        return &b;
+    };
+    bar("inside", 0);
+    bar("across", 60);  // from 40 to 80: half inside
+    bar("outside", 200);
+    // Panel at x 100: the region spans 50..150 across and -40..40 up, i.e. (550, 260) to
+    // (650, 340) on screen.
+    DrawStats stats = Draw(ui.root, ui.list);
+    EXPECT_EQ(stats.widgets, 2);
+    // Empty bars: one background quad each.
+    ASSERT_EQ(Kinds(ui.list),
+              (std::vector<Kind>{Kind::PushClip, Kind::SolidQuad, Kind::SolidQuad, Kind::PopClip}));
+    EXPECT_EQ(ui.list.Items()[0].dest, (display::Rect{550, 260, 100, 80}));
+
+    // The clip offset moves the region within the panel, and tells who listens.
+    int moved = 0;
+    panel.onClipMove = [&](Panel&) { ++moved; };
+    panel.SetClipOffset({200, 0});
+    panel.SetClipOffset({200, 0});
+    EXPECT_EQ(moved, 1);
+    stats = Draw(ui.root, ui.list);
+    EXPECT_EQ(stats.widgets, 1);  // only "outside" now
+    EXPECT_EQ(ui.list.Items()[0].dest, (display::Rect{750, 260, 100, 80}));
+    const auto corners = panel.worldCorners();
+    EXPECT_EQ(corners[0], (engine::Vector3{250, -40, 0}));
+    EXPECT_EQ(corners[2], (engine::Vector3{350, 40, 0}));
+}
+
+TEST(DrawTest, SpriteKindsCutTheirRegion) {
+    UIFixture ui;
+    auto atlas = test::MakeAtlas("Kinds", 64, 64, {{"frame", 10, 20, 30, 30, 5, 6, 7, 8}});
+    auto& s = ui.Object("s").AddComponent<Sprite>();
+    s.SetAtlas(atlas);
+    s.SetSpriteName("frame");
+    s.SetPivot(Pivot::BottomLeft);  // bottom left corner at (500, 300) on screen
+    s.MakePixelPerfect();
+    EXPECT_EQ(s.width(), 30);
+    EXPECT_EQ(s.height(), 30);
+
+    struct Case {
+        SpriteType type;
+        SpriteFill fill;
+        bool invert;
+        float amount;
+        std::vector<display::Rect> dest, source;
+    };
+    const std::vector<Case> cases = {
+        {SpriteType::Simple,
+         SpriteFill::Horizontal,
+         false,
+         1,
+         {{500, 200, 100, 100}},
+         {{10, 20, 30, 30}}},
+        {SpriteType::Filled,
+         SpriteFill::Horizontal,
+         false,
+         0.5f,
+         {{500, 200, 50, 100}},
+         {{10, 20, 15, 30}}},
+        {SpriteType::Filled,
+         SpriteFill::Horizontal,
+         true,
+         0.5f,
+         {{550, 200, 50, 100}},
+         {{25, 20, 15, 30}}},
+        // From the bottom: the lower rows of the source, which come last from the top.
+        {SpriteType::Filled,
+         SpriteFill::Vertical,
+         false,
+         0.25f,
+         {{500, 275, 100, 25}},
+         {{10, 42.5f, 30, 7.5f}}},
+        {SpriteType::Filled, SpriteFill::Vertical, false, 0, {}, {}},
+    };
+    s.SetDimensions(100, 100);
+    for (const Case& c : cases) {
+        s.SetType(c.type);
+        s.SetFillDirection(c.fill);
+        s.SetInvert(c.invert);
+        s.SetFillAmount(c.amount);
+        Draw(ui.root, ui.list);
+        ASSERT_EQ(ui.list.Items().size(), c.dest.size());
+        for (std::size_t i = 0; i < c.dest.size(); ++i) {
+            EXPECT_EQ(ui.list.Items()[i].dest, c.dest[i]);
+            EXPECT_EQ(ui.list.Items()[i].source, c.source[i]);
+        }
+    }
+
+    // Nine slices: corners keep the border sizes, the middle stretches.
+    s.SetType(SpriteType::Sliced);
+    Draw(ui.root, ui.list);
+    ASSERT_EQ(ui.list.Items().size(), 9u);
+    EXPECT_EQ(ui.list.Items()[0].dest, (display::Rect{500, 200, 5, 7}));  // top left
+    EXPECT_EQ(ui.list.Items()[0].source, (display::Rect{10, 20, 5, 7}));
+    EXPECT_EQ(ui.list.Items()[4].dest, (display::Rect{505, 207, 89, 85}));  // middle
+    EXPECT_EQ(ui.list.Items()[8].dest, (display::Rect{594, 292, 6, 8}));    // bottom right
+    EXPECT_EQ(ui.list.Items()[8].source, (display::Rect{34, 42, 6, 8}));
+    s.fillCenter = false;
+    Draw(ui.root, ui.list);
+    EXPECT_EQ(ui.list.Items().size(), 8u);
+}
+
+TEST(DrawTest, UnknownSpriteNameDrawsNothingAndWarnsOncePerName) {
+    engine::LogCapture log;
+    UIFixture ui;
+    auto atlas = test::MakeAtlas("Icons", 16, 16, {{"ok", 0, 0, 16, 16}});
+    for (const char* name : {"a", "b"}) {
+        auto& s = ui.Object(name).AddComponent<Sprite>();
+        s.SetAtlas(atlas);
+        s.SetSpriteName("missing_icon");
+    }
+    Draw(ui.root, ui.list);
+    Draw(ui.root, ui.list);
+    EXPECT_TRUE(ui.list.Items().empty());
+    EXPECT_EQ(log.Lines(),
+              (std::vector<engine::LogCapture::Line>{
+                  {engine::LogLevel::Warning, "sprite missing_icon is not in atlas Icons"}}));
+}
+
+}  // namespace
+}  // namespace ui
