@@ -5,7 +5,9 @@
 #include <map>
 #include <set>
 
+#include "apps/orvex-pack/AtlasPacker.h"
 #include "platform/engine/bundle/AssetKey.h"
+#include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/AudioClip.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/BundleManifest.h"
@@ -112,11 +114,13 @@ constexpr TypeRule kTypeRules[] = {
     {".json", AssetType::Text, true},
     {".bytes", AssetType::Text, true},
     {".mat", AssetType::Material, true},
+    {".ttf", AssetType::Font, true},
+    {".otf", AssetType::Font, true},
 };
 
 // Reads and checks one asset source, noting the paths it references.
 void Load(SourceAsset& asset) {
-    asset.bytes = ReadFile(asset.file);
+    if (asset.type != AssetType::Atlas) asset.bytes = ReadFile(asset.file);
     const std::string source = asset.file.string();
     try {
         switch (asset.type) {
@@ -135,6 +139,17 @@ void Load(SourceAsset& asset) {
             case AssetType::AudioClip:
                 engine::AudioClip::Decode(asset.name, asset.bytes, source);
                 break;
+            case AssetType::Atlas:
+                engine::Atlas::Decode(asset.name, asset.bytes, source);
+                break;
+            case AssetType::Font: {
+                // TrueType, OpenType (CFF) or a collection.
+                const std::string_view magic = std::string_view(asset.bytes).substr(0, 4);
+                if (magic != std::string_view("\0\1\0\0", 4) && magic != "OTTO" &&
+                    magic != "true" && magic != "ttcf")
+                    throw PackError(source + ": not a TrueType or OpenType font");
+                break;
+            }
             case AssetType::Text:
             case AssetType::BundleManifest:
                 break;
@@ -190,16 +205,38 @@ private:
     void CollectAssets() {
         const fs::path root = m_options.source / "assets";
         if (!fs::exists(root)) return;
+        struct AtlasSource {
+            fs::path folder;
+            std::vector<std::pair<std::string, fs::path>> images;
+            fs::path borders;
+        };
+        std::map<std::string, AtlasSource> atlases;  // by the folder's relative path
         for (auto& [relative, file] : ListFiles(root)) {
             std::string extension = engine::AsciiLower(file.extension().string());
+            // Files of a "<Name>.atlas" folder become sprites of one atlas asset "<Name>".
+            if (const std::size_t at = relative.find(".atlas/"); at != std::string::npos) {
+                AtlasSource& atlas = atlases[relative.substr(0, at + 6)];
+                atlas.folder = root / relative.substr(0, at + 6);
+                const std::string inside = relative.substr(at + 7);
+                if (inside == "borders.txt") {
+                    atlas.borders = file;
+                } else if (extension == ".png" && inside.find('/') == std::string::npos) {
+                    atlas.images.emplace_back(file.stem().string(), file);
+                } else {
+                    throw PackError(file.string() +
+                                    ": an atlas folder holds PNG images and borders.txt only");
+                }
+                continue;
+            }
             const TypeRule* rule = nullptr;
             for (const auto& r : kTypeRules) {
                 if (r.extension == extension) rule = &r;
             }
             if (!rule) {
-                throw PackError(
-                    file.string() + ": unknown asset type '" + extension +
-                    "' (expected .prefab, .png, .wav, .ogg, .txt, .json, .bytes or .mat)");
+                throw PackError(file.string() + ": unknown asset type '" + extension +
+                                "' (expected .prefab, .png, .wav, .ogg, .txt, .json, .bytes, .mat, "
+                                ".ttf or .otf, "
+                                "or PNG images in a <Name>.atlas folder)");
             }
             SourceAsset asset;
             asset.file = file;
@@ -210,6 +247,21 @@ private:
             asset.compress = rule->compress;
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, file);
+            Load(asset);
+            m_assets.emplace(std::move(key), std::move(asset));
+        }
+        for (auto& [relative, atlas] : atlases) {
+            SourceAsset asset;
+            asset.file = atlas.folder;
+            asset.requestPath = relative.substr(0, relative.size() - 6);
+            asset.name = engine::AssetNameOf(asset.requestPath);
+            if (asset.name.empty())
+                throw PackError(atlas.folder.string() + ": atlas without a name");
+            asset.type = AssetType::Atlas;
+            asset.compress = false;  // a PNG page and a few lines of text
+            asset.bytes = PackAtlas(atlas.folder, std::move(atlas.images), atlas.borders);
+            std::string key = engine::AssetKeyOf(asset.requestPath);
+            AddKey(key, atlas.folder);
             Load(asset);
             m_assets.emplace(std::move(key), std::move(asset));
         }
