@@ -1,11 +1,13 @@
 // Stepping 10,000 running tweens of local positions against a plain loop that computes the same
 // eased values and writes the same positions, in the same run. The tweens loop for ever (Yoyo),
-// so every step is a step of a running tween; allocations per step come from a counting
-// operator new.
+// so every step is a step of a running tween; each has a length of its own, so each keeps its
+// own clock, in the baseline too. Allocations per step come from a counting operator new.
+// TWEENS=n in the environment changes the count (to tell cache effects from work per tween).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/engine/SceneObject.h"
@@ -16,9 +18,12 @@
 
 namespace {
 
-constexpr int kTweens = 10'000;
+int kTweens = 10'000;
 constexpr double kStep = 1.0 / 60.0;
-constexpr float kDuration = 1.5f;
+
+float Duration(int i) {
+    return 1.0f + 0.1f * static_cast<float>(i % 7);
+}
 
 struct Scene {
     engine::World world;
@@ -41,7 +46,7 @@ void BM_TweenStep(benchmark::State& state) {
     // the rest of the frame loop is not measured.
     tween::TweenManager& manager = tween::TweenManager::Current();
     for (int i = 0; i < kTweens; ++i)
-        tween::Tweens::LocalMove(*scene.transforms[i], scene.ends[i], kDuration)
+        tween::Tweens::LocalMove(*scene.transforms[i], scene.ends[i], Duration(i))
             ->SetEase(tween::Ease::OutQuad)
             .SetLoops(-1, tween::LoopType::Yoyo);
     manager.Update(kStep, kStep);  // every tween reads its start value
@@ -52,22 +57,25 @@ void BM_TweenStep(benchmark::State& state) {
     state.counters["running"] = static_cast<double>(manager.TotalPlaying());
 }
 
-// Baseline: the same curve, loop mode and writes, with the state in plain arrays.
+// Baseline: the same clocks, curve, loop mode and writes, with the state in plain arrays.
 void BM_PlainLoop(benchmark::State& state) {
     Scene scene;
     std::vector<engine::Vector3> starts, changes;
+    std::vector<double> elapsed(kTweens, kStep);
+    std::vector<double> durations;
     for (int i = 0; i < kTweens; ++i) {
         starts.push_back(scene.transforms[i]->LocalPosition());
         changes.push_back(scene.ends[i] - starts.back());
+        durations.push_back(Duration(i));
     }
-    double elapsed = kStep;
     const long long before = g_allocations.load();
     for (auto _ : state) {
-        elapsed += kStep;
-        const int cycle = static_cast<int>(std::floor(elapsed / kDuration));
-        float p = static_cast<float>((elapsed - cycle * kDuration) / kDuration);
-        if (cycle % 2 == 1) p = 1 - p;
         for (int i = 0; i < kTweens; ++i) {
+            elapsed[i] += kStep;
+            const double d = durations[i];
+            const int cycle = static_cast<int>(elapsed[i] / d);
+            float p = static_cast<float>((elapsed[i] - cycle * d) / d);
+            if (cycle % 2 == 1) p = 1 - p;
             const float k = tween::Evaluate(tween::Ease::OutQuad, p);
             scene.transforms[i]->SetLocalPosition(starts[i] + changes[i] * k);
         }
@@ -85,4 +93,8 @@ BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* n = std::getenv("TWEENS")) kTweens = std::atoi(n);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+}

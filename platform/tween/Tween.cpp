@@ -7,6 +7,86 @@
 
 namespace tween {
 
+inline void Tween::MoveTo(double position, bool fireCallbacks, bool forceEnd) {
+    const bool forever = m_loops < 0;
+    bool ends = forceEnd;
+    int cycle = 0;
+    double time = position;
+    if (!ends) {
+        if (m_duration <= 0) {
+            // A zero-length tween plays once, even when asked to loop for ever.
+            ends = true;
+        } else {
+            cycle = static_cast<int>(position * m_inverseDuration);
+            time = position - static_cast<double>(cycle) * m_duration;
+            // The product with the inverse may land a hair on the wrong side of a cycle's end.
+            if (time < 0) {
+                --cycle;
+                time += m_duration;
+            } else if (time >= m_duration) {
+                ++cycle;
+                time -= m_duration;
+            }
+            ends = !forever && position >= static_cast<double>(m_duration) * m_loops - 1e-9;
+        }
+    }
+    if (ends) {
+        cycle = forever ? 0 : m_loops - 1;
+        time = m_duration;
+        position = static_cast<double>(m_duration) * (forever ? 1 : m_loops);
+    }
+    const int before = m_completedLoops;
+    const int after = ends ? (forever ? before + 1 : m_loops) : cycle;
+    m_position = position;
+    m_completedLoops = after;
+    Render(time, cycle);
+    if (!fireCallbacks) return;
+    if (m_hasUpdateCallbacks) {
+        CallGuarded(m_calls->onUpdate);
+        for (int i = before; i < after && m_active && m_calls; ++i)
+            CallGuarded(m_calls->onStepComplete);
+    }
+    if (ends && m_active) {
+        // Ended before the completion runs, so that a completion that starts a new tween on the
+        // same target, or kills the target's tweens, does not see this one as running.
+        Callback onComplete = m_calls ? std::move(m_calls->onComplete) : Callback{};
+        Finish(true);
+        if (onComplete) {
+            ++m_callDepth;
+            try {
+                onComplete();
+            } catch (...) {
+                --m_callDepth;
+                ReleaseCallbacks();
+                throw;
+            }
+            --m_callDepth;
+            ReleaseCallbacks();
+        }
+    }
+}
+
+inline bool Tween::Advance(double dt) {
+    if (!m_active) return false;
+    if (!TargetAlive()) {
+        Finish(false);
+        return false;
+    }
+    if (m_paused) return true;
+    if (m_delayLeft > 0) {
+        m_delayLeft -= dt;
+        if (m_delayLeft > 0) return true;
+        dt = -m_delayLeft;
+        m_delayLeft = 0;
+    }
+    if (!m_started) {
+        m_started = true;
+        Startup();
+    }
+    MoveTo(m_position + dt, true);
+    return m_active;
+}
+
 Tween::~Tween() {
     if (m_manager) m_manager->Unlink(*this);
 }
@@ -106,78 +186,6 @@ void Tween::Finish(bool completed) {
     ReleaseCallbacks();
 }
 
-bool Tween::Advance(double dt) {
-    if (!m_active) return false;
-    if (!TargetAlive()) {
-        Finish(false);
-        return false;
-    }
-    if (m_paused) return true;
-    if (m_delayLeft > 0) {
-        m_delayLeft -= dt;
-        if (m_delayLeft > 0) return true;
-        dt = -m_delayLeft;
-        m_delayLeft = 0;
-    }
-    if (!m_started) {
-        m_started = true;
-        Startup();
-    }
-    MoveTo(m_position + dt, true);
-    return m_active;
-}
-
-void Tween::MoveTo(double position, bool fireCallbacks, bool forceEnd) {
-    const bool forever = m_loops < 0;
-    bool ends = forceEnd;
-    int cycle = 0;
-    double time = position;
-    if (!ends) {
-        if (m_duration <= 0) {
-            // A zero-length tween plays once, even when asked to loop for ever.
-            ends = true;
-        } else {
-            cycle = static_cast<int>(position / m_duration);
-            time = position - static_cast<double>(cycle) * m_duration;
-            ends = !forever && position >= static_cast<double>(m_duration) * m_loops - 1e-9;
-        }
-    }
-    if (ends) {
-        cycle = forever ? 0 : m_loops - 1;
-        time = m_duration;
-        position = static_cast<double>(m_duration) * (forever ? 1 : m_loops);
-    }
-    const int before = m_completedLoops;
-    const int after = ends ? (forever ? before + 1 : m_loops) : cycle;
-    m_position = position;
-    m_completedLoops = after;
-    Render(time, cycle);
-    if (!fireCallbacks) return;
-    if (m_hasUpdateCallbacks) {
-        CallGuarded(m_calls->onUpdate);
-        for (int i = before; i < after && m_active && m_calls; ++i)
-            CallGuarded(m_calls->onStepComplete);
-    }
-    if (ends && m_active) {
-        // Ended before the completion runs, so that a completion that starts a new tween on the
-        // same target, or kills the target's tweens, does not see this one as running.
-        Callback onComplete = m_calls ? std::move(m_calls->onComplete) : Callback{};
-        Finish(true);
-        if (onComplete) {
-            ++m_callDepth;
-            try {
-                onComplete();
-            } catch (...) {
-                --m_callDepth;
-                ReleaseCallbacks();
-                throw;
-            }
-            --m_callDepth;
-            ReleaseCallbacks();
-        }
-    }
-}
-
 void Tween::Seek(double time) {
     // Before its delay a child shows its start value only once it has started.
     double position = time - m_delay;
@@ -236,6 +244,51 @@ void Tween::Restart(bool includeDelay) {
         OnRestart();
         Render(0, 0);
     }
+}
+
+// The frame's step lives beside Advance and MoveTo so that the compiler can inline them into
+// the loop over the running tweens.
+void TweenManager::Update(double dt, double unscaledDt, long long frame) {
+    m_updating = true;
+    const std::size_t n = m_running.size();
+    std::size_t i = 0;
+    try {
+        for (; i < n; ++i) {
+            // The tweens live apart on the heap: ask for the ones a few steps ahead early, so
+            // that their loads overlap with this one's work.
+            if (i + 8 < n) {
+                const char* ahead = reinterpret_cast<const char*>(m_running[i + 8].get());
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+            }
+            if (i + 4 < n) {
+                if (const auto& life = m_running[i + 4]->m_life) __builtin_prefetch(life.get());
+            }
+            Tween& t = *m_running[i];
+            if (t.m_inSequence || !t.m_active) continue;
+            if (frame >= 0 && t.m_bornFrame == frame) continue;
+            t.Advance(t.m_independent ? unscaledDt : dt);
+        }
+    } catch (...) {
+        // A callback threw: the tweens after it still get their step next frame; the ended
+        // ones are dropped now.
+        m_updating = false;
+        std::erase_if(m_running, [](const TweenPtr& t) { return !t->m_active || t->m_inSequence; });
+        throw;
+    }
+    m_updating = false;
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < m_running.size(); ++k) {
+        Tween& t = *m_running[k];
+        if (!t.m_active || t.m_inSequence) {
+            t.m_manager = nullptr;  // ended, or a sequence plays it now
+            continue;
+        }
+        if (out != k) m_running[out] = std::move(m_running[k]);
+        ++out;
+    }
+    m_running.resize(out);
 }
 
 }  // namespace tween

@@ -82,7 +82,7 @@ public:
     bool IsIndependentUpdate() const { return m_independent; }
 
 protected:
-    explicit Tween(float duration) : m_duration(duration < 0 ? 0 : duration) {}
+    explicit Tween(float duration) { SetDuration(duration); }
 
     // Called once, when the tween first gets past its delay (or is completed before that).
     virtual void Startup() {}
@@ -92,11 +92,14 @@ protected:
     virtual void OnRestart() {}
     // Lets go of what the tween holds beyond its own callbacks, once it has ended.
     virtual void ReleaseContent() {}
-    void SetDuration(float duration) { m_duration = duration < 0 ? 0 : duration; }
+    void SetDuration(float duration) {
+        m_duration = duration < 0 ? 0 : duration;
+        m_inverseDuration = m_duration > 0 ? 1.0 / m_duration : 0;
+    }
     // Progress within a cycle after the loop mode, before easing: Yoyo plays odd cycles
     // backwards.
     float LinearProgress(double time, int cycle) const {
-        float p = m_duration > 0 ? static_cast<float>(time / m_duration) : 1.0f;
+        float p = m_duration > 0 ? static_cast<float>(time * m_inverseDuration) : 1.0f;
         if (m_loopType == LoopType::Yoyo && (cycle % 2) == 1) p = 1 - p;
         return p;
     }
@@ -108,9 +111,10 @@ private:
     friend class Sequence;
 
     // One frame of `dt` seconds; false once the tween has ended (and should leave the list).
-    bool Advance(double dt);
+    [[gnu::always_inline]] inline bool Advance(double dt);
     // Moves to `position` (after the delay), rendering and firing the loop callbacks.
-    void MoveTo(double position, bool fireCallbacks, bool forceEnd = false);
+    [[gnu::always_inline]] inline void MoveTo(double position, bool fireCallbacks,
+                                              bool forceEnd = false);
     // Places the tween at `time` seconds from its own start, delay included; used by sequences.
     void Seek(double time);
     // The length of the whole tween, delay included, with -1 loops counted once.
@@ -124,6 +128,7 @@ private:
     double m_delayLeft = 0;
     std::shared_ptr<engine::ObjectLife> m_life;
     long long m_bornFrame = -1;
+    double m_inverseDuration = 0;
     float m_duration = 0;
     int m_loops = 1;
     int m_completedLoops = 0;

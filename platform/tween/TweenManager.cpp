@@ -101,49 +101,6 @@ void TweenManager::Unlink(Tween& t) {
     t.m_prevOfTarget = t.m_nextOfTarget = nullptr;
 }
 
-void TweenManager::Update(double dt, double unscaledDt, long long frame) {
-    m_updating = true;
-    const std::size_t n = m_running.size();
-    std::size_t i = 0;
-    try {
-        for (; i < n; ++i) {
-            // The tweens live apart on the heap: ask for the ones a few steps ahead early, so
-            // that their loads overlap with this one's work.
-            if (i + 8 < n) {
-                const char* ahead = reinterpret_cast<const char*>(m_running[i + 8].get());
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
-            }
-            if (i + 4 < n) {
-                if (const auto& life = m_running[i + 4]->m_life) __builtin_prefetch(life.get());
-            }
-            Tween& t = *m_running[i];
-            if (t.m_inSequence || !t.m_active) continue;
-            if (frame >= 0 && t.m_bornFrame == frame) continue;
-            t.Advance(t.m_independent ? unscaledDt : dt);
-        }
-    } catch (...) {
-        // A callback threw: the tweens after it still get their step next frame; the ended
-        // ones are dropped now.
-        m_updating = false;
-        std::erase_if(m_running, [](const TweenPtr& t) { return !t->m_active || t->m_inSequence; });
-        throw;
-    }
-    m_updating = false;
-    std::size_t out = 0;
-    for (std::size_t k = 0; k < m_running.size(); ++k) {
-        Tween& t = *m_running[k];
-        if (!t.m_active || t.m_inSequence) {
-            t.m_manager = nullptr;  // ended, or a sequence plays it now
-            continue;
-        }
-        if (out != k) m_running[out] = std::move(m_running[k]);
-        ++out;
-    }
-    m_running.resize(out);
-}
-
 std::vector<Tween*>& TweenManager::Collect(const void* target) {
     m_scratch.clear();
     auto it = m_byTarget.find(target);

@@ -4,6 +4,7 @@
 // value is read from the getter when the tween starts, after its delay.
 
 #include <string>
+#include <type_traits>
 
 #include "platform/engine/Transform.h"
 #include "platform/tween/Tween.h"
@@ -101,11 +102,19 @@ protected:
     void Render(double time, int cycle) override {
         S k = static_cast<S>(Evaluate(GetEase(), LinearProgress(time, cycle)));
         if (GetLoopType() == LoopType::Incremental) k += static_cast<S>(cycle);
-        typename Ops::Parts v;
-        for (int i = 0; i < Ops::kSize; ++i) v[i] = m_start[i] + m_change[i] * k;
-        if (IsSnapping())
-            for (int i = 0; i < Ops::kSize; ++i) v[i] = std::round(v[i]);
-        m_access.Set(Ops::Join(v));
+        if constexpr (std::is_same_v<T, engine::Vector3>) {
+            // The common case, kept in registers.
+            engine::Vector3 v{m_start[0] + m_change[0] * k, m_start[1] + m_change[1] * k,
+                              m_start[2] + m_change[2] * k};
+            if (IsSnapping()) v = {std::round(v.x), std::round(v.y), std::round(v.z)};
+            m_access.Set(v);
+        } else {
+            typename Ops::Parts v;
+            for (int i = 0; i < Ops::kSize; ++i) v[i] = m_start[i] + m_change[i] * k;
+            if (IsSnapping())
+                for (int i = 0; i < Ops::kSize; ++i) v[i] = std::round(v[i]);
+            m_access.Set(Ops::Join(v));
+        }
     }
 
 private:
