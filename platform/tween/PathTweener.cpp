@@ -23,7 +23,7 @@ engine::Vector3 CatmullRom(const engine::Vector3& p0, const engine::Vector3& p1,
 PathTweener::PathTweener(Getter<engine::Vector3> getter, Setter<engine::Vector3> setter,
                          std::vector<engine::Vector3> points, float duration, PathType type,
                          PathMode mode)
-    : Tween(duration),
+    : Tweener(duration),
       m_getter(std::move(getter)),
       m_setter(std::move(setter)),
       m_waypoints(std::move(points)),

@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "platform/tween/Tween.h"
+#include "platform/tween/Tweener.h"
 
 namespace tween {
 
-class PathTweener final : public Tween {
+class PathTweener final : public Tweener {
 public:
     PathTweener(Getter<engine::Vector3> getter, Setter<engine::Vector3> setter,
                 std::vector<engine::Vector3> points, float duration,

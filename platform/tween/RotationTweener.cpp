@@ -31,7 +31,7 @@ engine::Quaternion Slerp(const engine::Quaternion& a, const engine::Quaternion& 
 RotationTweener::RotationTweener(Getter<engine::Quaternion> getter,
                                  Setter<engine::Quaternion> setter, const engine::Vector3& endEuler,
                                  float duration, RotateMode mode)
-    : Tween(duration),
+    : Tweener(duration),
       m_getter(std::move(getter)),
       m_setter(std::move(setter)),
       m_endEuler(endEuler),
@@ -40,7 +40,7 @@ RotationTweener::RotationTweener(Getter<engine::Quaternion> getter,
 RotationTweener::RotationTweener(Getter<engine::Quaternion> getter,
                                  Setter<engine::Quaternion> setter, const engine::Quaternion& end,
                                  float duration)
-    : Tween(duration),
+    : Tweener(duration),
       m_getter(std::move(getter)),
       m_setter(std::move(setter)),
       m_endQuat(end),

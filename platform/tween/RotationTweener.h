@@ -3,11 +3,11 @@
 // any quaternion). The end value is given as Euler angles in degrees and reached as the rotate
 // mode says.
 
-#include "platform/tween/Tween.h"
+#include "platform/tween/Tweener.h"
 
 namespace tween {
 
-class RotationTweener final : public Tween {
+class RotationTweener final : public Tweener {
 public:
     RotationTweener(Getter<engine::Quaternion> getter, Setter<engine::Quaternion> setter,
                     const engine::Vector3& endEuler, float duration, RotateMode mode);

@@ -19,7 +19,7 @@ void Cuts(const std::string& text, std::vector<std::size_t>& out) {
 
 TextTweener::TextTweener(Getter<std::string> getter, Setter<std::string> setter, std::string end,
                          float duration)
-    : Tween(duration),
+    : Tweener(duration),
       m_getter(std::move(getter)),
       m_setter(std::move(setter)),
       m_end(std::move(end)) {

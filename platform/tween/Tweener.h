@@ -3,6 +3,7 @@
 // rectangles (ValueTweener), and texts typed out letter by letter (TextTweener). The start
 // value is read from the getter when the tween starts, after its delay.
 
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -11,6 +12,17 @@
 #include "platform/tween/ValueOps.h"
 
 namespace tween {
+
+// A tween of one value (as opposed to a sequence of tweens).
+class Tweener : public Tween {
+public:
+    // Plays from the end value to the current one, jumping to the end value at once. Throws
+    // std::logic_error for the kinds that cannot (texts, rotations, paths).
+    virtual Tweener& From() { throw std::logic_error("this tween cannot play from its end value"); }
+
+protected:
+    using Tween::Tween;
+};
 
 // Reads and writes the value through a getter and a setter.
 template <class T>
@@ -56,13 +68,13 @@ struct TransformAccess {
 };
 
 template <class T, class Access>
-class BasicValueTweener final : public Tween {
+class BasicValueTweener final : public Tweener {
 public:
     using Ops = ValueOps<T>;
     using S = typename Ops::Scalar;
 
     BasicValueTweener(Access access, const T& end, float duration)
-        : Tween(duration), m_access(std::move(access)), m_end(end) {}
+        : Tweener(duration), m_access(std::move(access)), m_end(end) {}
 
     // Plays from `from` to the current value, which is read (and `from` written) at once. With
     // `relative`, `from` counts from the current value.
@@ -81,7 +93,7 @@ public:
         return *this;
     }
     // Plays from the end value given to the constructor to the current value.
-    BasicValueTweener& From() { return From(m_end, IsRelative()); }
+    BasicValueTweener& From() override { return From(m_end, IsRelative()); }
     // Starts from `start` instead of reading the current value.
     BasicValueTweener& SetStartValue(const T& start) {
         m_start = Ops::Split(start);
@@ -132,7 +144,7 @@ using TransformTweener = BasicValueTweener<engine::Vector3, TransformAccess>;
 // Types a text out: at progress p the first p of the end text's characters (UTF-8 code points)
 // replace as many of the start text's. Writes only when the shown text changes; the buffer is
 // kept, so a running text tween does not allocate once it has grown.
-class TextTweener final : public Tween {
+class TextTweener final : public Tweener {
 public:
     TextTweener(Getter<std::string> getter, Setter<std::string> setter, std::string end,
                 float duration);

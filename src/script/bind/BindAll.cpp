@@ -7,6 +7,8 @@ void BindAll(lua::Registry& r) {
     BindPlatformSdk(r);
     BindManager(r);
 
+    BindTween(r);
+
     BindEngineObjects(r);
     BindEngineServices(r);
     BindEngineValues(r);

@@ -17,6 +17,8 @@ void BindAll(lua::Registry& r);
 void BindProfiler(lua::Registry& r);     // ScriptProfiler
 void BindPlatformSdk(lua::Registry& r);  // PlatformSdkInterface, SDKInterfaceAndroid
 void BindManager(lua::Registry& r);      // Manager and Base
+// Module Tweening.
+void BindTween(lua::Registry& r);  // Tweens, Tween, Tweener, Sequence, the modes, accessors
 // Module Engine.
 void BindEngineObjects(lua::Registry& r);   // Object, Component, Transform, Behaviour, SceneObject
 void BindEngineServices(lua::Registry& r);  // Application, Time, Screen, Input, KeyCode
