@@ -17,7 +17,6 @@
 #include "apps/orvex/LaunchScreen.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/StartScene.h"
-#include "platform/audio/Mixer.h"
 #include "platform/audio/WavFileOutput.h"
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Application.h"
@@ -25,14 +24,9 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
-#include "platform/engine/bundle/ComponentTypeRegistry.h"
 #include "platform/lua/Profiler.h"
-#include "platform/ui/ComponentTypes.h"
-#include "src/assets/GResources.h"
 #include "src/core/AppConst.h"
-#include "src/launch/LaunchPanel.h"
 #include "src/root/Services.h"
-#include "src/script/ScriptComponentTypes.h"
 #include "src/script/ScriptWatcher.h"
 #include "src/util/Util.h"
 
@@ -96,7 +90,6 @@ int Run(const runner::RunnerOptions& options) {
     } catch (const std::exception& e) {
         return StartupError(e.what());
     }
-    engine::AppSettings::SetCurrent(&appSettings);
     if (auto server = appSettings.Get(engine::AppSettings::kResourceServer))
         Orvex::AppConst::SetResourceServer(*server);
     else if (!packageDir.empty())
@@ -110,40 +103,12 @@ int Run(const runner::RunnerOptions& options) {
     } catch (const std::exception& e) {
         return StartupError(e.what());
     }
-    engine::Settings::SetCurrent(&store);
-    // Declared before the world, so both stay current until the world (and every OnDestroy) is
-    // gone.
-    struct ClearCurrent {
-        ~ClearCurrent() {
-            engine::Settings::SetCurrent(nullptr);
-            engine::AppSettings::SetCurrent(nullptr);
-        }
-    } clearCurrent;
-
-    // The component types scene templates may name; declared before the world so that it
-    // outlives every object built from a template.
-    engine::ComponentTypeRegistry componentTypes;
-    ui::RegisterComponentTypes(componentTypes);
-    LaunchPanel::RegisterComponentType(componentTypes);
-    Orvex::RegisterScriptComponentTypes(componentTypes);
-    Orvex::GResources::SetComponentTypes(&componentTypes);
-    Orvex::Util::SetComponentTypes(&componentTypes);
-    struct ClearComponentTypes {
-        ~ClearComponentTypes() {
-            Orvex::GResources::SetComponentTypes(nullptr);
-            Orvex::Util::SetComponentTypes(nullptr);
-        }
-    } clearComponentTypes;
-
-    // What the audio sources play; declared before the world so that the file is finished
-    // (its header's lengths written) only after the last source has gone.
-    struct ResetAudioOutput {
-        ~ResetAudioOutput() { audio::Mixer::Current().SetOutput(nullptr); }
-    } resetAudioOutput;
+    // What the audio sources play; handed to the services below, which finish the file (its
+    // header's lengths written) only after the world, and so the last source, has gone.
+    std::unique_ptr<audio::Output> audioOutput;
     if (options.audioOut) {
         try {
-            audio::Mixer::Current().SetOutput(
-                std::make_unique<audio::WavFileOutput>(*options.audioOut));
+            audioOutput = std::make_unique<audio::WavFileOutput>(*options.audioOut);
         } catch (const std::exception& e) {
             return StartupError(e.what());
         }
@@ -151,8 +116,9 @@ int Run(const runner::RunnerOptions& options) {
     }
     if (options.profile) lua::Profiler::ProfileNewRuntimes(*options.profile);
 
-    // The hooks between the subsystems; declared before the world, so they outlive it.
-    Orvex::Services services;
+    // The settings, the sound output, the component types and the hooks between the
+    // subsystems, current until the world (and every OnDestroy) is gone.
+    Orvex::Services services({&appSettings, &store, std::move(audioOutput)});
     engine::World world;
     engine::ApplicationState& app = world.GetApplication();
     app.platform = options.platform;

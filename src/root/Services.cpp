@@ -2,13 +2,20 @@
 
 #include <cassert>
 
+#include "platform/audio/Mixer.h"
+#include "platform/audio/Output.h"
+#include "platform/engine/AppSettings.h"
+#include "platform/engine/Settings.h"
+#include "platform/ui/ComponentTypes.h"
 #include "src/assets/AssetPoolObject.h"
 #include "src/assets/GResources.h"
 #include "src/core/AppFacade.h"
 #include "src/core/CommandType.h"
 #include "src/core/NotiConst.h"
+#include "src/launch/LaunchPanel.h"
 #include "src/root/StartUpCommand.h"
 #include "src/script/LuaManager.h"
+#include "src/script/ScriptComponentTypes.h"
 #include "src/script/bind/BindAll.h"
 #include "src/ui/UIUtil.h"
 #include "src/util/Util.h"
@@ -21,9 +28,23 @@ bool g_installed = false;
 
 }  // namespace
 
-Services::Services() {
+Services::Services(ServicesOptions options) {
     assert(!g_installed && "one Services at a time");
     g_installed = true;
+
+    engine::AppSettings::SetCurrent(options.appSettings);
+    engine::Settings::SetCurrent(options.settings);
+    if (options.audioOutput) {
+        audio::Mixer::Current().SetOutput(std::move(options.audioOutput));
+        m_audioOutput = true;
+    }
+
+    ui::RegisterComponentTypes(m_componentTypes);
+    LaunchPanel::RegisterComponentType(m_componentTypes);
+    RegisterScriptComponentTypes(m_componentTypes);
+    GResources::SetComponentTypes(&m_componentTypes);
+    Util::SetComponentTypes(&m_componentTypes);
+
     AppFacade::Instance().RegisterCommand(NotiConst::START_UP, CommandType::Of<StartUpCommand>());
     LuaManager::SetRegistration(&bind::BindAll);
     Util::SetUnloadUnusedAssetsHook([] { GResources::UnloadUnreferencedAssets(); });
@@ -35,6 +56,12 @@ Services::~Services() {
     Util::SetUnloadUnusedAssetsHook(nullptr);
     LuaManager::SetRegistration(nullptr);
     AppFacade::Instance().RemoveMultiCommand({NotiConst::START_UP});
+
+    Util::SetComponentTypes(nullptr);
+    GResources::SetComponentTypes(nullptr);
+    if (m_audioOutput) audio::Mixer::Current().SetOutput(nullptr);
+    engine::Settings::SetCurrent(nullptr);
+    engine::AppSettings::SetCurrent(nullptr);
     g_installed = false;
 }
 

@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "platform/engine/AppSettings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
 #include "platform/lua/Error.h"
 #include "platform/lua/LuaApi.h"
@@ -52,6 +55,7 @@ protected:
         app.dataPath = dir.string();
         Controller::Instance().ResetForTesting();
         Facade::ResetRegistryForTesting();
+        services.emplace(std::move(servicesOptions));
         host = &engine::SceneObject::Create("GameManager");
         AppFacade::Instance().AddManager<ConfigManager>(ManagerName::Config);
         AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua);
@@ -94,7 +98,12 @@ protected:
     }
     void Frames(int n) { world.RunFrames(n, 0.25); }
 
-    Services services;
+    // What the runner installs; a fixture fills the options before this SetUp runs. Settings
+    // the options point at live here, so that they outlive the services and the world.
+    engine::AppSettings appSettings;
+    engine::Settings store;
+    ServicesOptions servicesOptions;
+    std::optional<Services> services;
     engine::World world;
     std::filesystem::path dir;
     engine::SceneObject* host = nullptr;

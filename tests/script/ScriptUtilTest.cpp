@@ -117,12 +117,20 @@ TEST_F(ScriptUtilTest, BadArgumentsAndFailedConversionsRaiseScriptErrors) {
         EXPECT_TRUE(Bool(std::string("return Orvex.Util.") + name + " == nil")) << name;
 }
 
-TEST_F(ScriptUtilTest, TheSettingsStoreAndEncipheredFilesRoundTrip) {
-    engine::Settings store(dir / "settings.db");
-    engine::Settings::SetCurrent(&store);
-    auto settings =
-        engine::AppSettings::Parse("cipher_key = 0123456789abcdef0123456789ABCDEF\n", "test");
-    engine::AppSettings::SetCurrent(&settings);
+// With a settings store and the application settings installed, as the runner has them.
+class ScriptUtilStoreTest : public ScriptUtilTest {
+protected:
+    void SetUp() override {
+        appSettings =
+            engine::AppSettings::Parse("cipher_key = 0123456789abcdef0123456789ABCDEF\n", "test");
+        servicesOptions.settings = &store;
+        servicesOptions.appSettings = &appSettings;
+        ScriptUtilTest::SetUp();
+        store.Open(dir / "settings.db");
+    }
+};
+
+TEST_F(ScriptUtilStoreTest, TheSettingsStoreAndEncipheredFilesRoundTrip) {
     Run("Orvex.Util.SetString('name', 'h\\195\\169') Orvex.Util.SetInt('level', 7) "
         "Orvex.Util.SetFloat('volume', 0.5)");
     EXPECT_EQ(Text("return Orvex.Util.GetString('name')"), "h\xC3\xA9");
@@ -141,8 +149,6 @@ TEST_F(ScriptUtilTest, TheSettingsStoreAndEncipheredFilesRoundTrip) {
     EXPECT_NE(ErrorOf("Orvex.Util.WriteFile('../out.txt', 'x')"), "(no error)");
     Run("Orvex.Util.DeleteFile('slot.txt')");
     EXPECT_FALSE(Bool("return Orvex.Util.IsFileExists('slot.txt')"));
-    engine::AppSettings::SetCurrent(nullptr);
-    engine::Settings::SetCurrent(nullptr);
 }
 
 TEST_F(ScriptUtilTest, SceneFunctionsFindActivateAndClearChildren) {

@@ -34,7 +34,9 @@ function Main() end
 class ScriptSdkTest : public Orvex::test::ScriptHostTest {
 protected:
     void SetUp() override {
-        engine::AppSettings::SetCurrent(&m_settings);
+        appSettings = engine::AppSettings::Parse(
+            std::string("jvm_class_path = ") + ORVEX_JNI_TEST_JAR + "\n", "test settings");
+        servicesOptions.appSettings = &appSettings;
         ScriptHostTest::SetUp();
         SdkJavaBridge::Configure({"-Xmx32m", "-Xss1m", "-Xcheck:jni"}, {});
         SdkJavaBridge::EnsureStarted();
@@ -44,19 +46,11 @@ protected:
         ASSERT_NE(SdkCallback::InitCallback(), nullptr);
         Start(kSdkScript);
     }
-    void TearDown() override {
-        ScriptHostTest::TearDown();
-        engine::AppSettings::SetCurrent(nullptr);
-    }
 
     std::string Calls() const { return activity.CallString("callLog").value_or("<null>"); }
     std::string Heard() { return Text("return table.concat(SdkManager.heard, ' | ')"); }
 
     jni::Object activity;
-
-private:
-    engine::AppSettings m_settings = engine::AppSettings::Parse(
-        std::string("jvm_class_path = ") + ORVEX_JNI_TEST_JAR + "\n", "test settings");
 };
 
 TEST_F(ScriptSdkTest, ALoginFromAScriptIsAnsweredToSdkManager) {

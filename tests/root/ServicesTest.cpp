@@ -1,0 +1,121 @@
+// The composition root's services: everything they install is in place while they live, and
+// gone (back to the defaults) once they are destroyed.
+
+#include "src/root/Services.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/audio/Mixer.h"
+#include "platform/audio/Output.h"
+#include "platform/engine/AppSettings.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Settings.h"
+#include "platform/engine/World.h"
+#include "platform/lua/State.h"
+#include "src/assets/AssetPoolObject.h"
+#include "src/assets/GResources.h"
+#include "src/core/AppFacade.h"
+#include "src/core/Controller.h"
+#include "src/core/ManagerName.h"
+#include "src/core/NotiConst.h"
+#include "src/script/LuaManager.h"
+
+using namespace Orvex;
+
+namespace {
+
+class CountingOutput final : public audio::Output {
+public:
+    explicit CountingOutput(bool* destroyed) : m_destroyed(destroyed) {}
+    ~CountingOutput() override { *m_destroyed = true; }
+    int SampleRate() const override { return 8000; }
+    int Channels() const override { return 1; }
+    void Write(const float*, std::size_t) override {}
+
+private:
+    bool* m_destroyed;
+};
+
+// What each installation looks like from the subsystem that reads it.
+struct Installed {
+    bool startUp, appSettings, settings, componentTypes, scriptClasses, output, pooledUnderUI;
+    bool operator==(const Installed&) const = default;
+};
+
+class ServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Controller::Instance().ResetForTesting();
+        Facade::ResetRegistryForTesting();
+        auto& uiRoot = engine::SceneObject::Create("UI Root");
+        pool = &engine::SceneObject::Create("Gamepool");
+        pool->GetTransform().SetParent(&uiRoot.GetTransform());
+        engine::SceneObject::Create("GameManager");
+        engine::SceneObject::Create("GlobalGenerator");
+    }
+
+    Installed Probe() {
+        Installed seen{};
+        seen.startUp = AppFacade::Instance().HasCommand(NotiConst::START_UP);
+        seen.appSettings = engine::AppSettings::Current() == &appSettings;
+        seen.settings = engine::Settings::Current() == &store;
+        seen.componentTypes = GResources::componentTypes().Find("Orvex.LuaManager") != nullptr &&
+                              GResources::componentTypes().Find("Orvex.LaunchPanel") != nullptr;
+        seen.output = audio::Mixer::Current().GetOutput().SampleRate() == 8000;
+
+        // A fresh script runtime: the framework's classes are registered or not.
+        auto& host = engine::SceneObject::Create("probe host");
+        auto& lua = host.AddComponent<LuaManager>();
+        lua.InitLua();
+        seen.scriptClasses = lua.IsRegisteredType("Orvex.LuaManager");
+        lua.Close();
+        world.DestroyImmediate(host);
+
+        AssetPoolObject parked("key", "bundle");
+        auto& instance = engine::SceneObject::Create("instance");
+        parked.SetLoadObject(&instance);
+        seen.pooledUnderUI = instance.GetTransform().Parent() == &pool->GetTransform();
+        world.DestroyImmediate(instance);
+        return seen;
+    }
+
+    engine::World world;
+    engine::SceneObject* pool = nullptr;
+    engine::AppSettings appSettings = engine::AppSettings::Parse("", "test");
+    engine::Settings store;
+};
+
+TEST_F(ServicesTest, InstallWhileAliveAndResetOnDestruction) {
+    const Installed none{};
+    const Installed all{true, true, true, true, true, true, true};
+    ASSERT_EQ(Probe(), none);
+
+    bool outputDestroyed = false;
+    {
+        Services services(
+            {&appSettings, &store, std::make_unique<CountingOutput>(&outputDestroyed)});
+        EXPECT_EQ(Probe(), all);
+        EXPECT_FALSE(outputDestroyed);
+    }
+    EXPECT_TRUE(outputDestroyed);  // a file output is finished here
+    EXPECT_EQ(Probe(), none);
+}
+
+TEST_F(ServicesTest, WithoutOptionsOnlyTheFrameworkIsInstalled) {
+    Services services;
+    const Installed hooksOnly{true, false, false, true, true, false, true};
+    EXPECT_EQ(Probe(), hooksOnly);
+    EXPECT_EQ(engine::AppSettings::Current(), nullptr);
+    EXPECT_EQ(engine::Settings::Current(), nullptr);
+}
+
+TEST_F(ServicesTest, StartUpAddsTheManagersThroughTheInstalledCommand) {
+    Services services;
+    AppFacade::Instance().StartUp();
+    EXPECT_NE(AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua), nullptr);
+}
+
+}  // namespace
