@@ -1,9 +1,9 @@
 #pragma once
-// The system clipboard as the engine keeps it: one text for the process. On a desktop the
-// engine can also hand each new text to the desktop's clipboard through "xclip" or "xsel" when
-// one of them is on the PATH; that is off until the runner turns it on, so tests and headless
-// runs never touch a real clipboard.
+// The system clipboard as the engine keeps it: one text for the process. Where a window is open
+// the display layer installs the system clipboard, and each new text is handed to it as well;
+// without one (tests, headless runs) the text stays in the process.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,15 +13,13 @@ class Clipboard {
 public:
     // The last text set (empty at start). Any thread.
     static std::string Text();
-    // Keeps `text` as the clipboard text and, when the desktop clipboard is enabled, passes it
-    // to the desktop's clipboard tool in the background (started directly, never through a
-    // shell; the text goes to its standard input). Any thread.
+    // Keeps `text` as the clipboard text and hands it, unchanged, to the system clipboard when
+    // one is installed. Any thread; the system clipboard is called on the calling thread.
     static void SetText(std::string_view text);
 
-    static void SetDesktopClipboardEnabled(bool enabled);
-    static bool DesktopClipboardEnabled();
-    // The full path of the first of "xclip", "xsel" found on the PATH, or empty.
-    static std::string FindDesktopTool();
+    // Installs (or, with an empty function, removes) the system clipboard. Any thread.
+    using SystemClipboard = std::function<void(const std::string& text)>;
+    static void SetSystemClipboard(SystemClipboard clipboard);
 };
 
 }  // namespace engine
