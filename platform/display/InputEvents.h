@@ -29,6 +29,7 @@ struct InputEvent {
     engine::Vector2 wheel;  // scroll amount, positive up and right
     int key = 0;            // engine key code (the engine's KeyCode values; ASCII where printable)
     std::string text;       // UTF-8, for TextInput
+    bool repeat = false;    // KeyDown: the key's auto-repeat while it is held
 };
 
 // Events of the frame being processed. The producer appends during event polling; the consumer

@@ -1,0 +1,236 @@
+#include "platform/display/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/display/Error.h"
+#include "platform/engine/bundle/Texture.h"
+
+namespace display {
+
+namespace {
+
+Uint8 Channel(float c) {
+    return static_cast<Uint8>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Color ToSdl(const engine::Color& c) {
+    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
+
+engine::Color Multiply(const engine::Color& a, const engine::Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+SDL_FRect ToFRect(const Rect& r) {
+    return {r.x, r.y, r.w, r.h};
+}
+
+// The pixels whose centres lie inside `r`.
+SDL_Rect Pixels(const Rect& r) {
+    const int x0 = static_cast<int>(std::lround(r.x));
+    const int y0 = static_cast<int>(std::lround(r.y));
+    const int x1 = static_cast<int>(std::lround(r.x + r.w));
+    const int y1 = static_cast<int>(std::lround(r.y + r.h));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* sdl, int virtualWidth, int virtualHeight)
+    : m_sdl(sdl),
+      m_virtualWidth(std::max(1, virtualWidth)),
+      m_virtualHeight(std::max(1, virtualHeight)),
+      m_textures(sdl),
+      m_texts(sdl, m_fonts) {
+    if (!sdl) throw Error("Display: no SDL renderer to draw with");
+    m_clips.reserve(16);
+    UpdateViewport();
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::SetVirtualSize(int width, int height) {
+    m_virtualWidth = std::max(1, width);
+    m_virtualHeight = std::max(1, height);
+    UpdateViewport();
+}
+
+const Viewport& Renderer::UpdateViewport() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_sdl, &w, &h) != 0) w = h = 1;
+    m_viewport = Viewport::Fit(m_virtualWidth, m_virtualHeight, w, h);
+    return m_viewport;
+}
+
+void Renderer::Draw(const DrawList& list) {
+    UpdateViewport();
+    SDL_RenderSetClipRect(m_sdl, nullptr);
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_sdl, 0, 0, 0, 255);
+    SDL_RenderClear(m_sdl);
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+
+    m_clips.clear();
+    m_clips.push_back(Pixels(m_viewport.Area()));
+    ApplyClip();
+
+    for (const DrawItem& item : list.Items()) {
+        switch (item.kind) {
+            case DrawItem::Kind::SolidQuad: {
+                if (m_clippedOut || item.tint.a <= 0) break;
+                const SDL_Color c = ToSdl(item.tint);
+                SDL_SetRenderDrawColor(m_sdl, c.r, c.g, c.b, c.a);
+                const SDL_FRect dest = ToFRect(m_viewport.ToOutput(item.dest));
+                SDL_RenderFillRectF(m_sdl, &dest);
+                break;
+            }
+            case DrawItem::Kind::TexturedQuad: {
+                if (m_clippedOut || item.tint.a <= 0) break;
+                SDL_Texture* texture = m_textures.Get(item.texture);
+                if (!texture) break;
+                const SDL_Color c = ToSdl(item.tint);
+                SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(texture, c.a);
+                const SDL_FRect dest = ToFRect(m_viewport.ToOutput(item.dest));
+                if (item.source.w > 0 && item.source.h > 0) {
+                    const SDL_Rect source = Pixels(item.source);
+                    SDL_RenderCopyF(m_sdl, texture, &source, &dest);
+                } else {
+                    SDL_RenderCopyF(m_sdl, texture, nullptr, &dest);
+                }
+                break;
+            }
+            case DrawItem::Kind::Text:
+                if (!m_clippedOut) DrawText(list.TextAt(item.text));
+                break;
+            case DrawItem::Kind::PushClip:
+                PushClip(item.dest);
+                break;
+            case DrawItem::Kind::PopClip:
+                PopClip();
+                break;
+        }
+    }
+    m_textures.Sweep();
+    m_texts.EndFrame();
+}
+
+void Renderer::DrawText(const TextRun& run) {
+    if (run.text.empty() || run.color.a <= 0) return;
+    const int pixelSize =
+        static_cast<int>(std::lround(static_cast<float>(run.size) * m_viewport.scale));
+    if (pixelSize < 1) return;
+    const TextCache::Run& r = m_texts.Get(run.text, run.font, pixelSize, run.style);
+    if (!r.texture) return;
+    const engine::Vector2 at = {m_viewport.offsetX + run.origin.x * m_viewport.scale,
+                                m_viewport.offsetY + run.origin.y * m_viewport.scale};
+    const auto w = static_cast<float>(r.width);
+    const auto h = static_cast<float>(r.height);
+
+    if (run.effect != TextEffect::None) {
+        engine::Color shade = run.effectColor;
+        shade.a *= run.color.a;
+        const float d = run.effectDistance * m_viewport.scale;
+        static constexpr float kAround[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1},
+                                                {0, -1},  {0, 1},  {-1, 0}, {1, 0}};
+        const int copies =
+            run.effect == TextEffect::Shadow ? 1 : (run.effect == TextEffect::Outline ? 4 : 8);
+        for (int i = 0; i < copies; ++i) {
+            // A shadow falls down and to the right.
+            const float dx = run.effect == TextEffect::Shadow ? d : kAround[i][0] * d;
+            const float dy = run.effect == TextEffect::Shadow ? d : kAround[i][1] * d;
+            CopyRun(r.texture, {at.x + dx, at.y + dy, w, h}, shade);
+        }
+    }
+
+    if (!run.gradient) {
+        CopyRun(r.texture, {at.x, at.y, w, h}, run.color);
+        return;
+    }
+    const SDL_Color top = ToSdl(Multiply(run.gradientTop, run.color));
+    const SDL_Color bottom = ToSdl(Multiply(run.gradientBottom, run.color));
+    SDL_SetTextureColorMod(r.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(r.texture, 255);
+    const SDL_Vertex vertices[4] = {
+        {{at.x, at.y}, top, {0, 0}},
+        {{at.x + w, at.y}, top, {1, 0}},
+        {{at.x + w, at.y + h}, bottom, {1, 1}},
+        {{at.x, at.y + h}, bottom, {0, 1}},
+    };
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    if (SDL_RenderGeometry(m_sdl, r.texture, vertices, 4, kIndices, 6) != 0)
+        CopyRun(r.texture, {at.x, at.y, w, h}, run.color);  // a renderer without geometry
+}
+
+void Renderer::CopyRun(SDL_Texture* texture, const SDL_FRect& dest, const engine::Color& color) {
+    const SDL_Color c = ToSdl(color);
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_RenderCopyF(m_sdl, texture, nullptr, &dest);
+}
+
+void Renderer::PushClip(const Rect& clip) {
+    const SDL_Rect wanted = Pixels(m_viewport.ToOutput(clip));
+    SDL_Rect inside{0, 0, 0, 0};
+    if (!SDL_IntersectRect(&wanted, &m_clips.back(), &inside)) inside = {0, 0, 0, 0};
+    m_clips.push_back(inside);
+    ApplyClip();
+}
+
+void Renderer::PopClip() {
+    // The virtual area itself is never popped: an unmatched pop changes nothing.
+    if (m_clips.size() > 1) m_clips.pop_back();
+    ApplyClip();
+}
+
+void Renderer::ApplyClip() {
+    const SDL_Rect& top = m_clips.back();
+    // SDL reads an empty clip rectangle as "no clipping", so an empty clip draws nothing instead.
+    m_clippedOut = top.w <= 0 || top.h <= 0;
+    if (!m_clippedOut) SDL_RenderSetClipRect(m_sdl, &top);
+}
+
+namespace {
+
+// The frame is opaque whatever a window's back buffer holds in its alpha channel.
+void MakeOpaque(Image& image) {
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+}
+
+}  // namespace
+
+void Renderer::Capture(Image& out) {
+    const SDL_Rect area = Pixels(m_viewport.Area());
+    out.width = m_virtualWidth;
+    out.height = m_virtualHeight;
+    out.rgba.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4,
+                    0);
+    if (area.w <= 0 || area.h <= 0) return;
+    if (area.w == out.width && area.h == out.height) {
+        if (SDL_RenderReadPixels(m_sdl, &area, SDL_PIXELFORMAT_RGBA32, out.rgba.data(),
+                                 out.width * 4) != 0)
+            throw Error(std::string("Display: cannot read the frame back: ") + SDL_GetError());
+        MakeOpaque(out);
+        return;
+    }
+    std::vector<std::uint8_t> real(static_cast<std::size_t>(area.w) *
+                                   static_cast<std::size_t>(area.h) * 4);
+    if (SDL_RenderReadPixels(m_sdl, &area, SDL_PIXELFORMAT_RGBA32, real.data(), area.w * 4) != 0)
+        throw Error(std::string("Display: cannot read the frame back: ") + SDL_GetError());
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(real.data(), area.w, area.h, 32,
+                                                           area.w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(out.rgba.data(), out.width, out.height, 32,
+                                                         out.width * 4, SDL_PIXELFORMAT_RGBA32);
+    const bool ok = from && to && SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
+    const std::string reason = ok ? std::string() : SDL_GetError();
+    SDL_FreeSurface(from);
+    SDL_FreeSurface(to);
+    if (!ok) throw Error("Display: cannot scale the frame to the virtual size: " + reason);
+    MakeOpaque(out);
+}
+
+}  // namespace display

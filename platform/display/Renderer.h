@@ -1,0 +1,72 @@
+#pragma once
+// Executes a DrawList into an SDL renderer (a window's or an off-screen surface's: the same code
+// either way). The virtual resolution is fitted into the target with its aspect kept, centred,
+// with black bars; nothing is drawn outside the virtual area. Items are drawn in list order:
+// solid quads, textured quads (tint and alpha), text runs (colour, style, shadow or outline
+// effects, a top-to-bottom gradient) and clip rectangles, which nest by intersection.
+//
+// Text is set at the real pixel size (the run's size times the fit's scale), so it stays sharp
+// in a large or high-DPI window. Textures and text runs are cached (see TextureCache and
+// TextCache); a frame that draws what the last one drew allocates nothing. Main thread only.
+
+#include <vector>
+
+#include <SDL_rect.h>
+
+#include "platform/display/DrawList.h"
+#include "platform/display/FontLibrary.h"
+#include "platform/display/Image.h"
+#include "platform/display/TextCache.h"
+#include "platform/display/TextureCache.h"
+#include "platform/display/Viewport.h"
+
+namespace display {
+
+class Renderer {
+public:
+    // `sdl` is not owned and must outlive the renderer. Throws display::Error when SDL_ttf
+    // cannot start.
+    Renderer(SDL_Renderer* sdl, int virtualWidth, int virtualHeight);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Sizes below 1 count as 1.
+    void SetVirtualSize(int width, int height);
+    int VirtualWidth() const { return m_virtualWidth; }
+    int VirtualHeight() const { return m_virtualHeight; }
+    // The fit of the last Draw (or of the target's size now, before the first).
+    const Viewport& GetViewport() const { return m_viewport; }
+    // Fits the virtual size into the target's current size; Draw does this itself.
+    const Viewport& UpdateViewport();
+
+    // Clears the target and draws `list`; the result is shown by the target's present.
+    void Draw(const DrawList& list);
+    // What the last Draw drew, as an image of the virtual resolution (scaled down or up from the
+    // target's pixels when the two differ). Call it before the target presents.
+    void Capture(Image& out);
+
+    FontLibrary& Fonts() { return m_fonts; }
+    TextMetrics& Metrics() { return m_fonts; }
+    const TextureCache& Textures() const { return m_textures; }
+    const TextCache& Texts() const { return m_texts; }
+
+private:
+    void DrawText(const TextRun& run);
+    void CopyRun(SDL_Texture* texture, const SDL_FRect& dest, const engine::Color& color);
+    void PushClip(const Rect& clip);
+    void PopClip();
+    void ApplyClip();
+
+    SDL_Renderer* m_sdl;
+    int m_virtualWidth;
+    int m_virtualHeight;
+    Viewport m_viewport;
+    FontLibrary m_fonts;
+    TextureCache m_textures;
+    TextCache m_texts;
+    std::vector<SDL_Rect> m_clips;  // real pixels; the first is the virtual area
+    bool m_clippedOut = false;      // the current clip is empty: draw nothing until it is popped
+};
+
+}  // namespace display

@@ -1,0 +1,78 @@
+#include "platform/display/Target.h"
+
+#include <SDL.h>
+
+#include "platform/display/Error.h"
+
+namespace display {
+
+Window::Window(const std::string& title, int width, int height) : m_video(SDL_INIT_VIDEO) {
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!m_window) throw Error(std::string("Display: cannot open a window: ") + SDL_GetError());
+    // The frame loop paces itself; without vsync a present never waits on the screen.
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
+    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_renderer) {
+        const std::string reason = SDL_GetError();
+        SDL_DestroyWindow(m_window);
+        throw Error("Display: cannot draw into the window: " + reason);
+    }
+}
+
+Window::~Window() {
+    SDL_DestroyRenderer(m_renderer);
+    SDL_DestroyWindow(m_window);
+}
+
+Size Window::OutputSize() const {
+    Size s;
+    SDL_GetRendererOutputSize(m_renderer, &s.width, &s.height);
+    return s;
+}
+
+Size Window::PointSize() const {
+    Size s;
+    SDL_GetWindowSize(m_window, &s.width, &s.height);
+    return s;
+}
+
+void Window::Present() {
+    SDL_RenderPresent(m_renderer);
+}
+
+std::uint32_t Window::Id() const {
+    return SDL_GetWindowID(m_window);
+}
+
+bool Window::Reachable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // SDL's stand-in drivers start without any display; a window there is seen by nobody.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real = driver && SDL_strcmp(driver, "dummy") != 0 &&
+                      SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "evdev") != 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
+}
+
+OffscreenSurface::OffscreenSurface(int width, int height) : m_size{width, height} {
+    if (width < 1 || height < 1)
+        throw Error("Display: an off-screen surface needs a positive size, not " +
+                    std::to_string(width) + "x" + std::to_string(height));
+    m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!m_surface)
+        throw Error(std::string("Display: cannot make an off-screen surface: ") + SDL_GetError());
+    m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+    if (!m_renderer) {
+        const std::string reason = SDL_GetError();
+        SDL_FreeSurface(m_surface);
+        throw Error("Display: cannot draw into an off-screen surface: " + reason);
+    }
+}
+
+OffscreenSurface::~OffscreenSurface() {
+    SDL_DestroyRenderer(m_renderer);
+    SDL_FreeSurface(m_surface);
+}
+
+}  // namespace display
