@@ -65,6 +65,11 @@ protected:
         ASSERT_FALSE(number.empty()) << "Xvfb ended without a display";
         ::setenv("DISPLAY", (":" + number).c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        // SDL loads the X libraries when its video starts and unloads them when it stops; they
+        // stay loaded to the end of the process, so that the leak checker can still name what
+        // they keep for themselves.
+        static bool keptLoaded = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        ASSERT_TRUE(keptLoaded) << SDL_GetError();
     }
     void TearDown() override {
         engine::Clipboard::SetSystemClipboard(nullptr);
