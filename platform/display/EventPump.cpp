@@ -45,7 +45,7 @@ int EventPump::KeyCode(std::int32_t sdlKey) {
         case SDLK_AC_BACK:  // a device's back key is the Escape key
             return engine::KeyCode::Escape;
         case SDLK_KP_ENTER:
-            return engine::KeyCode::Return;
+            return engine::KeyCode::KeypadEnter;
         default:
             return -1;
     }
