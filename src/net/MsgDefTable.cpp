@@ -1,8 +1,11 @@
 #include "src/net/MsgDefTable.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -150,7 +153,80 @@ void MsgDefTable::ResolveSubDefinitions() {
     }
 }
 
-std::shared_ptr<const MsgDefTable> MsgDefTable::Build(const json& doc, std::string& error) {
+// A sub-message whose definition consumes no byte still costs a decode its text and its
+// entry; if such a sub-message holds "MT" fields of its own, the sub-messages multiply level by
+// level while the read position stands still (two fields per level double them each level).
+// Count what each byte-less definition produces, and refuse a document where that passes the
+// limit or never ends.
+void MsgDefTable::CheckFreeSubMessages(std::size_t limit) const {
+    // The definitions that can be decoded without consuming a byte: every field takes no bytes
+    // (unknown codes, zero widths) or is an "MT" of such a definition. Found as the greatest
+    // set closed under that rule, so byte-less definitions that refer to each other stay in.
+    std::unordered_set<const MsgDef*> free;
+    for (const auto& [id, def] : m_defs) free.insert(&def);
+    auto takesBytes = [&](const MsgField& f) {
+        switch (f.code) {
+            case FieldCode::Unknown:
+            case FieldCode::Malformed:
+                return false;
+            case FieldCode::FixedString:
+            case FieldCode::FixedChars:
+                return f.param > 0;
+            case FieldCode::SubMessages:
+                return f.sub && !free.contains(f.sub);
+            default:
+                return true;
+        }
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& [id, def] : m_defs) {
+            if (!free.contains(&def)) continue;
+            for (const MsgField& f : def.fields) {
+                if (takesBytes(f)) {
+                    free.erase(&def);
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Sub-messages a byte-less definition produces: no "B" can precede its "MT" fields (a "B"
+    // takes a byte), so each yields exactly one sub-message and what that one produces.
+    // Saturates just past the limit; a definition that reaches itself counts as past it.
+    const std::size_t past = limit + 1;
+    std::unordered_map<const MsgDef*, std::size_t> produced;
+    std::unordered_set<const MsgDef*> visiting;
+    std::function<std::size_t(const MsgDef&)> count = [&](const MsgDef& def) -> std::size_t {
+        if (auto it = produced.find(&def); it != produced.end()) return it->second;
+        if (!visiting.insert(&def).second) return past;
+        std::size_t n = 0;
+        for (const MsgField& f : def.fields) {
+            if (f.code != FieldCode::SubMessages || !f.sub) continue;
+            n = std::min(past, n + 1 + count(*f.sub));
+        }
+        visiting.erase(&def);
+        produced.emplace(&def, n);
+        return n;
+    };
+    std::vector<std::int32_t> offenders;
+    for (const auto& [id, def] : m_defs)
+        if (free.contains(&def) && count(def) > limit) offenders.push_back(id);
+    if (offenders.empty()) return;
+    std::sort(offenders.begin(), offenders.end());
+    std::string ids;
+    for (std::int32_t id : offenders) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    throw Orvex::Error("message definitions: message" +
+                       std::string(offenders.size() > 1 ? "s " : " ") + ids +
+                       " can produce more than " + std::to_string(limit) +
+                       " sub-messages without consuming a byte (nested \"MT\" fields whose "
+                       "sub-messages consume no bytes, or that reach themselves)");
+}
+
+std::shared_ptr<const MsgDefTable> MsgDefTable::Build(const json& doc,
+                                                      std::size_t maxFreeSubMessages,
+                                                      std::string& error) {
     error.clear();
     if (!doc.is_array())
         throw Orvex::Error("message definitions: the document is not a JSON array");
@@ -180,5 +256,6 @@ std::shared_ptr<const MsgDefTable> MsgDefTable::Build(const json& doc, std::stri
         table->m_defs.emplace(id32, Compile(id32, def == el.end() ? json() : *def));
     }
     table->ResolveSubDefinitions();
+    table->CheckFreeSubMessages(maxFreeSubMessages);
     return table;
 }

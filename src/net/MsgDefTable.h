@@ -57,16 +57,21 @@ public:
     bool Empty() const { return m_defs.empty(); }
     std::size_t Size() const { return m_defs.size(); }
 
-    // Builds a table from a definition document. Throws Orvex::Error, before anything is added,
-    // when the document is not an array or a field name of a known code is not a Lua
-    // identifier. Otherwise adds the elements in order; at an element without an integer "id",
-    // or with an id already added, it stops: the table then holds the elements before it and
-    // error says what went wrong (empty when every element was added).
-    static std::shared_ptr<const MsgDefTable> Build(const nlohmann::json& doc, std::string& error);
+    // Builds a table from a definition document. Throws Orvex::Error when the document is not
+    // an array, when a field name of a known code is not a Lua identifier, or when a message
+    // can produce more than maxFreeSubMessages sub-messages without consuming a byte (a chain
+    // of byte-less sub-messages, or one that reaches itself); the error names the message ids.
+    // Otherwise adds the elements in order; at an element without an integer "id", or with an
+    // id already added, it stops: the table then holds the elements before it and error says
+    // what went wrong (empty when every element was added).
+    static std::shared_ptr<const MsgDefTable> Build(const nlohmann::json& doc,
+                                                    std::size_t maxFreeSubMessages,
+                                                    std::string& error);
 
 private:
     static MsgDef Compile(std::int32_t id, const nlohmann::json& def);
     void ResolveSubDefinitions();
+    void CheckFreeSubMessages(std::size_t limit) const;
 
     // Node-based, so the sub-definition pointers survive rehashing while the table is built.
     std::unordered_map<std::int32_t, MsgDef> m_defs;

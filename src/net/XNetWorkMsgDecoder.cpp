@@ -17,6 +17,7 @@ namespace {
 struct TableSlot {
     std::mutex lock;
     std::shared_ptr<const MsgDefTable> table = std::make_shared<MsgDefTable>();
+    NetLimits limits;
 };
 
 TableSlot& Slot() {
@@ -37,11 +38,25 @@ void XNetWorkMsgDecoder::Publish(Table table) {
     Slot().table.swap(table);
 }
 
+XNetWorkMsgDecoder::Table XNetWorkMsgDecoder::CurrentTable() {
+    return Snapshot();
+}
+
+void XNetWorkMsgDecoder::SetLimits(const NetLimits& limits) {
+    std::lock_guard guard(Slot().lock);
+    Slot().limits = limits;
+}
+
+NetLimits XNetWorkMsgDecoder::Limits() {
+    std::lock_guard guard(Slot().lock);
+    return Slot().limits;
+}
+
 void XNetWorkMsgDecoder::InitAllMsgDef() {
     Table current = Snapshot();
     if ((current && !current->Empty()) || jarrayList.is_null()) return;
     std::string error;
-    Table built = MsgDefTable::Build(jarrayList, error);
+    Table built = MsgDefTable::Build(jarrayList, Limits().maxFreeSubMessages, error);
     Publish(std::move(built));
     if (!error.empty()) throw Orvex::Error(error);
 }
@@ -59,9 +74,12 @@ void XNetWorkMsgDecoder::InstallMsgDef(std::string_view text) {
         throw Orvex::Error(std::string("message definitions are not valid JSON: ") + e.what());
     }
     if (doc.is_null()) throw Orvex::Error("message definitions: the document is null");
-    Clear();
+    // Built whole before anything changes: a rejected document leaves the working table.
+    std::string error;
+    Table built = MsgDefTable::Build(doc, Limits().maxFreeSubMessages, error);
+    if (!error.empty()) throw Orvex::Error(error);
     jarrayList = std::move(doc);
-    InitAllMsgDef();
+    Publish(std::move(built));
 }
 
 bool XNetWorkMsgDecoder::HasMsgDef(std::uint16_t msgID) {

@@ -24,6 +24,7 @@
 #include "src/net/DecodedMsg.h"
 #include "src/net/MsgDefTable.h"
 #include "src/net/MsgValue.h"
+#include "src/net/NetLimits.h"
 #include "src/net/NetworkMsgDefine.h"
 
 class XNetWorkMsgDecoder {
@@ -39,20 +40,35 @@ public:
     // The definition document, put here before InitAllMsgDef; null is "none". Main thread.
     static nlohmann::json jarrayList;
 
+    // An installed table; immutable, shared with the decodes still using it.
+    using Table = std::shared_ptr<const MsgDefTable>;
+
     // Builds the definition table from jarrayList, unless the table already holds a definition
-    // or jarrayList is none. Throws when the document is not an array or a field name is not a
-    // Lua identifier (nothing installed), or at an element without an integer id or with a
-    // repeated one (the elements before it stay installed).
+    // or jarrayList is none. Throws when the document is not an array, a field name is not a
+    // Lua identifier, or a definition can produce sub-messages without consuming bytes beyond
+    // Limits().maxFreeSubMessages (nothing installed, the error names the message ids), or at
+    // an element without an integer id or with a repeated one (the elements before it stay
+    // installed).
     static void InitAllMsgDef();
 
     // Drops the table and jarrayList; until InitAllMsgDef installs a document again, every
     // encode and decode throws.
     static void Clear();
 
-    // Parses text as a definition document, clears the table and installs the document.
-    // Throws, naming what is wrong, for text that is not JSON (the table is then unchanged) and
-    // for everything InitAllMsgDef rejects.
+    // Parses text as a definition document, builds its whole table and only then replaces the
+    // current table and jarrayList with it. Throws, naming what is wrong (the message id and
+    // the field where there is one), for text that is not JSON and for everything
+    // InitAllMsgDef rejects; the current table then stays as it was.
     static void InstallMsgDef(std::string_view text);
+
+    // The limits of decoding and of installation; the defaults until set. Main thread sets,
+    // any thread reads.
+    static void SetLimits(const NetLimits& limits);
+    static NetLimits Limits();
+
+    // The table current now (null after Clear), for callers that decode many packets with one
+    // table (the socket client takes one per read).
+    static Table CurrentTable();
 
     // Whether the current table has a definition for msgID.
     static bool HasMsgDef(std::uint16_t msgID);
@@ -76,9 +92,14 @@ public:
     // client). Returns whether the sizes matched; throws as DecodeMsg does.
     static bool DecodeMsgText(std::uint16_t msgID, std::int32_t msgSize,
                               std::span<const std::uint8_t> recvBuffers, std::string& luatabla);
+    // The same with a table taken earlier and explicit limits. A decode that would pass the
+    // limits throws, naming the message, the field and the limit.
+    static bool DecodeMsgText(const Table& table, const DecodeLimits& limits, std::uint16_t msgID,
+                              std::int32_t msgSize, std::span<const std::uint8_t> recvBuffers,
+                              std::string& luatabla);
 
 private:
-    using Table = std::shared_ptr<const MsgDefTable>;
+    struct DecodeState;
 
     static Table Snapshot();
     static void Publish(Table table);
@@ -108,13 +129,17 @@ private:
                           std::size_t fixedLength, bool endofZero, std::size_t& writeOffset);
 
     // Decodes one message or sub-message; out may be null when only the text is wanted.
-    static void UnSerializeMsgBody(const MsgDef& def, std::span<const std::uint8_t> msgBuffer,
-                                   std::size_t& readOffset, std::string& str, DecodedMsg* out,
-                                   int depth);
+    static void UnSerializeMsgBody(const MsgDef& def, DecodeState& s, DecodedMsg* out, int depth);
+    // The steps of one field: a number of any integer code (or "d"), a text, an "MT" list.
+    static std::int64_t ReadInteger(const MsgDef& def, const MsgField& f, DecodeState& s);
+    static void ReadText(const MsgDef& def, const MsgField& f, DecodeState& s, DecodedMsg* out);
+    static void ReadSubMessages(const MsgDef& def, const MsgField& f, std::int64_t count,
+                                DecodeState& s, DecodedMsg* out, int depth);
+    static void CheckTextBound(const MsgDef& def, const MsgField& f, const DecodeState& s);
     // Appends " " + key + " = " + value + ",".
     static void GetItem(std::string& str, std::string_view key, std::string_view value);
 
-    static bool Decode(std::uint16_t msgID, std::int32_t msgSize,
-                       std::span<const std::uint8_t> recvBuffers, std::string& luatabla,
-                       DecodedMsg* out);
+    static bool Decode(const Table& table, const DecodeLimits& limits, std::uint16_t msgID,
+                       std::int32_t msgSize, std::span<const std::uint8_t> recvBuffers,
+                       std::string& luatabla, DecodedMsg* out);
 };

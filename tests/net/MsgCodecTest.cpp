@@ -28,14 +28,16 @@ constexpr const char* kDefs = R"([
   {"id": 16, "def": [["a", "b", 0], ["skip", "mt", 1501], ["other", "?", 0], ["c", "b", 0]]},
   {"id": 17, "def": [["b", "b", 0], ["w", "w", 0], ["W", "W", 0], ["i", "i", 0], ["I", "I", 0]]},
   {"id": 18, "def": [["s", "s", 0]]},
-  {"id": 19, "def": [["self", "MT", 19]]},
-  {"id": 20, "def": [["a", "MT", 21]]},
-  {"id": 21, "def": [["b", "MT", 20]]},
+  {"id": 19, "def": [["k", "b", 0], ["self", "MT", 19]]},
+  {"id": 20, "def": [["k", "b", 0], ["a", "MT", 21]]},
+  {"id": 21, "def": [["k", "b", 0], ["b", "MT", 20]]},
   {"id": 22, "def": [["a", "MT", 999]]},
   {"id": 23, "def": [["t", "S", 3], ["u", "s", 0]]},
   {"id": 24, "def": [["t", "S", 131062]]},
   {"id": 25, "def": [["t", "S", 2000000000]]},
-  {"id": 26, "def": [["n", "B", 0], ["list", "MT", 24]]}
+  {"id": 26, "def": [["n", "B", 0], ["list", "MT", 24]]},
+  {"id": 27, "def": [["n", "B", 0], ["a", "MT", 10], ["b", "MT", 28]]},
+  {"id": 28, "def": [["m", "B", 0], ["c", "MT", 10]]}
 ])";
 
 class MsgCodec : public ::testing::Test {
@@ -260,13 +262,74 @@ TEST_F(MsgCodec, SubMessageErrors) {
 
 TEST_F(MsgCodec, DefinitionsThatLoopFailInsteadOfRecursing) {
     // Nest maps deeper than any limit so that only the nesting check can stop the encoder.
-    Map deep;
+    // (Loops whose levels consume no bytes are refused when installed.)
+    Map deep{{"k", 0}};
     for (int i = 0; i < 40; ++i)
-        deep = Map{{"self", Map{{"0", deep}}}, {"a", Map{{"0", deep}}}, {"b", Map{{"0", deep}}}};
+        deep = Map{{"k", 0},
+                   {"self", Map{{"0", deep}}},
+                   {"a", Map{{"0", deep}}},
+                   {"b", Map{{"0", deep}}}};
+    const std::vector<std::uint8_t> zeros(64, 0);
     EXPECT_CONTAINS(EncodeError(19, deep), "nested deeper than 32 levels");
     EXPECT_CONTAINS(EncodeError(20, deep), "nested deeper than 32 levels");
-    EXPECT_CONTAINS(DecodeError(19, {}), "nested deeper than 32 levels");
-    EXPECT_CONTAINS(DecodeError(20, Hex("00 00 00")), "nested deeper than 32 levels");
+    EXPECT_CONTAINS(DecodeError(19, zeros), "nested deeper than 32 levels");
+    EXPECT_CONTAINS(DecodeError(20, zeros), "nested deeper than 32 levels");
+}
+
+TEST_F(MsgCodec, TheWorkOfOneDecodeIsBounded) {
+    // 27 with n = 255 holds 255 empty sub-messages and 255 of 28, each of which holds up to
+    // 255 more: 3 bytes can ask for 255 + 255 + 255 * 255 sub-messages.
+    const auto table = XNetWorkMsgDecoder::CurrentTable();
+    auto decode = [&](const DecodeLimits& limits, const std::vector<std::uint8_t>& body) {
+        std::string text;
+        try {
+            XNetWorkMsgDecoder::DecodeMsgText(table, limits, 27,
+                                              static_cast<std::int32_t>(body.size() + 10), body,
+                                              text);
+        } catch (const Orvex::Error& e) {
+            return std::string(e.what());
+        }
+        return "ok " + std::to_string(text.size());
+    };
+    std::vector<std::uint8_t> wide{255};
+    for (int i = 0; i < 255; ++i) wide.push_back(255);
+    const std::vector<std::uint8_t> narrow{1, 1};  // one of each, two sub-messages in all
+    DecodeLimits tight;
+    tight.maxSubMessages = 1000;
+    DecodeLimits perByte;
+    perByte.subMessagesPerByte = 1;
+    DecodeLimits text;
+    text.textBytesPerByte = 4;
+    struct Case {
+        const char* name;
+        DecodeLimits limits;
+        std::vector<std::uint8_t> body;
+        std::string result;
+    };
+    const std::vector<Case> cases = {
+        {"defaults",
+         {},
+         wide,
+         "DecodeMsg: message 28, field 'c' (MT): the table text would exceed 272384 bytes for a "
+         "packet of 266 bytes"},
+        {"absolute sub-messages",
+         tight,
+         wide,
+         "DecodeMsg: message 28, field 'c' (MT): more than 1000 sub-messages for a packet of "
+         "266 bytes"},
+        {"within the absolute bound", tight, narrow, "ok 73"},
+        {"sub-messages per byte",
+         perByte,
+         wide,
+         "DecodeMsg: message 28, field 'c' (MT): more than 256 sub-messages for a packet of 266 "
+         "bytes"},
+        {"text per byte",
+         text,
+         narrow,
+         "DecodeMsg: message 28, field 'c' (MT): the table text would exceed 48 bytes for a "
+         "packet of 12 bytes"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode(c.limits, c.body), c.result) << c.name;
 }
 
 TEST_F(MsgCodec, UnknownCodesTakeNoBytesAndNoText) {

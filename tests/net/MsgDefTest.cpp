@@ -98,13 +98,87 @@ TEST_F(MsgDefInstall, DocumentErrorsNameWhatIsWrong) {
         std::string error = ErrorOf(XNetWorkMsgDecoder::InitAllMsgDef);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.doc << " -> " << error;
     }
-    // A bad name rejects the whole document, even definitions before it.
-    XNetWorkMsgDecoder::InstallMsgDef(R"([{"id": 3, "def": []}])");
-    EXPECT_THROW(XNetWorkMsgDecoder::InstallMsgDef(
-                     R"([{"id": 1, "def": []}, {"id": 2, "def": [["a b", "b", 0]]}])"),
-                 Orvex::Error);
-    EXPECT_THROW(XNetWorkMsgDecoder::EncodeMsg(1, {}), Orvex::Error)
-        << "cleared, nothing installed";
+}
+
+TEST_F(MsgDefInstall, ARejectedDocumentLeavesTheWorkingTableInPlace) {
+    const char* working = R"([{"id": 3, "def": [["a", "b", 0]]}])";
+    struct Case {
+        const char* doc;
+        const char* error;
+    } cases[] = {
+        {R"([{"id": 1, "def": []}, {"id": 2, "def": [["a b", "b", 0]]}])",
+         "field name \"a b\" of message 2"},
+        {R"([{"id": 1, "def": []}, {"id": 1, "def": []}])", "message id 1 is defined twice"},
+        {R"([{"id": 1, "def": []}, {"def": []}])", "element 1 has no \"id\""},
+        {R"([{"id": 1, "def": [["a", "MT", 1]]}])", "message 1 can produce more than"},
+        {R"({"id": 1})", "not a JSON array"},
+        {R"([{"id": 1,)", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        XNetWorkMsgDecoder::InstallMsgDef(working);
+        const std::string error = ErrorOf([&] { XNetWorkMsgDecoder::InstallMsgDef(c.doc); });
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_FALSE(XNetWorkMsgDecoder::HasMsgDef(1)) << "nothing of the rejected document";
+        EXPECT_EQ(XNetWorkMsgDecoder::EncodeMsg(3, kOneByte)->size(), 11u);
+        std::string text;
+        EXPECT_TRUE(XNetWorkMsgDecoder::DecodeMsg(3, 11, nettest::Hex("07"), text).has_value());
+        EXPECT_EQ(XNetWorkMsgDecoder::jarrayList, json::parse(working));
+    }
+}
+
+TEST_F(MsgDefInstall, SubMessagesThatConsumeNoBytesAreBoundedAtInstallation) {
+    // Each level of "twice" holds two "MT" fields of the next: 2 + 4 + ... sub-messages from
+    // an empty body, the shape that decoded one 10-byte packet into gigabytes.
+    auto doubling = [](int levels) {
+        json doc = json::array();
+        for (int i = 0; i < levels; ++i)
+            doc.push_back({{"id", 100 + i},
+                           {"def", {{"a", "MT", 101 + i}, {"b", "MT", 101 + i}}}});
+        doc.push_back({{"id", 100 + levels}, {"def", json::array()}});
+        return doc.dump();
+    };
+    struct Case {
+        std::string doc;
+        const char* error;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {doubling(7), ""},  // 2 + 4 + ... + 128 = 254 sub-messages, within 256
+        {doubling(8), "message 100 can produce more than 256 sub-messages"},
+        {R"([{"id": 1, "def": [["self", "MT", 1], ["x", "mt", 0]]}])", "message 1 can produce"},
+        {R"([{"id": 1, "def": [["a", "MT", 2]]}, {"id": 2, "def": [["b", "MT", 1]]}])",
+         "messages 1, 2 can produce"},
+        {R"([{"id": 1, "def": [["t", "S", 0], ["a", "MT", 1]]}])", "message 1 can produce"},
+        // Levels that consume bytes, and byte-less leaves repeated by a count, are fine: the
+        // decode's own bounds cover them.
+        {R"([{"id": 1, "def": [["k", "b", 0], ["a", "MT", 1], ["b", "MT", 1]]}])", ""},
+        {R"([{"id": 1, "def": [["n", "B", 0], ["a", "MT", 2], ["b", "MT", 2]]},
+             {"id": 2, "def": [["x", "?", 0]]}])",
+         ""},
+        {R"([{"id": 1, "def": [["a", "MT", 999]]}])", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        XNetWorkMsgDecoder::Clear();
+        const std::string error = ErrorOf([&] { XNetWorkMsgDecoder::InstallMsgDef(c.doc); });
+        if (*c.error == 0) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_TRUE(XNetWorkMsgDecoder::jarrayList.is_null());
+        }
+    }
+    // The same rule holds for InitAllMsgDef, and the limit is a setting.
+    XNetWorkMsgDecoder::Clear();
+    XNetWorkMsgDecoder::jarrayList = json::parse(doubling(8));
+    EXPECT_NE(ErrorOf(XNetWorkMsgDecoder::InitAllMsgDef).find("can produce more than 256"),
+              std::string::npos);
+    EXPECT_FALSE(XNetWorkMsgDecoder::HasMsgDef(100));
+    NetLimits limits;
+    limits.maxFreeSubMessages = 510;
+    XNetWorkMsgDecoder::SetLimits(limits);
+    EXPECT_EQ(ErrorOf([&] { XNetWorkMsgDecoder::InstallMsgDef(doubling(8)); }), "");
+    XNetWorkMsgDecoder::SetLimits(NetLimits{});
 }
 
 TEST_F(MsgDefInstall, NamesOfUnknownCodesAreNotChecked) {

@@ -1,0 +1,58 @@
+#include "src/net/NetLimits.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/engine/AppSettings.h"
+
+namespace {
+
+std::size_t Positive(const engine::AppSettings& settings, std::string_view key,
+                     std::size_t fallback) {
+    const auto value = settings.GetInt(key);
+    if (!value) return fallback;
+    if (*value <= 0)
+        throw engine::AppSettingsError("setting " + std::string(key) +
+                                       " must be a positive integer");
+    return static_cast<std::size_t>(*value);
+}
+
+std::size_t Scaled(std::size_t perByte, std::int64_t bytes, std::size_t cap) {
+    const auto n = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1));
+    if (perByte != 0 && n > cap / perByte) return cap;
+    return std::min(cap, perByte * n);
+}
+
+}  // namespace
+
+std::size_t DecodeLimits::SubMessagesFor(std::int64_t packetSize) const {
+    return Scaled(subMessagesPerByte, packetSize - 10, maxSubMessages);
+}
+
+std::size_t DecodeLimits::TextBytesFor(std::int64_t packetSize) const {
+    return Scaled(textBytesPerByte, packetSize, maxTextBytes);
+}
+
+NetLimits NetLimits::FromSettings(const engine::AppSettings* settings) {
+    const engine::AppSettings environmentOnly;
+    const engine::AppSettings& s = settings ? *settings : environmentOnly;
+    NetLimits l;
+    l.eventQueueMaxEvents = Positive(s, kEventQueueMaxEventsKey, l.eventQueueMaxEvents);
+    l.eventQueueMaxBytes = Positive(s, kEventQueueMaxBytesKey, l.eventQueueMaxBytes);
+    l.dispatchBatch = Positive(s, kDispatchBatchKey, l.dispatchBatch);
+    l.sendQueueMaxBytes = Positive(s, kSendQueueMaxBytesKey, l.sendQueueMaxBytes);
+    l.writeTimeout = std::chrono::seconds(static_cast<std::int64_t>(
+        Positive(s, kWriteTimeoutKey, kDefaultWriteTimeoutSeconds)));
+    l.maxFreeSubMessages = Positive(s, kMaxFreeSubMessagesKey, l.maxFreeSubMessages);
+    DecodeLimits& d = l.decode;
+    d.maxSubMessages = Positive(s, DecodeLimits::kMaxSubMessagesKey, d.maxSubMessages);
+    d.subMessagesPerByte =
+        Positive(s, DecodeLimits::kSubMessagesPerByteKey, d.subMessagesPerByte);
+    d.maxTextBytes = Positive(s, DecodeLimits::kMaxTextBytesKey, d.maxTextBytes);
+    d.textBytesPerByte = Positive(s, DecodeLimits::kTextBytesPerByteKey, d.textBytesPerByte);
+    return l;
+}
+
+NetLimits NetLimits::Current() {
+    return FromSettings(engine::AppSettings::Current());
+}
