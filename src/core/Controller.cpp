@@ -30,7 +30,14 @@ Controller::Controller() {
 void Controller::InitializeController() {
     m_commandMap.clear();
     m_viewCmdMap.clear();
-    m_routes.clear();
+    RegistrationsChanged();
+}
+
+std::optional<CommandType> Controller::CommandFor(const std::string& commandName) const {
+    std::lock_guard lock(m_syncRoot);
+    auto it = m_commandMap.find(commandName);
+    if (it == m_commandMap.end()) return std::nullopt;
+    return it->second;
 }
 
 void Controller::ResetForTesting() {

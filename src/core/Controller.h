@@ -8,6 +8,7 @@
 // and dropped from the map when receivers are chosen, instead of being called after it is gone.
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,12 @@ public:
 
     // Forgets every registration; for tests that run several start-ups in one process.
     void ResetForTesting();
+
+    // The command registered for `commandName`, if any.
+    std::optional<CommandType> CommandFor(const std::string& commandName) const;
+    // Moves whenever a registration changes, so that a frequent sender can keep what it learnt
+    // about a route until then. Any thread.
+    std::uint64_t Generation() const { return m_generation.load(std::memory_order_acquire); }
 
 protected:
     Controller();
@@ -61,13 +68,17 @@ private:
 
     ViewEntry* FindView(IView* view);
     const Route& RouteFor(const std::string& name);
-    void RegistrationsChanged() { m_routes.clear(); }
+    void RegistrationsChanged() {
+        m_routes.clear();
+        m_generation.fetch_add(1, std::memory_order_acq_rel);
+    }
 
     mutable std::mutex m_syncRoot;
     std::map<std::string, CommandType> m_commandMap;
     std::vector<ViewEntry> m_viewCmdMap;  // in order of first registration
     std::unordered_map<std::string, Route> m_routes;
     std::atomic<bool> m_sawDestroyedView{false};
+    std::atomic<std::uint64_t> m_generation{0};
 
     static std::atomic<Controller*> m_instance;
     static std::mutex m_staticSyncRoot;

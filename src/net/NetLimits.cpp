@@ -41,13 +41,12 @@ NetLimits NetLimits::FromSettings(const engine::AppSettings* settings) {
     l.eventQueueMaxBytes = Positive(s, kEventQueueMaxBytesKey, l.eventQueueMaxBytes);
     l.dispatchBatch = Positive(s, kDispatchBatchKey, l.dispatchBatch);
     l.sendQueueMaxBytes = Positive(s, kSendQueueMaxBytesKey, l.sendQueueMaxBytes);
-    l.writeTimeout = std::chrono::seconds(static_cast<std::int64_t>(
-        Positive(s, kWriteTimeoutKey, kDefaultWriteTimeoutSeconds)));
+    l.writeTimeout = std::chrono::seconds(
+        static_cast<std::int64_t>(Positive(s, kWriteTimeoutKey, kDefaultWriteTimeoutSeconds)));
     l.maxFreeSubMessages = Positive(s, kMaxFreeSubMessagesKey, l.maxFreeSubMessages);
     DecodeLimits& d = l.decode;
     d.maxSubMessages = Positive(s, DecodeLimits::kMaxSubMessagesKey, d.maxSubMessages);
-    d.subMessagesPerByte =
-        Positive(s, DecodeLimits::kSubMessagesPerByteKey, d.subMessagesPerByte);
+    d.subMessagesPerByte = Positive(s, DecodeLimits::kSubMessagesPerByteKey, d.subMessagesPerByte);
     d.maxTextBytes = Positive(s, DecodeLimits::kMaxTextBytesKey, d.maxTextBytes);
     d.textBytesPerByte = Positive(s, DecodeLimits::kTextBytesPerByteKey, d.textBytesPerByte);
     return l;

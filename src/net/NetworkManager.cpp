@@ -9,8 +9,11 @@
 #include "platform/http/Client.h"
 #include "platform/http/Reachability.h"
 #include "src/core/AppFacade.h"
+#include "src/core/CommandType.h"
+#include "src/core/Controller.h"
 #include "src/core/NotiConst.h"
 #include "src/net/ByteBuffer.h"
+#include "src/net/SocketCommand.h"
 #include "src/net/XNetWorkMsgDecoder.h"
 #include "src/util/Util.h"
 
@@ -77,8 +80,18 @@ NetworkManager::~NetworkManager() = default;
 void NetworkManager::Awake() {
     connect_time = 0;
     hasConnectTime = false;
-    socket = std::make_unique<SocketClient>();
+    m_limits = NetLimits::Current();
+    Queue().SetLimits({m_limits.eventQueueMaxEvents, m_limits.eventQueueMaxBytes});
+    XNetWorkMsgDecoder::SetLimits(m_limits);
+    socket = std::make_unique<SocketClient>(Queue(), m_limits);
     socket->OnRegister();
+}
+
+void NetworkManager::SetLimits(const NetLimits& limits) {
+    m_limits = limits;
+    Queue().SetLimits({limits.eventQueueMaxEvents, limits.eventQueueMaxBytes});
+    XNetWorkMsgDecoder::SetLimits(limits);
+    if (socket) socket->SetLimits(limits);
 }
 
 void NetworkManager::OnDestroy() {
@@ -96,52 +109,73 @@ std::optional<std::vector<Value>> NetworkManager::CallMethod(const std::string& 
     return Util::CallMethod("Network", func, args);
 }
 
+NetworkEventQueue& NetworkManager::Queue() {
+    // Lives to the end of the process, like the events queued after a manager is gone.
+    static NetworkEventQueue* queue = new NetworkEventQueue();
+    return *queue;
+}
+
 void NetworkManager::AddEvent(std::int32_t _event, std::int32_t msgId,
                               std::optional<std::string> text) {
-    std::lock_guard lock(m_lockObject);
-    mEvents.emplace_back(_event, msgId, std::move(text));
-    mEventCount.store(mEvents.size(), std::memory_order_release);
+    Queue().Add(_event, msgId, text ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
 void NetworkManager::AddEvents(std::vector<NetworkEvent>&& events) {
-    std::lock_guard lock(m_lockObject);
-    for (NetworkEvent& e : events) mEvents.push_back(std::move(e));
-    mEventCount.store(mEvents.size(), std::memory_order_release);
+    for (const NetworkEvent& e : events)
+        Queue().Add(e.code, e.msgId,
+                    e.text ? std::optional<std::string_view>(*e.text) : std::nullopt);
 }
 
 std::size_t NetworkManager::PendingEvents() {
-    return mEventCount.load(std::memory_order_acquire);
+    return Queue().Pending();
 }
 
 std::deque<NetworkEvent> NetworkManager::TakeEvents() {
     std::deque<NetworkEvent> events;
-    std::lock_guard lock(m_lockObject);
-    events.swap(mEvents);
-    mEventCount.store(0, std::memory_order_release);
+    Queue().Dispatch(Queue().Pending(), [&](const NetworkEventView& e) {
+        events.emplace_back(e.code, e.msgId,
+                            e.text ? std::optional<std::string>(*e.text) : std::nullopt);
+    });
     return events;
 }
 
 void NetworkManager::ClearEventsForTesting() {
-    std::lock_guard lock(m_lockObject);
-    mEvents.clear();
-    mEventCount.store(0, std::memory_order_release);
+    Queue().Clear();
+}
+
+bool NetworkManager::SocketCommandIsTheRoute() {
+    Controller& bus = Controller::Instance();
+    const std::uint64_t generation = bus.Generation();
+    if (generation != m_routeGeneration) {
+        const auto command = bus.CommandFor(NotiConst::DISPATCH_MESSAGE);
+        m_routeIsSocketCommand = command && *command == CommandType::Of<SocketCommand>();
+        m_routeGeneration = generation;
+    }
+    return m_routeIsSocketCommand;
+}
+
+void NetworkManager::DispatchEvent(const NetworkEventView& e) {
+    // One failing handler must not swallow the events queued behind it.
+    try {
+        if (SocketCommandIsTheRoute()) {
+            SocketCommand::Deliver(e);
+            return;
+        }
+        std::optional<std::string> text;
+        if (e.text) text.emplace(*e.text);
+        AppFacade::Instance().SendMessageCommand(
+            NotiConst::DISPATCH_MESSAGE,
+            Value(std::make_shared<const NetworkEvent>(e.code, e.msgId, std::move(text))));
+    } catch (const std::exception& ex) {
+        Log::Error(std::string("DispatchMessage--->>>") + ex.what());
+    }
 }
 
 void NetworkManager::Update() {
-    if (mEventCount.load(std::memory_order_acquire) == 0) return;
-    // The lock is not held while the events run: a handler may queue an event itself (it goes
-    // to the next frame), and the I/O thread never waits for the scripts.
-    std::deque<NetworkEvent> events = TakeEvents();
-    AppFacade& facade = AppFacade::Instance();
-    for (NetworkEvent& e : events) {
-        // One failing handler must not swallow the events queued behind it.
-        try {
-            facade.SendMessageCommand(NotiConst::DISPATCH_MESSAGE,
-                                      Value(std::make_shared<const NetworkEvent>(std::move(e))));
-        } catch (const std::exception& ex) {
-            Log::Error(std::string("DispatchMessage--->>>") + ex.what());
-        }
-    }
+    NetworkEventQueue& queue = Queue();
+    if (queue.Pending() == 0) return;
+    // Events queued while these run (a handler may queue one) go to a later frame.
+    queue.Dispatch(m_limits.dispatchBatch, [this](const NetworkEventView& e) { DispatchEvent(e); });
 }
 
 std::int32_t NetworkManager::GetNetworkState() {
@@ -160,19 +194,18 @@ void NetworkManager::SendConnect(const std::string& host, std::int32_t port) {
     if (NetworkState() == 2) return;
     const auto now = static_cast<float>(engine::Time::realtimeSinceStartup());
     if (hasConnectTime && now <= connect_time + ConnectInterval) return;
+    // Only an attempt that reached the socket counts: a call that failed on its arguments
+    // must not swallow the next, valid one.
+    if (!socket->SendConnect(host, port)) return;
     connect_time = now;
     hasConnectTime = true;
-    socket->SendConnect(host, port);
 }
 
 void NetworkManager::SendMessage(ByteBuffer& buffer) {
     socket->SendMessage(buffer);
 }
 
-void NetworkManager::SendMessage(std::int32_t cmd, const std::vector<std::uint8_t>& data) {
-    Log::Warning("SendMessage(cmd, data) sends nothing (cmd " + std::to_string(cmd) + ", " +
-                 std::to_string(data.size()) + " bytes): send a ByteBuffer or a message table");
-}
+void NetworkManager::SendMessage(std::int32_t, const std::vector<std::uint8_t>&) {}
 
 void NetworkManager::SendMessage(MsgValue::Map table) {
     socket->SendMessage(std::move(table));

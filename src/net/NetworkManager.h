@@ -4,6 +4,11 @@
 // "DispatchMessage"), and offers two HTTP operations of its own: a request whose answer text
 // goes to a callback, and the server's time from an HTTP "Date" header.
 //
+// Dispatch: at most Limits().dispatchBatch events a frame, in queue order; the rest wait for
+// the next frame, so a flood cannot stall the frame loop. When the bus routes
+// "DispatchMessage" to SocketCommand (as the start-up registers it), each event is handed to
+// it directly, which is the delivery the bus would make, without building a message per event.
+//
 // Threads: AddEvent / AddEvents from any thread; everything else on the main thread.
 
 #include <atomic>
@@ -20,7 +25,9 @@
 #include "src/core/Manager.h"
 #include "src/core/Value.h"
 #include "src/net/MsgValue.h"
+#include "src/net/NetLimits.h"
 #include "src/net/NetworkEvent.h"
+#include "src/net/NetworkEventQueue.h"
 #include "src/net/SocketClient.h"
 
 class ByteBuffer;
@@ -54,23 +61,33 @@ public:
     std::optional<std::vector<Value>> CallMethod(const std::string& func,
                                                  const std::vector<Value>& args);
 
-    // Appends one network event to the queue under m_lockObject. Any thread.
+    // Appends one network event to the queue. Any thread.
     static void AddEvent(std::int32_t _event, std::int32_t msgId, std::optional<std::string> text);
-    // Appends events in order under one lock. Any thread.
+    // Appends events in order. Any thread.
     static void AddEvents(std::vector<NetworkEvent>&& events);
-    // Events waiting for the next dispatch. Any thread.
+    // The process-wide event queue (it exists before any manager and outlives them).
+    static NetworkEventQueue& Queue();
+    // Events waiting for dispatch. Any thread.
     static std::size_t PendingEvents();
-    // Takes every queued event out under the lock, in queue order. Any thread.
+    // Takes every queued event out, in queue order, as the dispatch would (for tests and
+    // benchmarks standing in for the frame loop). One consumer thread at a time.
     static std::deque<NetworkEvent> TakeEvents();
     // Drops every queued event; for tests that share the process-wide queue.
     static void ClearEventsForTesting();
 
-    // Connects the socket client, unless there is no network or the last attempt was at most
-    // 2 seconds ago (real time since start-up). Resolution errors throw Orvex::Error.
+    // The limits in force: read from the application settings when the manager is created.
+    // SetLimits applies new ones to the queue, the codec and the next connection.
+    const NetLimits& Limits() const { return m_limits; }
+    void SetLimits(const NetLimits& limits);
+
+    // Connects the socket client, unless there is no network or the last attempt that reached
+    // the socket was at most 2 seconds ago (real time since start-up). A call that fails on
+    // its arguments (resolution errors throw Orvex::Error, a host without addresses logs "host
+    // invalid") is no attempt.
     void SendConnect(const std::string& host, std::int32_t port);
     // Sends the buffer's bytes through the socket client and closes the buffer.
     void SendMessage(ByteBuffer& buffer);
-    // Sends nothing (there is no such message form); logs a warning so the call is not lost.
+    // Does nothing: there is no such message form.
     void SendMessage(std::int32_t cmd, const std::vector<std::uint8_t>& data);
     // Encodes a script table ("msg" = message id, the other keys the fields) and sends it;
     // encoding errors throw Orvex::Error.
@@ -121,16 +138,18 @@ protected:
 private:
     std::int32_t NetworkState() const;
     http::Client& HttpClient();
+    void DispatchEvent(const NetworkEventView& event);
+    bool SocketCommandIsTheRoute();
 
     std::unique_ptr<SocketClient> socket;
     float connect_time = 0;
     bool hasConnectTime = false;  // connect_time may legitimately be 0 s after start-up
     std::function<std::int32_t()> m_networkState;
     std::unique_ptr<http::Client> m_http;
-
-    static inline std::mutex m_lockObject;
-    static inline std::deque<NetworkEvent> mEvents;
-    static inline std::atomic<std::size_t> mEventCount{0};  // mEvents.size(), readable unlocked
+    NetLimits m_limits;
+    // What the bus's route for "DispatchMessage" was when its registrations last changed.
+    std::uint64_t m_routeGeneration = ~std::uint64_t{0};
+    bool m_routeIsSocketCommand = false;
 };
 
 }  // namespace Orvex

@@ -56,6 +56,18 @@ NetPacket PacketFramer::TakePacket() {
     return p;
 }
 
+std::uint16_t PacketFramer::Id() const {
+    return wire::LoadLE<std::uint16_t>(m_head.data());
+}
+
+void PacketFramer::Next() {
+    if (!m_complete) throw Orvex::Error("PacketFramer: no complete packet to go past");
+    m_headLen = 0;
+    m_bodyLen = 0;
+    m_size = 0;
+    m_complete = false;
+}
+
 void PacketFramer::Reset() {
     m_headLen = 0;
     m_bodyLen = 0;

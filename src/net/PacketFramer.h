@@ -33,10 +33,18 @@ public:
 
     // The packet a Complete answer announced; the framer starts on the next one.
     NetPacket TakePacket();
+    // The same packet read in place (valid until Next or Reset), and going on to the next one
+    // while keeping the body's memory, so that a long stream of packets allocates nothing.
+    std::uint16_t Id() const;
+    std::int32_t Size() const { return m_size; }
+    std::span<const std::uint8_t> Body() const { return m_body; }
+    void Next();
 
     const std::string& Reason() const { return m_reason; }
     // Bytes of the packet in progress.
     std::size_t Pending() const { return m_headLen + m_bodyLen; }
+    // The packet size its head declares, once the size field is in; else 0.
+    std::int32_t DeclaredSize() const { return m_size; }
     // Forgets the packet in progress and any error.
     void Reset();
 

@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 
 #include "platform/engine/Log.h"
@@ -20,32 +21,45 @@ using engine::Log;
 
 class SocketClient::Connection {
 public:
-    Connection(asio::io_context& io, EventSink eventSink)
-        : socket(io), sink(std::move(eventSink)), recv(MAX_NET_BUFFER) {}
+    Connection(asio::io_context& io, NetworkEventQueue& eventQueue, const NetLimits& netLimits,
+               std::function<void(std::size_t)> observer)
+        : socket(io),
+          queue(eventQueue),
+          limits(netLimits),
+          readObserver(std::move(observer)),
+          recv(MAX_NET_BUFFER),
+          batch(eventQueue.TakeSpare()),
+          writeTimer(io) {}
 
     asio::ip::tcp::socket socket;  // touched on the I/O thread only
-    const EventSink sink;
+    NetworkEventQueue& queue;
+    const NetLimits limits;
+    const std::function<void(std::size_t)> readObserver;
     // Set once, by whoever ends the connection first: the main thread (Close, replacement) or
     // the I/O thread (OnDisconnected). Only the I/O thread's win is reported.
     std::atomic<bool> closed{false};
     std::atomic<bool> connected{false};
 
-    // Receive side: the I/O thread only.
+    // Receive side: the I/O thread only. A read stopped by a full queue resumes at readPos.
     std::vector<std::uint8_t> recv;
+    std::size_t readPos = 0;
+    std::size_t readEnd = 0;
     PacketFramer framer;
-    std::vector<NetworkEvent> batch;
+    std::unique_ptr<EventBatch> batch;
+    XNetWorkMsgDecoder::Table table;  // the definitions of the current read
 
     // Write side: `queued` collects sends while `writing` is on the wire.
     std::mutex writeMutex;
     std::vector<std::uint8_t> queued;
     std::vector<std::uint8_t> writing;
     bool writeInFlight = false;
+    // I/O thread only.
+    std::size_t written = 0;  // bytes of `writing` on the wire
+    std::chrono::steady_clock::time_point lastProgress;
+    asio::steady_timer writeTimer;
+    bool watching = false;
 
-    void Flush() {
-        if (batch.empty()) return;
-        sink(std::move(batch));
-        batch.clear();
-    }
+    void Flush() { queue.Publish(batch); }
 };
 
 namespace {
@@ -83,12 +97,10 @@ std::uint16_t ParseMsgId(const MsgValue& v) {
 
 }  // namespace
 
-SocketClient::SocketClient()
-    : SocketClient([](std::vector<NetworkEvent>&& events) {
-          Orvex::NetworkManager::AddEvents(std::move(events));
-      }) {}
+SocketClient::SocketClient() : SocketClient(Orvex::NetworkManager::Queue(), NetLimits::Current()) {}
 
-SocketClient::SocketClient(EventSink sink) : m_sink(std::move(sink)) {}
+SocketClient::SocketClient(NetworkEventQueue& queue, const NetLimits& limits)
+    : m_queue(queue), m_limits(limits) {}
 
 SocketClient::~SocketClient() {
     OnRemove();
@@ -122,7 +134,7 @@ void SocketClient::RunIo() {
     }
 }
 
-void SocketClient::SendConnect(const std::string& host, std::int32_t port) {
+bool SocketClient::SendConnect(const std::string& host, std::int32_t port) {
     if (!m_registered) throw Orvex::Error("SocketClient: SendConnect after OnRemove");
     if (Current()) Close();
 
@@ -134,11 +146,11 @@ void SocketClient::SendConnect(const std::string& host, std::int32_t port) {
                            std::to_string(port) + ": " + ec.message());
     if (endpoints.empty()) {
         Log::Error("host invalid");
-        return;
+        return false;
     }
 
     EnsureThread();
-    auto conn = std::make_shared<Connection>(m_io, m_sink);
+    auto conn = std::make_shared<Connection>(m_io, m_queue, m_limits, m_readObserver);
     {
         std::lock_guard lock(m_lockObject);
         m_current = conn;
@@ -151,6 +163,7 @@ void SocketClient::SendConnect(const std::string& host, std::int32_t port) {
                                 OnConnect(conn, e);
                             });
     });
+    return true;
 }
 
 void SocketClient::OnConnect(const ConnectionPtr& conn, const asio::error_code& ec) {
@@ -168,7 +181,7 @@ void SocketClient::OnConnect(const ConnectionPtr& conn, const asio::error_code& 
     SetTimeout(conn->socket, SO_SNDTIMEO);
     conn->connected = true;
     StartRead(conn);
-    conn->batch.emplace_back(Protocal::Connect, 0, std::nullopt);
+    conn->batch->Add(Protocal::Connect, 0, std::nullopt);
     conn->Flush();
 }
 
@@ -181,6 +194,17 @@ void SocketClient::StartRead(const ConnectionPtr& conn) {
 void SocketClient::OnRead(const ConnectionPtr& conn, const asio::error_code& ec, std::size_t n) {
     if (conn->closed) return;
     if (ec == asio::error::eof) {
+        if (const std::size_t pending = conn->framer.Pending(); pending > 0) {
+            // A stream that stops inside a packet is no orderly end: the packet is lost.
+            const std::int32_t size = conn->framer.DeclaredSize();
+            const std::string reason =
+                "the server closed the connection inside a packet (" + std::to_string(pending) +
+                " of " + (size > 0 ? std::to_string(size) : std::string("at least 10")) +
+                " bytes received)";
+            Log::Error("OnRead end--->>>" + reason);
+            OnDisconnected(*conn, DisType::Exception, reason);
+            return;
+        }
         OnDisconnected(*conn, DisType::Disconnect, "the server closed the connection");
         return;
     }
@@ -189,10 +213,28 @@ void SocketClient::OnRead(const ConnectionPtr& conn, const asio::error_code& ec,
         OnDisconnected(*conn, DisType::Exception, ec.message());
         return;
     }
+    if (conn->readObserver) conn->readObserver(n);
+    conn->readPos = 0;
+    conn->readEnd = n;
+    // One look at the definitions per read, not per packet: a table installed meanwhile
+    // applies from the next read.
+    conn->table = XNetWorkMsgDecoder::CurrentTable();
+    HandleRead(conn);
+}
 
+void SocketClient::HandleRead(const ConnectionPtr& conn) {
+    if (conn->closed) return;
     const std::uint8_t* data = conn->recv.data();
-    std::size_t pos = 0;
+    std::size_t& pos = conn->readPos;
+    const std::size_t n = conn->readEnd;
     while (pos < n) {
+        if (conn->queue.Full(conn->batch->Size(), conn->batch->TextBytes())) {
+            conn->Flush();
+            const bool paused = conn->queue.PauseUntilRoom(conn.get(), [conn] {
+                asio::post(conn->socket.get_executor(), [conn] { HandleRead(conn); });
+            });
+            if (paused) return;
+        }
         // Whole packets inside this read are handled in place; the framer only keeps what
         // straddles two reads, and judges every size field that looks wrong.
         if (conn->framer.Pending() == 0 && n - pos >= 6) {
@@ -209,8 +251,8 @@ void SocketClient::OnRead(const ConnectionPtr& conn, const asio::error_code& ec,
         auto status = conn->framer.Feed({data + pos, n - pos}, consumed);
         pos += consumed;
         if (status == PacketFramer::Status::Complete) {
-            NetPacket p = conn->framer.TakePacket();
-            MessageHandle(*conn, p.id, p.size, p.body);
+            MessageHandle(*conn, conn->framer.Id(), conn->framer.Size(), conn->framer.Body());
+            conn->framer.Next();
         } else if (status == PacketFramer::Status::Error) {
             // The stream position is lost: nothing after this can be trusted.
             conn->Flush();
@@ -242,10 +284,20 @@ void SocketClient::MessageHandle(Connection& conn, std::uint16_t id, std::int32_
 
 void SocketClient::DecodeAndQueue(Connection& conn, std::uint16_t id, std::int32_t size,
                                   std::span<const std::uint8_t> body) {
-    std::string text;
-    if (XNetWorkMsgDecoder::DecodeMsgText(id, size, body, text)) {
-        conn.batch.emplace_back(Protocal::Cmd, id, std::move(text));
+    // The table text is written straight into the event queue's memory.
+    std::string& text = conn.batch->BeginText();
+    bool decoded = false;
+    try {
+        decoded =
+            XNetWorkMsgDecoder::DecodeMsgText(conn.table, conn.limits.decode, id, size, body, text);
+    } catch (...) {
+        conn.batch->AbandonText();
+        throw;
+    }
+    if (decoded) {
+        conn.batch->CommitText(Protocal::Cmd, id);
     } else {
+        conn.batch->AbandonText();
         Log::Error("DecodeMsg failed:[msg=" + std::to_string(id) + ",size=" + std::to_string(size) +
                    "]");
     }
@@ -264,11 +316,13 @@ void SocketClient::DeCompressBytes(Connection& conn, std::int32_t size,
 void SocketClient::OnDisconnected(Connection& conn, DisType dis, const std::string& msg) {
     if (conn.closed.exchange(true)) return;  // a deliberate Close got there first
     conn.connected = false;
+    conn.queue.CancelPause(&conn);
     asio::error_code ignored;
     conn.socket.close(ignored);
+    conn.writeTimer.cancel();
     conn.Flush();
-    conn.batch.emplace_back(dis == DisType::Exception ? Protocal::Exception : Protocal::Disconnect,
-                            0, std::nullopt);
+    conn.batch->Add(dis == DisType::Exception ? Protocal::Exception : Protocal::Disconnect, 0,
+                    std::nullopt);
     conn.Flush();
 }
 
@@ -289,20 +343,25 @@ void SocketClient::SendMessage(ByteBuffer& buffer) {
     WriteMessage(std::move(bytes));
 }
 
-void SocketClient::WriteMessage(std::vector<std::uint8_t> bytes) {
+bool SocketClient::WriteMessage(std::vector<std::uint8_t> bytes) {
     ConnectionPtr conn = Current();
-    if (!conn || !conn->connected || conn->closed) {
-        Log::Warning("SendMessage--->>>not connected, " + std::to_string(bytes.size()) +
-                     " bytes dropped");
-        return;
-    }
+    if (!conn || !conn->connected || conn->closed) return false;  // dropped, as documented
     if (bytes.empty()) {
         Log::Error("OnWrite--->>>nothing to send");
-        return;
+        return false;
     }
     bool start = false;
     {
         std::lock_guard lock(conn->writeMutex);
+        // What a server that reads nothing would otherwise make us hold: bounded.
+        const std::size_t waiting = conn->queued.size() + conn->writing.size();
+        if (waiting + bytes.size() > conn->limits.sendQueueMaxBytes) {
+            Log::Warning("SendMessage--->>>the send queue is full (" + std::to_string(waiting) +
+                         " bytes waiting, at most " +
+                         std::to_string(conn->limits.sendQueueMaxBytes) +
+                         "): " + std::to_string(bytes.size()) + " bytes refused");
+            return false;
+        }
         if (conn->queued.empty()) {
             conn->queued.swap(bytes);
         } else {
@@ -312,6 +371,7 @@ void SocketClient::WriteMessage(std::vector<std::uint8_t> bytes) {
         conn->writeInFlight = true;
     }
     if (start) asio::post(m_io, [conn] { StartWrite(conn); });
+    return true;
 }
 
 void SocketClient::StartWrite(const ConnectionPtr& conn) {
@@ -321,24 +381,77 @@ void SocketClient::StartWrite(const ConnectionPtr& conn) {
         conn->writing.clear();
         conn->writing.swap(conn->queued);
     }
-    asio::async_write(conn->socket, asio::buffer(conn->writing),
-                      [conn](const asio::error_code& ec, std::size_t) { OnWrite(conn, ec); });
+    conn->written = 0;
+    conn->lastProgress = std::chrono::steady_clock::now();
+    WatchWrite(conn);
+    WriteSome(conn);
 }
 
-void SocketClient::OnWrite(const ConnectionPtr& conn, const asio::error_code& ec) {
+void SocketClient::WriteSome(const ConnectionPtr& conn) {
+    conn->socket.async_write_some(
+        asio::buffer(conn->writing.data() + conn->written, conn->writing.size() - conn->written),
+        [conn](const asio::error_code& ec, std::size_t n) { OnWrite(conn, ec, n); });
+}
+
+void SocketClient::OnWrite(const ConnectionPtr& conn, const asio::error_code& ec, std::size_t n) {
     if (conn->closed) return;
-    bool more = false;
-    {
-        std::lock_guard lock(conn->writeMutex);
-        if (ec) conn->queued.clear();  // the stream is broken: a later packet cannot follow
-        more = !conn->queued.empty();
-        if (!more) conn->writeInFlight = false;
-    }
     if (ec) {
+        {
+            std::lock_guard lock(conn->writeMutex);
+            conn->queued.clear();  // the stream is broken: a later packet cannot follow
+            conn->writing.clear();
+            conn->writeInFlight = false;
+        }
         Log::Error("OnWrite end--->>>" + ec.message());
         return;
     }
+    conn->written += n;
+    if (n > 0) conn->lastProgress = std::chrono::steady_clock::now();
+    if (conn->written < conn->writing.size()) {
+        WriteSome(conn);
+        return;
+    }
+    bool more = false;
+    {
+        std::lock_guard lock(conn->writeMutex);
+        conn->writing.clear();
+        more = !conn->queued.empty();
+        if (!more) conn->writeInFlight = false;
+    }
     if (more) StartWrite(conn);
+}
+
+// One timer per connection watches the writes: it wakes a time-out after the last progress
+// and ends the connection if there has been none since. It is never cancelled while the
+// connection lives (a cancel racing a new write could leave that write unwatched); an idle
+// timer simply expires once and stops.
+void SocketClient::WatchWrite(const ConnectionPtr& conn) {
+    if (conn->watching) return;
+    conn->watching = true;
+    conn->writeTimer.expires_at(conn->lastProgress + conn->limits.writeTimeout);
+    conn->writeTimer.async_wait([conn](const asio::error_code& ec) { OnWriteTimer(conn, ec); });
+}
+
+void SocketClient::OnWriteTimer(const ConnectionPtr& conn, const asio::error_code& ec) {
+    conn->watching = false;
+    if (conn->closed || ec) return;
+    {
+        std::lock_guard lock(conn->writeMutex);
+        if (!conn->writeInFlight) return;
+    }
+    const auto stalled = std::chrono::steady_clock::now() - conn->lastProgress;
+    if (stalled < conn->limits.writeTimeout) {
+        WatchWrite(conn);
+        return;
+    }
+    const auto ms = conn->limits.writeTimeout.count();
+    const std::string reason =
+        "a write made no progress for " +
+        (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") +
+        " (the server reads nothing), " + std::to_string(conn->writing.size() - conn->written) +
+        " bytes unsent";
+    Log::Error("OnWrite end--->>>" + reason);
+    OnDisconnected(*conn, DisType::Exception, reason);
 }
 
 bool SocketClient::IsConnected() const {
@@ -356,9 +469,11 @@ void SocketClient::Close() {
     if (!conn) return;
     conn->closed = true;
     conn->connected = false;
+    m_queue.CancelPause(conn.get());
     asio::post(m_io, [conn] {
         asio::error_code ignored;
         conn->socket.close(ignored);
+        conn->writeTimer.cancel();
     });
 }
 

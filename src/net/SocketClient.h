@@ -9,13 +9,17 @@
 // (started by the first SendConnect); the main thread hands them over with a post.
 //
 // Receiving: each read is cut into packets (10-byte head, size checked against 10..131072
-// before anything is allocated), envelopes (id 3000) are inflated, every packet is decoded into
-// its table text and queued as a Cmd event. A bad packet is logged and dropped while reading
-// goes on; only a broken stream (framing error, read error, peer closed) ends the connection,
-// and then always with an Exception or Disconnect event.
+// before anything is allocated), envelopes (id 3000) are inflated, every packet is decoded
+// straight into the event queue's memory and queued as a Cmd event. A bad packet is logged and
+// dropped while reading goes on; only a broken stream (framing error, read error, peer closed,
+// a stream ending inside a packet, a write that stalls) ends the connection, and then always
+// with an Exception or Disconnect event. When the event queue is full the client stops reading
+// where it is, so TCP holds the server back, and goes on when the main thread has made room.
 //
 // Sending: one write in flight per connection; sends made meanwhile queue up behind it, whole
-// and in order, and go out together in the next write.
+// and in order, and go out together in the next write. The queue is bounded: a send that would
+// pass the bound is refused with a warning. A write that makes no progress for the write
+// time-out ends the connection with an Exception event.
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +34,8 @@
 
 #include "src/net/Asio.h"
 #include "src/net/MsgValue.h"
-#include "src/net/NetworkEvent.h"
+#include "src/net/NetLimits.h"
+#include "src/net/NetworkEventQueue.h"
 
 class ByteBuffer;
 
@@ -42,12 +47,10 @@ public:
 
     enum class DisType : std::int32_t { Exception = 0, Disconnect = 1 };
 
-    // Receives the events of one read (or one connect / disconnect) in order; called on the I/O
-    // thread. The default sink is NetworkManager::AddEvents.
-    using EventSink = std::function<void(std::vector<NetworkEvent>&&)>;
-
+    // Events go to the network manager's queue, with the limits of the application settings.
     SocketClient();
-    explicit SocketClient(EventSink sink);
+    // Events go to `queue` (which must outlive the client), with `limits`.
+    SocketClient(NetworkEventQueue& queue, const NetLimits& limits);
     // OnRemove.
     ~SocketClient();
     SocketClient(const SocketClient&) = delete;
@@ -55,12 +58,14 @@ public:
 
     // Makes the client usable (again, after OnRemove). Main thread.
     void OnRegister();
+    // Limits for the connections made from now on. Main thread.
+    void SetLimits(const NetLimits& limits) { m_limits = limits; }
 
     // Closes the current connection (no event) and connects anew, asynchronously: Connect is
     // queued when the connection is up, Exception when it fails. Resolves host synchronously:
     // a failed resolution throws Orvex::Error; a host without addresses logs "host invalid".
-    // Main thread.
-    void SendConnect(const std::string& host, std::int32_t port);
+    // Returns whether a connect was started (false for "host invalid"). Main thread.
+    bool SendConnect(const std::string& host, std::int32_t port);
 
     // Encodes a script table and sends it: the key "msg" is the message id (its text form an
     // unsigned 16-bit decimal; 0 when absent), the other keys are the fields. An id without a
@@ -69,9 +74,10 @@ public:
     // Sends the buffer's bytes as they are (they must form whole packets), then closes the
     // buffer. Throws when the buffer is already closed. Any thread.
     void SendMessage(ByteBuffer& buffer);
-    // Sends whole packets as they are; what SendMessage ends in. Logs a warning and drops the
-    // bytes when not connected. Any thread.
-    void WriteMessage(std::vector<std::uint8_t> bytes);
+    // Sends whole packets as they are; what SendMessage ends in. Drops the bytes without a word
+    // when not connected; refuses them with a warning when the bytes waiting to be written
+    // would pass the send queue's bound. Returns whether the bytes were queued. Any thread.
+    bool WriteMessage(std::vector<std::uint8_t> bytes);
 
     // Whether the current connection is up (connected and not closed). Any thread.
     bool IsConnected() const;
@@ -82,6 +88,12 @@ public:
     // Close, then stops the I/O thread; the client needs OnRegister before it is used again.
     // Main thread; not from an event sink.
     void OnRemove();
+
+    // Called on the I/O thread with the size of every read of the connections made from now on
+    // (tests use it to wait until their bytes have been read). Main thread.
+    void SetReadObserver(std::function<void(std::size_t)> observer) {
+        m_readObserver = std::move(observer);
+    }
 
     // How many connects SendConnect has started (for throttling checks). Any thread.
     std::uint64_t ConnectAttempts() const { return m_connectAttempts.load(); }
@@ -97,6 +109,9 @@ private:
     static void OnConnect(const ConnectionPtr& conn, const asio::error_code& ec);
     static void StartRead(const ConnectionPtr& conn);
     static void OnRead(const ConnectionPtr& conn, const asio::error_code& ec, std::size_t n);
+    // Cuts and handles the packets of the current read from where it stands; stops early when
+    // the event queue is full and is called again when there is room.
+    static void HandleRead(const ConnectionPtr& conn);
     static void MessageHandle(Connection& conn, std::uint16_t id, std::int32_t size,
                               std::span<const std::uint8_t> body);
     static void DecodeAndQueue(Connection& conn, std::uint16_t id, std::int32_t size,
@@ -104,10 +119,15 @@ private:
     static void DeCompressBytes(Connection& conn, std::int32_t size,
                                 std::span<const std::uint8_t> body);
     static void StartWrite(const ConnectionPtr& conn);
-    static void OnWrite(const ConnectionPtr& conn, const asio::error_code& ec);
+    static void WriteSome(const ConnectionPtr& conn);
+    static void OnWrite(const ConnectionPtr& conn, const asio::error_code& ec, std::size_t n);
+    static void WatchWrite(const ConnectionPtr& conn);
+    static void OnWriteTimer(const ConnectionPtr& conn, const asio::error_code& ec);
     static void OnDisconnected(Connection& conn, DisType dis, const std::string& msg);
 
-    EventSink m_sink;
+    NetworkEventQueue& m_queue;
+    NetLimits m_limits;
+    std::function<void(std::size_t)> m_readObserver;
     asio::io_context m_io;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
     std::thread m_thread;

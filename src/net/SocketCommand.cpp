@@ -3,7 +3,12 @@
 #include "src/core/Error.h"
 #include "src/core/IMessage.h"
 #include "src/net/NetworkEvent.h"
-#include "src/util/Util.h"
+
+namespace {
+
+NetworkEventReceiver* g_receiver = nullptr;
+
+}  // namespace
 
 void SocketCommand::Execute(IMessage& message) {
     const Orvex::Value& body = message.Body();
@@ -12,8 +17,19 @@ void SocketCommand::Execute(IMessage& message) {
     if (!event)
         throw Orvex::Error("SocketCommand: the body of \"" + message.Name() +
                            "\" is not a network event");
-    Orvex::Util::CallMethod(
-        "Network", "OnSocket",
-        {Orvex::Value(static_cast<int>(event->code)), Orvex::Value(static_cast<int>(event->msgId)),
-         event->text ? Orvex::Value(*event->text) : Orvex::Value()});
+    NetworkEventView view{event->code, event->msgId, std::nullopt};
+    if (event->text) view.text = std::string_view(*event->text);
+    Deliver(view);
+}
+
+void SocketCommand::Deliver(const NetworkEventView& event) {
+    if (g_receiver) g_receiver->OnSocket(event.code, event.msgId, event.text);
+}
+
+void SocketCommand::SetReceiver(NetworkEventReceiver* receiver) {
+    g_receiver = receiver;
+}
+
+NetworkEventReceiver* SocketCommand::Receiver() {
+    return g_receiver;
 }

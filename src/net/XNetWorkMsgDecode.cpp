@@ -84,8 +84,7 @@ void XNetWorkMsgDecoder::CheckTextBound(const MsgDef& def, const MsgField& f,
                  " bytes for a packet of " + std::to_string(s.packetSize) + " bytes");
 }
 
-std::int64_t XNetWorkMsgDecoder::ReadInteger(const MsgDef& def, const MsgField& f,
-                                             DecodeState& s) {
+std::int64_t XNetWorkMsgDecoder::ReadInteger(const MsgDef& def, const MsgField& f, DecodeState& s) {
     auto take = [&](std::size_t n) {
         const std::uint8_t* p = Need(def, f, s.buffer, s.readOffset, n);
         s.readOffset += n;
@@ -207,10 +206,9 @@ void XNetWorkMsgDecoder::UnSerializeMsgBody(const MsgDef& def, DecodeState& s, D
     s.str += "},";
 }
 
-bool XNetWorkMsgDecoder::Decode(const Table& table, const DecodeLimits& limits,
-                                std::uint16_t msgID, std::int32_t msgSize,
-                                std::span<const std::uint8_t> recvBuffers, std::string& luatabla,
-                                DecodedMsg* out) {
+bool XNetWorkMsgDecoder::Decode(const Table& table, const DecodeLimits& limits, std::uint16_t msgID,
+                                std::int32_t msgSize, std::span<const std::uint8_t> recvBuffers,
+                                std::string& luatabla, DecodedMsg* out) {
     const MsgDef* def = Definition(table, msgID);
     if (!def)
         throw Orvex::Error("DecodeMsg: message " + std::to_string(msgID) + " has no definition");

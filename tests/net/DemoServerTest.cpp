@@ -97,7 +97,7 @@ TEST(DemoServerTest, LoginEchoEnvelopesAndOrderlyClose) {
     XNetWorkMsgDecoder::InstallMsgDef(ReadDefinitions());
     DemoServerProcess server;
     EventRecorder events;
-    SocketClient client(events.Sink());
+    SocketClient client(events.Queue(), NetLimits{});
     client.OnRegister();
     client.SendConnect("127.0.0.1", server.Port());
     ASSERT_TRUE(events.WaitCount(1));
@@ -144,10 +144,8 @@ TEST(DemoServerTest, EventsReachTheBusThroughTheNetworkManager) {
     auto& net = engine::SceneObject::Create("GameManager").AddComponent<Orvex::NetworkManager>();
     net.SetNetworkStateSource([] { return 0; });
     auto runUntil = [&](std::size_t n) {
-        return Eventually([&] {
-            world.RunFrame();
-            return BusEvents::events.size() >= n;
-        });
+        return RunFramesUntil([&] { world.RunFrame(); },
+                              [&] { return BusEvents::events.size() >= n; });
     };
 
     net.SendConnect("127.0.0.1", server.Port());

@@ -265,10 +265,8 @@ TEST_F(MsgCodec, DefinitionsThatLoopFailInsteadOfRecursing) {
     // (Loops whose levels consume no bytes are refused when installed.)
     Map deep{{"k", 0}};
     for (int i = 0; i < 40; ++i)
-        deep = Map{{"k", 0},
-                   {"self", Map{{"0", deep}}},
-                   {"a", Map{{"0", deep}}},
-                   {"b", Map{{"0", deep}}}};
+        deep = Map{
+            {"k", 0}, {"self", Map{{"0", deep}}}, {"a", Map{{"0", deep}}}, {"b", Map{{"0", deep}}}};
     const std::vector<std::uint8_t> zeros(64, 0);
     EXPECT_CONTAINS(EncodeError(19, deep), "nested deeper than 32 levels");
     EXPECT_CONTAINS(EncodeError(20, deep), "nested deeper than 32 levels");
@@ -283,9 +281,8 @@ TEST_F(MsgCodec, TheWorkOfOneDecodeIsBounded) {
     auto decode = [&](const DecodeLimits& limits, const std::vector<std::uint8_t>& body) {
         std::string text;
         try {
-            XNetWorkMsgDecoder::DecodeMsgText(table, limits, 27,
-                                              static_cast<std::int32_t>(body.size() + 10), body,
-                                              text);
+            XNetWorkMsgDecoder::DecodeMsgText(
+                table, limits, 27, static_cast<std::int32_t>(body.size() + 10), body, text);
         } catch (const Orvex::Error& e) {
             return std::string(e.what());
         }
@@ -312,20 +309,14 @@ TEST_F(MsgCodec, TheWorkOfOneDecodeIsBounded) {
          wide,
          "DecodeMsg: message 28, field 'c' (MT): the table text would exceed 272384 bytes for a "
          "packet of 266 bytes"},
-        {"absolute sub-messages",
-         tight,
-         wide,
+        {"absolute sub-messages", tight, wide,
          "DecodeMsg: message 28, field 'c' (MT): more than 1000 sub-messages for a packet of "
          "266 bytes"},
         {"within the absolute bound", tight, narrow, "ok 73"},
-        {"sub-messages per byte",
-         perByte,
-         wide,
+        {"sub-messages per byte", perByte, wide,
          "DecodeMsg: message 28, field 'c' (MT): more than 256 sub-messages for a packet of 266 "
          "bytes"},
-        {"text per byte",
-         text,
-         narrow,
+        {"text per byte", text, narrow,
          "DecodeMsg: message 28, field 'c' (MT): the table text would exceed 48 bytes for a "
          "packet of 12 bytes"},
     };

@@ -133,8 +133,7 @@ TEST_F(MsgDefInstall, SubMessagesThatConsumeNoBytesAreBoundedAtInstallation) {
     auto doubling = [](int levels) {
         json doc = json::array();
         for (int i = 0; i < levels; ++i)
-            doc.push_back({{"id", 100 + i},
-                           {"def", {{"a", "MT", 101 + i}, {"b", "MT", 101 + i}}}});
+            doc.push_back({{"id", 100 + i}, {"def", {{"a", "MT", 101 + i}, {"b", "MT", 101 + i}}}});
         doc.push_back({{"id", 100 + levels}, {"def", json::array()}});
         return doc.dump();
     };

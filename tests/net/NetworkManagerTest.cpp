@@ -16,6 +16,7 @@
 #include "src/core/Error.h"
 #include "src/core/Message.h"
 #include "src/core/NotiConst.h"
+#include "src/net/NetLimits.h"
 #include "src/net/NetworkManager.h"
 #include "src/net/Protocal.h"
 #include "src/net/SocketCommand.h"
@@ -59,12 +60,9 @@ protected:
         NetworkManager::ClearEventsForTesting();
     }
 
-    // Runs frames until pred holds (HTTP answers arrive on another thread).
+    // Runs frames until pred holds (HTTP answers arrive on another thread, without an event).
     bool RunUntil(const std::function<bool()>& pred) {
-        return nettest::Eventually([&] {
-            world.RunFrame();
-            return pred();
-        });
+        return nettest::RunFramesUntil([&] { world.RunFrame(); }, pred, false);
     }
 
     engine::World world;
@@ -90,6 +88,24 @@ TEST_F(NetworkManagerTest, QueuedEventsAreDispatchedNextFrameInOrder) {
     EXPECT_EQ(Texts(Delivered::events),
               (std::vector<std::string>{"101,0,null", "104,1500,a", "104,1501,b", "103,0,null"}));
     EXPECT_EQ(NetworkManager::PendingEvents(), 0u);
+}
+
+TEST_F(NetworkManagerTest, AFrameDispatchesAtMostTheBatchAndTheRestFollowInOrder) {
+    NetLimits limits;
+    limits.dispatchBatch = 3;
+    net->SetLimits(limits);
+    for (int i = 1; i <= 7; ++i) NetworkManager::AddEvent(Protocal::Cmd, i, std::to_string(i));
+    std::vector<std::size_t> perFrame;
+    for (int frame = 0; frame < 4; ++frame) {
+        const std::size_t before = Delivered::events.size();
+        world.RunFrame();
+        perFrame.push_back(Delivered::events.size() - before);
+    }
+    EXPECT_EQ(perFrame, (std::vector<std::size_t>{3, 3, 1, 0}));
+    std::vector<std::int32_t> ids;
+    for (const auto& e : Delivered::events) ids.push_back(e.msgId);
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(NetLimits{}.dispatchBatch, 10000u) << "the default keeps ordinary traffic to a frame";
 }
 
 TEST_F(NetworkManagerTest, AnEventQueuedByAHandlerGoesToTheNextFrame) {
@@ -136,11 +152,21 @@ TEST_F(NetworkManagerTest, SendConnectIsThrottledToOneAttemptEveryTwoSeconds) {
     net->SendConnect("127.0.0.1", server.Port());
     EXPECT_EQ(attempts(), 3u);
 
+    // A call that fails on its arguments is no attempt: the valid call right after it goes
+    // through.
+    net->CloseSocket();
+    clock.Advance(5);
+    EXPECT_THROW(net->SendConnect("127.0.0.1", -1), Orvex::Error);
+    EXPECT_EQ(attempts(), 3u);
+    EXPECT_EQ(net->ConnectTime(), 0.0f);
+    net->SendConnect("127.0.0.1", server.Port());
+    EXPECT_EQ(attempts(), 4u);
+
     networkState = 2;
     clock.Advance(10);
     net->SendConnect("127.0.0.1", server.Port());
-    EXPECT_EQ(attempts(), 3u);
-    EXPECT_FLOAT_EQ(net->ConnectTime(), 2.5f);
+    EXPECT_EQ(attempts(), 4u);
+    EXPECT_FLOAT_EQ(net->ConnectTime(), 7.5f);
     net->CloseSocket();
 }
 
@@ -272,11 +298,11 @@ TEST(NetworkManagerDate, ParsesTheThreeHttpDateForms) {
 
 TEST_F(NetworkManagerTest, SmallOperationsAndTheDestructionLine) {
     {
+        // The (cmd, data) form and a send while not connected do nothing, and say nothing.
         engine::LogCapture log;
         net->SendMessage(7, {1, 2, 3});
-        EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
-                  std::vector<std::string>{"SendMessage(cmd, data) sends nothing (cmd 7, 3 bytes): "
-                                           "send a ByteBuffer or a message table"});
+        net->SendMessage(MsgValue::Map{{"msg", 0}});
+        EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
     }
     EXPECT_THROW(net->InitMsgDef("[{\"id\": 1, \"def\": ["), Orvex::Error);
     EXPECT_FALSE(net->IsConnected());

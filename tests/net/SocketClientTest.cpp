@@ -46,11 +46,12 @@ protected:
     void SetUp() override {
         XNetWorkMsgDecoder::InstallMsgDef(kDefs);
         client.OnRegister();
+        client.SetReadObserver(reads.Observer());
         client.SendConnect("127.0.0.1", listener.Port());
         peer = listener.Accept();
         ASSERT_TRUE(events.WaitCount(1));
         ASSERT_EQ(events.Codes(), std::vector<std::int32_t>{Protocal::Connect});
-        ASSERT_TRUE(Eventually([&] { return client.IsConnected(); }));
+        ASSERT_TRUE(client.IsConnected()) << "up before its Connect event is queued";
     }
 
     // The events after the first `from`, once there are `count` of them.
@@ -62,7 +63,8 @@ protected:
 
     Listener listener;
     EventRecorder events;
-    SocketClient client{events.Sink()};
+    ReadCounter reads;
+    SocketClient client{events.Queue(), NetLimits{}};
     std::unique_ptr<Peer> peer;
 };
 
@@ -92,6 +94,7 @@ TEST_F(SocketClientTest, PacketsSplitAcrossReadsAndJoinedInOneReadAreCutExactly)
         {"one byte at a time", std::vector<std::size_t>(stream.size(), 1)},
         {"random cuts", randomCuts},
     };
+    std::size_t sent = 0;
     for (const auto& [name, cuts] : splits) {
         SCOPED_TRACE(name);
         const std::size_t before = events.Count();
@@ -100,7 +103,8 @@ TEST_F(SocketClientTest, PacketsSplitAcrossReadsAndJoinedInOneReadAreCutExactly)
             peer->Send({stream.begin() + static_cast<long>(at),
                         stream.begin() + static_cast<long>(at + n)});
             at += n;
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            sent += n;
+            ASSERT_TRUE(reads.WaitBytes(sent)) << "each write is read on its own";
         }
         auto got = EventsFrom(before, 3);
         ASSERT_EQ(got.size(), 3u);
@@ -226,18 +230,10 @@ TEST_F(SocketClientTest, DeliberateCloseAndReplacedConnectionQueueNothing) {
     client.Close();
     EXPECT_TRUE(second->SeesEnd());
     EXPECT_FALSE(client.IsConnected());
-    // Give a stray completion the chance to report what it must not.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // OnRemove returns once every completion of the closed connections has run, so a stray
+    // one has had its chance to report what it must not.
+    client.OnRemove();
     EXPECT_EQ(events.Codes(), (std::vector<std::int32_t>{Protocal::Connect, Protocal::Connect}));
-}
-
-TEST_F(SocketClientTest, IdleReadOutlivesTheTimeouts) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(SocketClient::TimeoutMs + 300));
-    EXPECT_TRUE(client.IsConnected());
-    peer->Send(Tick(9));
-    auto got = EventsFrom(1, 1);
-    ASSERT_EQ(got.size(), 1u);
-    ExpectCmd(got[0], 2999, TickText(9));
 }
 
 TEST_F(SocketClientTest, ConcurrentSendsArriveWholeAndInOrderPerSender) {
@@ -285,16 +281,16 @@ TEST_F(SocketClientTest, ScriptTableAndByteBufferSendsPutExactPacketsOnTheWire) 
     EXPECT_EQ(peer->Read(18 + 14), Concat({kExample, Tick(3)}));
 }
 
-TEST(SocketClientIdle, SendWhileNotConnectedWarnsAndRefusedConnectQueuesException) {
+TEST(SocketClientIdle, SendWhileNotConnectedIsSilentAndRefusedConnectQueuesException) {
     XNetWorkMsgDecoder::InstallMsgDef(kDefs);
     EventRecorder events;
-    SocketClient client(events.Sink());
+    SocketClient client(events.Queue(), NetLimits{});
     client.OnRegister();
     {
         engine::LogCapture log;
-        client.WriteMessage(kExample);
-        EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
-                  std::vector<std::string>{"SendMessage--->>>not connected, 18 bytes dropped"});
+        EXPECT_FALSE(client.WriteMessage(kExample));
+        client.SendMessage(MsgValue::Map{{"msg", 2999}, {"tick", 1}});
+        EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
     }
     int port = 0;
     {
@@ -305,4 +301,125 @@ TEST(SocketClientIdle, SendWhileNotConnectedWarnsAndRefusedConnectQueuesExceptio
     ASSERT_TRUE(events.WaitCount(1));
     EXPECT_EQ(events.Codes(), std::vector<std::int32_t>{Protocal::Exception});
     EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(SocketClientTest, AStreamEndingInsideAPacketIsAnException) {
+    struct Case {
+        const char* name;
+        std::size_t keep;  // bytes of the second packet that are sent
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"inside the head", 3,
+         "OnRead end--->>>the server closed the connection inside a packet (3 of at least 10 "
+         "bytes received)"},
+        {"inside the body", 12,
+         "OnRead end--->>>the server closed the connection inside a packet (12 of 18 bytes "
+         "received)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases.front()) {  // each case on a connection of its own
+            const std::size_t before = events.Count();
+            client.SendConnect("127.0.0.1", listener.Port());
+            peer = listener.Accept();
+            ASSERT_TRUE(events.WaitCount(before + 1));
+        }
+        engine::LogCapture log;
+        const std::size_t start = events.Count();
+        peer->Send(Concat({Tick(4), {kExample.begin(), kExample.begin() + c.keep}}));
+        peer->Close();
+        auto got = EventsFrom(start, 2);
+        ASSERT_EQ(got.size(), 2u);
+        ExpectCmd(got[0], 2999, TickText(4));
+        EXPECT_EQ(got[1].code, Protocal::Exception);
+        EXPECT_EQ(log.Texts(engine::LogLevel::Error), std::vector<std::string>{c.line});
+        EXPECT_FALSE(client.IsConnected());
+    }
+}
+
+// A server that floods: the client holds at most the queue's bounds (by events or by bytes),
+// stops reading meanwhile so that the rest waits in TCP, and loses nothing.
+TEST(SocketClientFlowControl, AFullQueueStopsReadingAndNothingIsLost) {
+    XNetWorkMsgDecoder::InstallMsgDef(
+        R"([{"id": 1700, "def": [["seq", "I", 0], ["t", "N", 4000]]}])");
+    const std::string filler(4000, 'a');
+    auto packet = [&](std::uint32_t seq) {
+        std::vector<std::uint8_t> body(4);
+        wire::StoreLE<std::uint32_t>(body.data(), seq);
+        body.insert(body.end(), filler.begin(), filler.end());
+        return Packet(1700, body);
+    };
+    const std::size_t textBytes =
+        ("local ee = { seq = 0, t = '" + filler + "'}return ee").size();  // at least
+    struct Case {
+        const char* name;
+        NetworkEventQueue::Limits limits;
+        std::size_t mostEvents, mostBytes;
+    };
+    const std::vector<Case> cases = {
+        {"by events", {8, 1u << 30}, 8, ~std::size_t{0}},
+        {"by bytes", {1u << 20, 40000}, ~std::size_t{0}, 40000 + 2 * textBytes},
+    };
+    constexpr std::uint32_t kPackets = 5000;  // 20 MB, far more than the socket buffers hold
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listener listener;
+        EventRecorder events(c.limits);
+        SocketClient client(events.Queue(), NetLimits{});
+        client.OnRegister();
+        client.SendConnect("127.0.0.1", listener.Port());
+        auto peer = listener.Accept();
+        std::thread server([&] {
+            for (std::uint32_t i = 0; i < kPackets; ++i) peer->Send(packet(i));
+        });
+        ASSERT_TRUE(events.WaitCount(1 + kPackets));
+        server.join();
+        const auto got = events.Events();
+        for (std::uint32_t i = 0; i < kPackets; ++i) {
+            ASSERT_EQ(got[1 + i].msgId, 1700);
+            ASSERT_NE(got[1 + i].text->find("seq = " + std::to_string(i) + ","), std::string::npos)
+                << "in order, none lost";
+        }
+        EXPECT_LE(events.Queue().MostPending(), c.mostEvents);
+        EXPECT_LE(events.Queue().MostPendingBytes(), c.mostBytes);
+        EXPECT_TRUE(client.IsConnected());
+    }
+}
+
+// A server that reads nothing: sends beyond the send queue's bound are refused with a warning,
+// and a write that makes no progress for the (injected) time-out ends the connection.
+TEST(SocketClientWrites, TheSendQueueIsBoundedAndAStalledWriteEndsTheConnection) {
+    XNetWorkMsgDecoder::InstallMsgDef(kDefs);
+    Listener listener(4096);  // a tiny receive window at the server
+    EventRecorder events;
+    NetLimits limits;
+    constexpr std::size_t kBulk = 16u << 20;  // more than the socket buffers can take
+    limits.sendQueueMaxBytes = kBulk + 100;
+    limits.writeTimeout = std::chrono::milliseconds(200);
+    SocketClient client(events.Queue(), limits);
+    client.OnRegister();
+    client.SendConnect("127.0.0.1", listener.Port());
+    auto peer = listener.Accept();
+    ASSERT_TRUE(events.WaitCount(1));
+
+    engine::LogCapture log;
+    EXPECT_TRUE(client.WriteMessage(std::vector<std::uint8_t>(kBulk, 0)));
+    EXPECT_TRUE(client.WriteMessage(std::vector<std::uint8_t>(100, 0)));
+    EXPECT_FALSE(client.WriteMessage(Tick(1)));
+    EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+              std::vector<std::string>{"SendMessage--->>>the send queue is full (16777316 bytes "
+                                       "waiting, at most 16777316): 14 bytes refused"});
+
+    ASSERT_TRUE(events.WaitCount(2));
+    EXPECT_EQ(events.Codes(), (std::vector<std::int32_t>{Protocal::Connect, Protocal::Exception}));
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("OnWrite end--->>>a write made no progress for 200 ms (the server "
+                              "reads nothing), ",
+                              0),
+              0u)
+        << errors[0];
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.WriteMessage(Tick(2))) << "dropped once the connection is gone";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Fixtures for the socket tests: a loopback listener whose accepted peers the test drives byte
-// by byte, a recorder of network events, packet and envelope builders, and a bounded wait.
-// Everything binds 127.0.0.1 with a port the system picks.
+// by byte, a recorder of network events that waits on the events themselves, and packet and
+// envelope builders. Everything binds 127.0.0.1 with a port the system picks. The deadlines
+// only end a test that has already failed; no test waits on the clock for its result.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,6 +24,8 @@
 #include <zlib.h>
 
 #include "src/net/NetworkEvent.h"
+#include "src/net/NetworkEventQueue.h"
+#include "src/net/NetworkManager.h"
 #include "src/net/SocketClient.h"
 #include "src/net/WireBytes.h"
 
@@ -30,14 +33,30 @@ namespace nettest {
 
 inline constexpr std::chrono::seconds kDeadline{20};
 
-inline bool Eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds deadline = kDeadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+inline std::chrono::milliseconds Left(std::chrono::steady_clock::time_point end) {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        end - std::chrono::steady_clock::now()));
+}
+
+// Runs frames until pred holds; between frames it waits for the next event queued for the
+// network manager (or, with waitForEvents false, only yields: for answers that arrive on
+// another thread without an event).
+inline bool RunFramesUntil(const std::function<void()>& runFrame, const std::function<bool()>& pred,
+                           bool waitForEvents = true) {
+    NetworkEventQueue& queue = Orvex::NetworkManager::Queue();
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    for (;;) {
+        const auto seen = queue.Published();
+        runFrame();
+        if (pred()) return true;
+        if (Left(end).count() == 0) return false;
+        if (waitForEvents && queue.Pending() == 0) {
+            queue.WaitPublished(seen, Left(end));
+        } else {
+            std::this_thread::yield();
+        }
     }
-    return true;
 }
 
 // A whole packet: head (id, size, reserved 0) and body.
@@ -126,10 +145,13 @@ private:
 
 class Listener {
 public:
-    Listener() {
+    // receiveBuffer > 0 sets the accepted connections' receive buffer (a small window).
+    explicit Listener(int receiveBuffer = 0) {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -155,35 +177,73 @@ private:
     int m_port = 0;
 };
 
-// Collects what a SocketClient reports, in order; safe from the I/O thread.
+// A SocketClient's event queue and the test thread as its consumer: collects what arrives, in
+// order, and waits for events by waiting on the queue.
 class EventRecorder {
 public:
-    SocketClient::EventSink Sink() {
-        return [this](std::vector<NetworkEvent>&& events) {
-            std::lock_guard lock(m_mutex);
-            for (auto& e : events) m_events.push_back(std::move(e));
-        };
-    }
-    std::vector<NetworkEvent> Events() const {
-        std::lock_guard lock(m_mutex);
+    explicit EventRecorder(NetworkEventQueue::Limits limits = {}) : m_queue(limits) {}
+
+    NetworkEventQueue& Queue() { return m_queue; }
+    // Everything that has arrived so far (taking it out of the queue, as the main thread does).
+    std::vector<NetworkEvent> Events() {
+        Drain();
         return m_events;
     }
-    std::size_t Count() const {
-        std::lock_guard lock(m_mutex);
+    std::size_t Count() {
+        Drain();
         return m_events.size();
     }
+    // Waits until n events have arrived; false when they do not within the deadline.
     bool WaitCount(std::size_t n) {
-        return Eventually([&] { return Count() >= n; });
+        const auto end = std::chrono::steady_clock::now() + kDeadline;
+        for (;;) {
+            const auto seen = m_queue.Published();
+            Drain();
+            if (m_events.size() >= n) return true;
+            if (Left(end).count() == 0) return false;
+            m_queue.WaitPublished(seen, Left(end));
+        }
     }
-    std::vector<std::int32_t> Codes() const {
+    std::vector<std::int32_t> Codes() {
         std::vector<std::int32_t> out;
         for (const auto& e : Events()) out.push_back(e.code);
         return out;
     }
 
 private:
-    mutable std::mutex m_mutex;
+    void Drain() {
+        m_queue.Dispatch(~std::size_t{0}, [this](const NetworkEventView& e) {
+            m_events.emplace_back(e.code, e.msgId,
+                                  e.text ? std::optional<std::string>(*e.text) : std::nullopt);
+        });
+    }
+
+    NetworkEventQueue m_queue;
     std::vector<NetworkEvent> m_events;
+};
+
+// Counts the bytes a SocketClient has read, so that a test can wait until a write of its own
+// has been read (and so make every write its own read).
+class ReadCounter {
+public:
+    std::function<void(std::size_t)> Observer() {
+        return [this](std::size_t n) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_bytes += n;
+            }
+            m_changed.notify_all();
+        };
+    }
+    bool WaitBytes(std::size_t n) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kDeadline, [&] { return m_bytes >= n; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_bytes = 0;
 };
 
 }  // namespace nettest

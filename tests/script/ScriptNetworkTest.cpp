@@ -14,9 +14,13 @@
 #include <thread>
 
 #include "ScriptHostSupport.h"
+#include "platform/engine/Log.h"
 #include "src/core/CommandType.h"
+#include "src/core/ControllerCommand.h"
+#include "src/core/IMessage.h"
 #include "src/core/ManagerName.h"
 #include "src/core/NotiConst.h"
+#include "src/net/NetworkEvent.h"
 #include "src/net/NetworkManager.h"
 #include "src/net/SocketCommand.h"
 #include "src/net/XNetWorkMsgDecoder.h"
@@ -110,15 +114,20 @@ protected:
         lua_setglobal(L, name);
     }
     double EventCount() { return Number("return #Network.events"); }
-    // Runs frames (the socket threads work meanwhile) until the script has heard `n` events.
+    // Runs frames until the script has heard `n` events; between frames it waits for the
+    // socket thread to queue the next one.
     bool FramesUntilEvents(int n) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (EventCount() < n) {
-            if (std::chrono::steady_clock::now() > end) return false;
+        NetworkEventQueue& queue = NetworkManager::Queue();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const auto seen = queue.Published();
             world.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (EventCount() >= n) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            if (queue.Pending() == 0) queue.WaitPublished(seen, left);
         }
-        return true;
     }
     std::string Event(int i) { return Text("return Network.events[" + std::to_string(i) + "]"); }
 
@@ -198,9 +207,13 @@ TEST_F(ScriptNetworkTest, MessageTablesThatCannotBeEncodedAreScriptErrors) {
     EXPECT_NE(ErrorOf("local t = { msg = 1500 } t.list = t net:SendMessage(t)")
                   .find("nests deeper than 16"),
               std::string::npos);
-    // The (cmd, bytes) form exists and sends nothing.
+    // The (cmd, bytes) form exists and does nothing; a send while not connected is dropped.
+    // Neither says a word.
+    engine::LogCapture log;
     Run("net:SendMessage(1001, 'abc')");
+    Run("net:SendMessage({ msg = 2999, tick = 1 })");
     EXPECT_FALSE(Bool("return net:IsConnected()"));
+    EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
 }
 
 TEST_F(ScriptNetworkTest, AMalformedDefinitionDocumentIsAScriptErrorNamingTheFault) {
@@ -222,6 +235,9 @@ TEST_F(ScriptNetworkTest, AMalformedDefinitionDocumentIsAScriptErrorNamingTheFau
         const std::string error = ErrorOf("net:InitMsgDef(bad)");
         EXPECT_NE(error, "(no error)") << c.document;
         EXPECT_NE(error.find(c.names), std::string::npos) << c.document << " -> " << error;
+        // The working definitions stay: sends and receives go on as before.
+        EXPECT_TRUE(XNetWorkMsgDecoder::HasMsgDef(1001)) << c.document;
+        EXPECT_TRUE(XNetWorkMsgDecoder::EncodeMsg(2999, {{"tick", 1}}).has_value());
     }
     EXPECT_NE(ErrorOf("net:InitMsgDef()"), "(no error)");
 }
@@ -242,6 +258,50 @@ TEST_F(ScriptNetworkTest, ScriptEventsAndCallMethodReachTheNetworkTable) {
     const double state = Number("return Orvex.NetworkManager.GetNetworkState");
     EXPECT_TRUE(state == 0 || state == 1 || state == 2) << state;
     EXPECT_NE(ErrorOf("Orvex.NetworkManager.GetNetworkState = 1"), "(no error)");
+}
+
+TEST_F(ScriptNetworkTest, AnErrorInOnSocketIsLoggedOnceAndTheNextEventsStillArrive) {
+    Run("local plain = Network.OnSocket "
+        "function Network.OnSocket(code, id, text) "
+        "  if id == 1 then error('bad event ' .. id) end "
+        "  plain(code, id, text) "
+        "end");
+    engine::LogCapture log;
+    Run("Orvex.NetworkManager.AddEvent(104, 1, 'return {}') "
+        "Orvex.NetworkManager.AddEvent(104, 2, 'return { b = 2 }')");
+    world.RunFrame();
+    EXPECT_EQ(EventCount(), 1);
+    EXPECT_EQ(Event(1), "104,2,return { b = 2 }");
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("bad event 1"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
+}
+
+struct Seen {
+    static inline std::vector<std::string> events;
+};
+struct Recorder : ControllerCommand {
+    void Execute(IMessage& message) override {
+        Seen::events.push_back(message.Body().AsObject<NetworkEvent>()->ToString());
+    }
+};
+
+TEST_F(ScriptNetworkTest, AnotherCommandForDispatchMessageReceivesTheEventsInstead) {
+    Seen::events.clear();
+    Run("Orvex.NetworkManager.AddEvent(104, 1, 'first')");
+    world.RunFrame();
+    AppFacade::Instance().RegisterCommand(NotiConst::DISPATCH_MESSAGE, CommandType::Of<Recorder>());
+    Run("Orvex.NetworkManager.AddEvent(104, 2, 'second')");
+    world.RunFrame();
+    AppFacade::Instance().RegisterCommand(NotiConst::DISPATCH_MESSAGE,
+                                          CommandType::Of<SocketCommand>());
+    Run("Orvex.NetworkManager.AddEvent(103, 0)");
+    world.RunFrame();
+    EXPECT_EQ(EventCount(), 2);
+    EXPECT_EQ(Event(1), "104,1,first");
+    EXPECT_EQ(Event(2), "103,0,nil");
+    EXPECT_EQ(Seen::events, std::vector<std::string>{"104,2,second"});
 }
 
 TEST_F(ScriptNetworkTest, HttpCallbacksAnswerAtOnceWithoutANetwork) {

@@ -10,6 +10,7 @@
 #include "src/net/ByteBuffer.h"
 #include "src/net/MsgValue.h"
 #include "src/net/NetworkManager.h"
+#include "src/script/LuaNetworkReceiver.h"
 #include "src/script/LuaValue.h"
 #include "src/script/bind/BindAll.h"
 #include "src/script/bind/ScriptResults.h"
@@ -114,6 +115,8 @@ lua::Value CallNetworkMethod(NetworkManager& net, const std::string& func,
 // The two operations that hand back an unstarted frame task are started here, on the manager:
 // scripts have no way to start a native task, so one handed to them would never run.
 void BindNetworkManager(lua::Registry& r) {
+    // The events the network manager dispatches reach the scripts through this receiver.
+    SocketCommand::SetReceiver(&LuaNetworkReceiver::Instance());
     lua::ClassBuilder<NetworkManager>(r, "Orvex", "NetworkManager")
         .Base<::Manager>()
         .Function("OnInit", &NetworkManager::OnInit)
