@@ -5,18 +5,66 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Log.h"
+#include "platform/lua/Call.h"
 #include "platform/lua/ClassBuilder.h"
+#include "platform/lua/State.h"
+#include "src/core/AppFacade.h"
 #include "src/core/Error.h"
+#include "src/core/ManagerName.h"
 #include "src/net/ByteBuffer.h"
 #include "src/net/MsgValue.h"
 #include "src/net/NetworkManager.h"
-#include "src/script/LuaNetworkReceiver.h"
+#include "src/net/SocketCommand.h"
+#include "src/script/LuaManager.h"
 #include "src/script/LuaValue.h"
 #include "src/script/bind/BindAll.h"
 #include "src/script/bind/ScriptResults.h"
 
 namespace Orvex::bind {
 namespace {
+
+// Delivers network events to Network.OnSocket(code, msgId, text) in the runtime of the script
+// host registered as "LuaScriptMgr". The function is looked up for every event as Lua's own
+// indexing finds it (a script may replace it at any time), and the text is pushed straight
+// from the event queue's memory. A script error is logged once, with its traceback, and the
+// next event goes on. Main thread.
+class LuaNetworkReceiver : public NetworkEventReceiver {
+public:
+    void OnSocket(std::int32_t code, std::int32_t msgId,
+                  std::optional<std::string_view> text) override {
+        LuaManager* host = m_host.Get();
+        if (!host) {
+            host = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+            if (!host) return;
+            m_host = host;
+        }
+        lua::State* state = host->State();
+        if (!state || !state->IsOpen()) return;
+        lua_State* L = state->L();
+        const int top = lua_gettop(L);
+        lua_getfield(L, LUA_GLOBALSINDEX, "Network");
+        if (lua_istable(L, -1)) lua_getfield(L, -1, "OnSocket");
+        if (!lua_isfunction(L, -1)) {
+            lua_settop(L, top);
+            engine::Log::Warning("Lua function Network.OnSocket not exists");
+            return;
+        }
+        lua_pushinteger(L, code);
+        lua_pushinteger(L, msgId);
+        if (text) {
+            lua_pushlstring(L, text->data(), text->size());
+        } else {
+            lua_pushnil(L);
+        }
+        lua::Error error("");
+        if (!lua::TryPCall(L, 3, 0, &error)) engine::Log::Error(error.Full());
+        lua_settop(L, top);
+    }
+
+private:
+    engine::Handle<LuaManager> m_host;  // found again once it is gone
+};
 
 // A message table nests one level per "MT" field; anything deeper is a table that reaches
 // itself (or a script fault), which would otherwise recurse until the native stack runs out.
@@ -116,7 +164,8 @@ lua::Value CallNetworkMethod(NetworkManager& net, const std::string& func,
 // scripts have no way to start a native task, so one handed to them would never run.
 void BindNetworkManager(lua::Registry& r) {
     // The events the network manager dispatches reach the scripts through this receiver.
-    SocketCommand::SetReceiver(&LuaNetworkReceiver::Instance());
+    static LuaNetworkReceiver receiver;
+    SocketCommand::SetReceiver(&receiver);
     lua::ClassBuilder<NetworkManager>(r, "Orvex", "NetworkManager")
         .Base<::Manager>()
         .Function("OnInit", &NetworkManager::OnInit)
