@@ -167,6 +167,7 @@ void UICamera::SetHover(Pointer& p, engine::SceneObject* object) {
 }
 
 void UICamera::OnMove(Pointer& p, const engine::Vector2& position) {
+    if (p.down && position == p.position) return;  // a press or release where the pointer is
     const engine::Vector2 delta{position.x - p.position.x, p.position.y - position.y};
     p.position = position;
     engine::SceneObject* hit = Raycast(position);
