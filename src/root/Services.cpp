@@ -17,6 +17,7 @@
 #include "src/script/LuaManager.h"
 #include "src/script/ScriptComponentTypes.h"
 #include "src/script/bind/BindAll.h"
+#include "src/ui/EffectComponentTypes.h"
 #include "src/ui/UIUtil.h"
 #include "src/util/Util.h"
 
@@ -42,6 +43,7 @@ Services::Services(ServicesOptions options) {
     ui::RegisterComponentTypes(m_componentTypes);
     LaunchPanel::RegisterComponentType(m_componentTypes);
     RegisterScriptComponentTypes(m_componentTypes);
+    ::RegisterEffectComponentTypes(m_componentTypes);
     GResources::SetComponentTypes(&m_componentTypes);
     Util::SetComponentTypes(&m_componentTypes);
 

@@ -1,8 +1,10 @@
 #pragma once
 // The UI helpers of the framework: roots and lookups over the scene hierarchy. Static; main
-// thread only. Every function tolerates none and answers none. Defined inline: src/ui builds
-// no library of its own yet.
+// thread only. The lookups tolerate none and answer none; they are defined inline below. The
+// effect launchers and tween shortcuts are in UIUtilEffects.cpp.
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/engine/Component.h"
@@ -29,6 +31,31 @@ public:
                                            std::string_view name);
     static engine::Component* GetComponent(engine::Component* target, std::string_view component,
                                            std::string_view name);
+
+    // --- Effect launchers (UIUtilEffects.cpp): each takes the named effect component from the
+    // object and starts it; Orvex::Error when the object is none or lacks the effect. An
+    // `action` is called once when the effect's main tween completes, then released.
+    static void SwitchPanel(engine::Transform* tran, int move_dir, bool visiable,
+                            std::function<void()> action = {});
+    static void WarnEffect(engine::Transform* tran);
+    static void PowerEffect(engine::Transform* tran);
+    static void ResEffect(engine::Transform* tran, std::function<void()> action, float end,
+                          float duration);
+    static void ButtonScale(engine::Transform* tran);
+    static void ButtonScale(engine::Component* com);
+    static void HpWord(engine::SceneObject* go, const std::string& value, const std::string& path);
+    static void TurnTableEffect(engine::Transform* tran, float offset, float duration,
+                                std::function<void()> action);
+    static void DropEffect(engine::SceneObject* go, engine::Transform* target,
+                           const std::string& path);
+    // Tweens the local position to (x, y, 0) over `stay` seconds, linear, without snapping;
+    // Orvex::Error for a missing transform.
+    static void FightMove(engine::Transform* tran, float x, float y, float stay);
+    // Nothing for none. Otherwise kills every tween of `tran` without completing it, then plays
+    // (`enabled`) or ends its TweenScaleEffect, then its TweenPositionEffect, where present; the
+    // second form first writes `duration` into each present effect.
+    static void TweenPlay(engine::Transform* tran, bool enabled);
+    static void TweenPlay(engine::Transform* tran, float duration, bool enabled);
 };
 
 namespace uiutil_detail {
