@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/lua/Context.h"
 #include "platform/lua/LuaApi.h"
 
 namespace lua {
@@ -63,7 +64,75 @@ Error MakeError(lua_State* L) {
     return Error(all.substr(0, at), all.substr(at + 1));
 }
 
+// Protected body of one indexing step: (container, key) -> container[key].
+int IndexStep(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// Replaces the container on top of the stack by container[key]; false (container popped) when
+// the step gives nil.
+bool Step(lua_State* L, std::string_view key) {
+    lua_pushlstring(L, key.data(), key.size());  // container, key
+    if (lua_istable(L, -2)) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, -3);
+        // A raw hit is what indexing gives; only a miss asks the metatable.
+        if (!lua_isnil(L, -1)) {
+            lua_replace(L, -3);
+            lua_pop(L, 1);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    if (!lua_getmetatable(L, -2)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_pop(L, 1);
+    // The metamethod may raise: run the step protected.
+    lua_pushcfunction(L, IndexStep);
+    lua_insert(L, -3);
+    PCall(L, 2, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void PushTraceback(lua_State* L) {
+    detail::Context& ctx = detail::ContextOf(L);
+    if (ctx.tracebackRef == LUA_NOREF) {
+        lua_pushcfunction(L, Traceback);
+        lua_pushvalue(L, -1);
+        ctx.tracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ctx.tracebackRef);
+}
+
+void PCallWith(lua_State* L, int nargs, int nresults, int handler) {
+    if (lua_pcall(L, nargs, nresults, handler) != 0) throw MakeError(L);
+}
+
+bool PushPath(lua_State* L, std::string_view path) {
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    try {
+        for (;;) {
+            const std::size_t dot = path.find('.');
+            if (!Step(L, path.substr(0, dot))) return false;
+            if (dot == std::string_view::npos) return true;
+            path.remove_prefix(dot + 1);
+        }
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
+    }
+}
 
 bool TryPCall(lua_State* L, int nargs, int nresults, Error* error) noexcept {
     const int base = lua_gettop(L) - nargs;

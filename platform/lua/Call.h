@@ -3,6 +3,8 @@
 // here, so a script error always comes back to the caller (message plus traceback) and never
 // reaches the runtime's panic handler.
 
+#include <string_view>
+
 #include "platform/lua/Error.h"
 
 struct lua_State;
@@ -18,6 +20,19 @@ void PCall(lua_State* L, int nargs, int nresults);
 // As PCall, but reports an error through `error` (when not null) and returns false instead of
 // throwing.
 bool TryPCall(lua_State* L, int nargs, int nresults, Error* error) noexcept;
+
+// Pushes the traceback handler of `L`'s runtime: one function kept per runtime, so a call made
+// often allocates nothing for it. `L` must come from a lua::State.
+void PushTraceback(lua_State* L);
+
+// As PCall, with the message handler already on the stack at index `handler` (which stays).
+void PCallWith(lua_State* L, int nargs, int nresults, int handler);
+
+// Pushes the value `path` names: a global, or "Table.field.field" through nested tables, each
+// step looked up as Lua's own indexing does (a table's raw field, else its `__index`). Returns
+// false with nothing pushed when a step gives nil or is not indexable. Throws lua::Error when an
+// `__index` metamethod raises an error.
+bool PushPath(lua_State* L, std::string_view path);
 
 // Loads `code` as a chunk named `chunkName` and runs it; returns nothing. Throws lua::Error on a
 // syntax or run-time error.

@@ -15,7 +15,10 @@
 //
 // Function() binds instance functions (member functions, or callables whose first parameter is
 // the object); Static() binds functions of the class table. Each call with a name already used
-// adds one more form to that name. All registration is on the main thread, before scripts run.
+// adds one more form to that name; a last parameter of type lua::Rest takes any further
+// arguments. Params("a", "b") after a Function/Static/Constructor names the parameters of the
+// form just added, for the API reference and the editor annotations (without it they are
+// named by position). All registration is on the main thread, before scripts run.
 
 #include <functional>
 #include <string>
@@ -25,255 +28,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/engine/Component.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/lua/Forms.h"
+#include "platform/lua/Properties.h"
 #include "platform/lua/Stack.h"
 
 namespace lua {
-
-// Values for the trailing parameters of one form, used when a script leaves them out.
-template <class... D>
-struct Defaults {
-    explicit Defaults(D... d) : values(std::move(d)...) {}
-    std::tuple<D...> values;
-};
-template <class... D>
-Defaults(D...) -> Defaults<D...>;
-
-namespace detail {
-
-template <class F>
-struct Signature;
-template <class R, class... A>
-struct Signature<R (*)(A...)> {
-    using Result = R;
-    using Args = std::tuple<A...>;
-};
-template <class R, class... A>
-struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
-template <class R, class C, class... A>
-struct Signature<R (C::*)(A...)> {
-    using Result = R;
-    using Args = std::tuple<C&, A...>;
-};
-template <class R, class C, class... A>
-struct Signature<R (C::*)(A...) const> {
-    using Result = R;
-    using Args = std::tuple<const C&, A...>;
-};
-template <class R, class C, class... A>
-struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
-template <class R, class C, class... A>
-struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...) const> {};
-
-template <class M>
-struct CallOperator;
-template <class R, class C, class... A>
-struct CallOperator<R (C::*)(A...) const> {
-    using Result = R;
-    using Args = std::tuple<A...>;
-};
-template <class R, class C, class... A>
-struct CallOperator<R (C::*)(A...)> : CallOperator<R (C::*)(A...) const> {};
-template <class R, class C, class... A>
-struct CallOperator<R (C::*)(A...) const noexcept> : CallOperator<R (C::*)(A...) const> {};
-template <class R, class C, class... A>
-struct CallOperator<R (C::*)(A...) noexcept> : CallOperator<R (C::*)(A...) const> {};
-
-template <class F>
-requires requires {
-    &F::operator();
-}
-struct Signature<F> : CallOperator<decltype(&F::operator())> {};
-
-template <class T>
-using Plain = std::remove_cvref_t<T>;
-
-// An object returned by reference: a value type is copied, anything else is lent.
-template <class D>
-int PushReference(lua_State* L, D& r) {
-    ClassInfo* cls = RegistryOf(L).Find<std::remove_cv_t<D>>();
-    if (cls && cls->valueType) {
-        PushValue(L, r);
-    } else {
-        PushPointer(L, &r);
-    }
-    return 1;
-}
-
-// True for types converted as registered classes (the primary lua::Type).
-template <class T>
-inline constexpr bool kIsObjectType = requires {
-    Type<T>::kPrimary;
-};
-
-template <class R>
-int PushAny(lua_State* L, R&& r) {
-    using D = Plain<R>;
-    if constexpr (std::is_void_v<D>) {
-        return 0;
-    } else if constexpr (std::is_lvalue_reference_v<R> && kIsObjectType<D>) {
-        return PushReference(L, r);
-    } else {
-        Push(L, std::forward<R>(r));
-        return 1;
-    }
-}
-
-template <class... T>
-int PushAny(lua_State* L, std::tuple<T...>&& r) {
-    return std::apply(
-        [L](auto&&... v) { return (PushAny(L, std::forward<decltype(v)>(v)) + ... + 0); },
-        std::move(r));
-}
-
-template <class F, class Args, class Defs>
-class FunctionForm;
-
-template <class F, class... A, class... D>
-class FunctionForm<F, std::tuple<A...>, std::tuple<D...>> final : public Form {
-public:
-    static constexpr int N = sizeof...(A);
-    static constexpr int K = sizeof...(D);
-    static_assert(K <= N, "more defaults than parameters");
-
-    FunctionForm(F f, std::tuple<D...> defaults)
-        : m_f(std::move(f)), m_defaults(std::move(defaults)) {}
-
-    bool Fits(lua_State* L, int n) const override {
-        if (n < N - K || n > N) return false;
-        return FitsAll(L, n, std::make_index_sequence<N>{});
-    }
-
-    int Invoke(lua_State* L, int n) const override {
-        return Call(L, n, std::make_index_sequence<N>{});
-    }
-
-private:
-    template <std::size_t I>
-    using Arg = std::tuple_element_t<I, std::tuple<A...>>;
-
-    template <std::size_t... I>
-    static bool FitsAll([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
-                        std::index_sequence<I...>) {
-        return (
-            (static_cast<int>(I) >= n || Type<Plain<Arg<I>>>::Fits(L, static_cast<int>(I) + 1)) &&
-            ...);
-    }
-
-    template <std::size_t I>
-    decltype(auto) Get(lua_State* L, int n) const {
-        using P = Plain<Arg<I>>;
-        if constexpr (static_cast<int>(I) >= N - K) {
-            if (static_cast<int>(I) < n) return P(Type<P>::Get(L, static_cast<int>(I) + 1));
-            return P(std::get<I - (N - K)>(m_defaults));
-        } else {
-            return Type<P>::Get(L, static_cast<int>(I) + 1);
-        }
-    }
-
-    template <std::size_t... I>
-    int Call([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
-             std::index_sequence<I...>) const {
-        using R = std::invoke_result_t<const F&, Arg<I>...>;
-        if constexpr (std::is_void_v<R>) {
-            std::invoke(m_f, Get<I>(L, n)...);
-            return 0;
-        } else {
-            return PushAny(L, std::invoke(m_f, Get<I>(L, n)...));
-        }
-    }
-
-    F m_f;
-    std::tuple<D...> m_defaults;
-};
-
-template <class F, class Defs>
-std::unique_ptr<Form> MakeForm(F f, Defs defaults) {
-    using Args = typename Signature<F>::Args;
-    return std::make_unique<FunctionForm<F, Args, Defs>>(std::move(f), std::move(defaults));
-}
-
-template <class T, class G>
-class GetterImpl final : public Getter {
-public:
-    explicit GetterImpl(G g) : m_g(std::move(g)) {}
-    bool Get(lua_State* L, int self) const override {
-        if constexpr (std::is_invocable_v<const G&>) {
-            PushAny(L, std::invoke(m_g));
-            return true;
-        } else {
-            Box* box = BoxOf<T>(L, self);
-            if (!box || !box->Alive()) return false;
-            T& object = *ObjectOf<T>(L, *box);
-            PushAny(L, std::invoke(m_g, object));
-            return true;
-        }
-    }
-
-private:
-    G m_g;
-};
-
-template <class T, class V, class S>
-class SetterImpl final : public Setter {
-public:
-    explicit SetterImpl(S s) : m_s(std::move(s)) {}
-    bool Set(lua_State* L, int self, int value) const override {
-        if (!Type<V>::Fits(L, value)) return false;
-        if constexpr (std::is_invocable_v<const S&, V>) {
-            std::invoke(m_s, Type<V>::Get(L, value));
-            return true;
-        } else {
-            Box* box = BoxOf<T>(L, self);
-            if (!box || !box->Alive()) return false;
-            T& object = *ObjectOf<T>(L, *box);
-            if constexpr (std::is_member_object_pointer_v<S>)
-                object.*m_s = Type<V>::Get(L, value);
-            else
-                std::invoke(m_s, object, Type<V>::Get(L, value));
-            return true;
-        }
-    }
-
-private:
-    S m_s;
-};
-
-// The value type a setter takes: its last parameter (or the field's type).
-template <class S>
-struct SetterValue {
-    using Args = typename Signature<S>::Args;
-    using type = Plain<std::tuple_element_t<std::tuple_size_v<Args> - 1, Args>>;
-};
-template <class M, class C>
-requires(!std::is_function_v<M>) struct SetterValue<M C::*> {
-    using type = Plain<M>;
-};
-
-template <class Sig>
-struct CallbackParts;
-template <class R, class... A>
-struct CallbackParts<R(A...)> {
-    using F = std::function<R(A...)>;
-    static R Invoke(const F& f, A... a) {
-        if (!f) throw Error("callback is empty");
-        return f(std::forward<A>(a)...);
-    }
-};
-
-// Class(func) on a callback type's class table: argument 1 is the class table.
-template <class F>
-class CallbackConstructor final : public Form {
-public:
-    bool Fits(lua_State* L, int n) const override {
-        return n == 2 && lua_type(L, 2) == LUA_TFUNCTION;
-    }
-    int Invoke(lua_State* L, int) const override {
-        Push(L, Type<F>::Wrap(Type<FunctionRef>::Get(L, 2)));
-        return 1;
-    }
-};
-
-}  // namespace detail
 
 template <class T>
 class ClassBuilder {
@@ -294,8 +55,13 @@ public:
             m_cls.deleteOwned = [](void* p) { delete static_cast<T*>(p); };
         if constexpr (std::is_base_of_v<engine::Object, T>) {
             m_cls.engineObject = true;
+            // A component goes by the name of its scene object, as scripts see it everywhere.
             m_cls.describe = [](const void* p, const detail::ClassInfo& cls) -> std::string {
-                return static_cast<const T*>(p)->Name() + " (" + cls.fullName + ")";
+                const T& object = *static_cast<const T*>(p);
+                if constexpr (std::is_base_of_v<engine::Component, T>)
+                    return object.GetSceneObject().Name() + " (" + cls.fullName + ")";
+                else
+                    return object.Name() + " (" + cls.fullName + ")";
             };
         }
     }
@@ -315,6 +81,7 @@ public:
     ClassBuilder& Function(std::string_view name, F f, Defaults<D...> defaults = Defaults<>()) {
         auto& info = Slot(m_instance, name, true);
         info.forms.push_back(detail::MakeForm(std::move(f), std::move(defaults.values)));
+        m_last = info.forms.back().get();
         return *this;
     }
 
@@ -323,6 +90,7 @@ public:
     ClassBuilder& Static(std::string_view name, F f, Defaults<D...> defaults = Defaults<>()) {
         auto& info = Slot(m_static, name, false);
         info.forms.push_back(detail::MakeForm(std::move(f), std::move(defaults.values)));
+        m_last = info.forms.back().get();
         return *this;
     }
 
@@ -335,6 +103,7 @@ public:
                 info.forms.push_back(
                     detail::MakeForm([](A... a) { return Make(std::forward<A>(a)...); },
                                      std::move(defaults.values)));
+                m_last = info.forms.back().get();
                 return *this;
             }
         }
@@ -346,6 +115,15 @@ public:
                     return std::make_unique<T>(std::forward<A>(a)...);
             },
             std::move(defaults.values)));
+        m_last = info.forms.back().get();
+        return *this;
+    }
+
+    // Names the parameters of the form added last (without the object of an instance
+    // function); documentation only.
+    template <class... S>
+    ClassBuilder& Params(S... names) {
+        if (m_last) m_last->names = {std::string(names)...};
         return *this;
     }
 
@@ -475,6 +253,7 @@ private:
 
     Registry& m_registry;
     detail::ClassInfo& m_cls;
+    detail::Form* m_last = nullptr;
     std::unordered_map<std::string, detail::FunctionInfo*> m_instance;
     std::unordered_map<std::string, detail::FunctionInfo*> m_static;
 };

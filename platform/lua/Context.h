@@ -22,6 +22,8 @@ struct Context {
     // Text of the error a bound function is about to raise. It lives here, not on the C++
     // stack, because raising a Lua error skips the frames that would have freed it.
     std::string pendingError;
+    // Registry reference of the traceback handler (see PushTraceback); LUA_NOREF until used.
+    int tracebackRef = -2;
     // Allocation counts of the counting allocator.
     std::size_t bytes = 0;
     std::size_t blocks = 0;

@@ -20,9 +20,11 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Object.h"
+#include "platform/lua/ApiDoc.h"
 #include "platform/lua/Error.h"
 
 struct lua_State;
@@ -61,9 +63,19 @@ struct Box {
     }
 };
 
+struct FunctionInfo;
+struct PropertyInfo;
+
 struct MemberDoc {
+    MemberDoc(std::string n, std::string k, const FunctionInfo* f = nullptr,
+              const PropertyInfo* p = nullptr, TypeDoc t = {})
+        : name(std::move(n)), kind(std::move(k)), function(f), property(p), type(std::move(t)) {}
+
     std::string name;
     std::string kind;  // "function", "static function", "ctor", "variable (ro)", ...
+    const FunctionInfo* function = nullptr;  // its forms, for functions
+    const PropertyInfo* property = nullptr;  // its type, for variables
+    TypeDoc type;                            // constants and enum values
 };
 
 struct ClassInfo {
@@ -103,9 +115,16 @@ public:
     virtual ~Form() = default;
     // True when the `n` arguments at stack indices 1..n fit this form.
     virtual bool Fits(lua_State* L, int n) const = 0;
+    // True when they fit once Lua's own conversions are allowed (asked only after no form of
+    // the function fitted strictly).
+    virtual bool FitsCoerced(lua_State*, int) const { return false; }
     // Converts the arguments, calls the native function and pushes its results; returns their
     // number. May throw.
     virtual int Invoke(lua_State* L, int n) const = 0;
+    // Parameter and result types, for the API reference.
+    virtual FormDoc Doc() const { return {}; }
+
+    std::vector<std::string> names;  // parameter names given at registration, if any
 };
 
 struct FunctionInfo {
@@ -122,6 +141,8 @@ public:
     // Pushes the variable of the object at `self` (ignored for statics); returns false when the
     // object is not usable.
     virtual bool Get(lua_State* L, int self) const = 0;
+    // The variable's type, for the API reference.
+    virtual TypeDoc Doc() const { return {}; }
 };
 
 class Setter {
@@ -229,8 +250,21 @@ public:
     // registered.
     void Finish();
 
-    // Markdown reference of everything registered: modules, classes, bases, members and kinds.
+    // Markdown reference of everything registered: modules, classes, bases, members, kinds,
+    // and each function's parameters and results form by form (see ApiWriters.h).
     std::string ApiReference() const;
+
+    // What the API writers read: the classes in order of registration and the functions put
+    // straight into module tables.
+    struct ModuleFunction {
+        std::string module;
+        std::string name;
+        std::string kind;
+        const detail::FunctionInfo* function = nullptr;
+        detail::FormDoc form;  // when there is no FunctionInfo (a raw C function)
+    };
+    const std::vector<detail::ClassInfo*>& Classes() const { return m_order; }
+    const std::vector<ModuleFunction>& ModuleFunctions() const { return m_moduleFunctions; }
 
     // Pushes the table of `module` ("" pushes the globals), creating it when missing.
     void PushModule(std::string_view module);
@@ -246,7 +280,7 @@ private:
     int m_eqRef = -2;
     std::unordered_map<std::type_index, std::unique_ptr<detail::ClassInfo>> m_byType;
     std::vector<detail::ClassInfo*> m_order;
-    std::vector<std::string> m_moduleFunctionsDoc;
+    std::vector<ModuleFunction> m_moduleFunctions;
     std::vector<std::unique_ptr<detail::FunctionInfo>> m_functions;
     std::vector<std::unique_ptr<detail::PropertyInfo>> m_properties;
     std::chrono::steady_clock::time_point m_started;

@@ -3,8 +3,13 @@
 //
 // lua::Type<T> answers three questions about the value at a stack index: does it fit T
 // (Fits, used by overload resolution; never raises), what is it as T (Get, only called after
-// Fits said yes) and how is a T pushed (Push). None of them raises a Lua error: failures are
-// C++ exceptions, which the bound function's boundary turns into script errors.
+// Fits or Coerces said yes) and how is a T pushed (Push). None of them raises a Lua error:
+// failures are C++ exceptions, which the bound function's boundary turns into script errors.
+//
+// Coerces, where a Type has it, is the looser fit of Lua's own conversions (a number for a text,
+// a numeric text for a number, nil for a text). Overload resolution asks it only after no form
+// fitted strictly, so a call that resolves without conversions always resolves the same way.
+// Types without Coerces fit the same in both passes (see FitsCoerced).
 //
 // Objects of registered classes:
 //   T* / engine::Handle<T>   nil or an object of T or a derived class; nil and destroyed engine
@@ -41,6 +46,12 @@ namespace lua {
 
 // A native byte array; a Lua string on the script side, both ways.
 using Bytes = std::vector<std::uint8_t>;
+
+// The remaining arguments of a call, as the last parameter of a bound function: that form fits
+// any number of further arguments, none included.
+struct Rest {
+    std::vector<Value> values;
+};
 
 template <class T, class Enable = void>
 struct Type;
@@ -172,6 +183,28 @@ struct Type {
     static constexpr bool kPrimary = true;
 };
 
+namespace detail {
+// A number converts to text as Lua converts it; nil stands for the null text.
+inline bool TextCoerces(lua_State* L, int i) {
+    const int t = lua_type(L, i);
+    return t == LUA_TSTRING || t == LUA_TNUMBER || t == LUA_TNIL || t == LUA_TNONE;
+}
+// A numeric text converts to a number where Lua's arithmetic would convert it.
+inline bool NumberCoerces(lua_State* L, int i) {
+    const int t = lua_type(L, i);
+    return t == LUA_TNUMBER || (t == LUA_TSTRING && lua_isnumber(L, i));
+}
+}  // namespace detail
+
+// The second-pass fit of T: its Coerces where it has one, else its Fits.
+template <class T>
+bool FitsCoerced(lua_State* L, int i) {
+    if constexpr (requires { Type<T>::Coerces(L, i); })
+        return Type<T>::Coerces(L, i);
+    else
+        return Type<T>::Fits(L, i);
+}
+
 template <>
 struct Type<bool> {
     static bool Fits(lua_State* L, int i) { return lua_type(L, i) == LUA_TBOOLEAN; }
@@ -181,19 +214,25 @@ struct Type<bool> {
 
 template <class T>
 struct Type<T, std::enable_if_t<detail::kIsIntegral<T>>> {
-    static bool Fits(lua_State* L, int i) {
-        if (lua_type(L, i) != LUA_TNUMBER) return false;
+    static bool Fits(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER && InRange(L, i); }
+    static bool Coerces(lua_State* L, int i) {
+        return detail::NumberCoerces(L, i) && InRange(L, i);
+    }
+    static T Get(lua_State* L, int i) { return static_cast<T>(lua_tonumber(L, i)); }
+    static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+
+private:
+    static bool InRange(lua_State* L, int i) {
         const double t = std::trunc(static_cast<double>(lua_tonumber(L, i)));
         return t >= static_cast<double>(std::numeric_limits<T>::min()) &&
                t < static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
     }
-    static T Get(lua_State* L, int i) { return static_cast<T>(lua_tonumber(L, i)); }
-    static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
 };
 
 template <class T>
 struct Type<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static bool Fits(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static bool Coerces(lua_State* L, int i) { return detail::NumberCoerces(L, i); }
     static T Get(lua_State* L, int i) { return static_cast<T>(lua_tonumber(L, i)); }
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
 };
@@ -202,6 +241,7 @@ template <class T>
 struct Type<T, std::enable_if_t<std::is_enum_v<T>>> {
     using U = std::underlying_type_t<T>;
     static bool Fits(lua_State* L, int i) { return Type<U>::Fits(L, i); }
+    static bool Coerces(lua_State* L, int i) { return Type<U>::Coerces(L, i); }
     static T Get(lua_State* L, int i) { return static_cast<T>(Type<U>::Get(L, i)); }
     static void Push(lua_State* L, T v) { Type<U>::Push(L, static_cast<U>(v)); }
 };
@@ -209,10 +249,12 @@ struct Type<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <>
 struct Type<std::string> {
     static bool Fits(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
+    static bool Coerces(lua_State* L, int i) { return detail::TextCoerces(L, i); }
+    // A number is converted in place on the stack, as lua_tolstring does.
     static std::string Get(lua_State* L, int i) {
         size_t n = 0;
         const char* s = lua_tolstring(L, i, &n);
-        return std::string(s, n);
+        return s ? std::string(s, n) : std::string();
     }
     static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
 };
@@ -221,10 +263,11 @@ struct Type<std::string> {
 template <>
 struct Type<std::string_view> {
     static bool Fits(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
+    static bool Coerces(lua_State* L, int i) { return detail::TextCoerces(L, i); }
     static std::string_view Get(lua_State* L, int i) {
         size_t n = 0;
         const char* s = lua_tolstring(L, i, &n);
-        return {s, n};
+        return s ? std::string_view(s, n) : std::string_view();
     }
     static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
 };
@@ -232,6 +275,8 @@ struct Type<std::string_view> {
 template <>
 struct Type<const char*> {
     static bool Fits(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
+    // nil arrives as a null pointer.
+    static bool Coerces(lua_State* L, int i) { return detail::TextCoerces(L, i); }
     static const char* Get(lua_State* L, int i) { return lua_tostring(L, i); }
     static void Push(lua_State* L, const char* v) {
         if (v)
@@ -384,6 +429,9 @@ struct Type<std::unique_ptr<T>> {
 template <class T>
 struct Type<std::optional<T>> {
     static bool Fits(lua_State* L, int i) { return lua_isnoneornil(L, i) || Type<T>::Fits(L, i); }
+    static bool Coerces(lua_State* L, int i) {
+        return lua_isnoneornil(L, i) || FitsCoerced<T>(L, i);
+    }
     static std::optional<T> Get(lua_State* L, int i) {
         if (lua_isnoneornil(L, i)) return std::nullopt;
         return Type<T>::Get(L, i);
@@ -474,5 +522,13 @@ struct Type<std::function<R(A...)>> {
         };
     }
 };
+
+namespace detail {
+// True for types converted as registered classes (the primary lua::Type).
+template <class T>
+inline constexpr bool kIsObjectType = requires {
+    Type<T>::kPrimary;
+};
+}  // namespace detail
 
 }  // namespace lua

@@ -110,62 +110,76 @@ void LuaManager::DoFile(const std::string& filename) {
     }
 }
 
-std::optional<std::vector<lua::Value>> LuaManager::CallFunctionValues(
-    const std::string& funcName, std::span<const lua::Value> args) {
-    if (!lua || !lua->IsOpen()) return std::nullopt;
+// The call is laid out as [handler, function, arguments...] above `base`, so the handler needs
+// neither inserting nor removing, and it is the runtime's one traceback function, not a new one.
+int LuaManager::BeginCall(const std::string& funcName) {
     lua_State* L = lua->L();
-    lua::StackGuard guard(L);
     const int base = lua_gettop(L);
-    // The lookup walks the nested tables on the stack: no handle is made for the function, so a
-    // call costs what the hand-written one does plus the conversions.
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    for (std::size_t start = 0;;) {
-        const std::size_t dot = funcName.find('.', start);
-        const std::size_t end = dot == std::string::npos ? funcName.size() : dot;
-        if (!lua_istable(L, -1)) {
-            lua_settop(L, base);
-            engine::Log::Warning("Lua function " + funcName + " not exists");
-            return std::nullopt;
-        }
-        lua_pushlstring(L, funcName.data() + start, end - start);
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-        if (dot == std::string::npos) break;
-        start = dot + 1;
+    lua::PushTraceback(L);
+    bool found = false;
+    try {
+        found = lua::PushPath(L, funcName) && (lua_isfunction(L, -1) || (lua_pop(L, 1), false));
+    } catch (const lua::Error&) {
+        lua_settop(L, base);
+        ReportAndRethrow(!InsideScript());
     }
-    if (!lua_isfunction(L, -1)) {
+    if (!found) {
         lua_settop(L, base);
         engine::Log::Warning("Lua function " + funcName + " not exists");
-        return std::nullopt;
+        return -1;
     }
-    const std::size_t n = std::min<std::size_t>(args.size(), 3);
-    for (std::size_t i = 0; i < n; ++i) args[i].Push(L);
+    return base;
+}
+
+void LuaManager::FinishCall(int base, int nargs) {
+    lua_State* L = lua->L();
     try {
-        lua::PCall(L, static_cast<int>(n), LUA_MULTRET);
+        lua::PCallWith(L, nargs, LUA_MULTRET, base + 1);
     } catch (const lua::Error&) {
+        lua_settop(L, base);
         // Once the call has failed the script frames it ran are gone, so what is still on
         // the stack is whoever called us: asked only here, off the common path.
         ReportAndRethrow(!InsideScript());
     }
-    std::vector<lua::Value> results;
+}
+
+bool LuaManager::CallFunctionInto(const std::string& funcName, std::span<const lua::Value> args,
+                                  std::vector<lua::Value>& results) {
+    results.clear();
+    if (!lua || !lua->IsOpen()) return false;
+    const int base = BeginCall(funcName);
+    if (base < 0) return false;
+    lua_State* L = lua->L();
+    const std::size_t n = std::min<std::size_t>(args.size(), 3);
+    for (std::size_t i = 0; i < n; ++i) args[i].Push(L);
+    FinishCall(base, static_cast<int>(n));
     const int top = lua_gettop(L);
-    results.reserve(static_cast<std::size_t>(top - base));
-    for (int i = base + 1; i <= top; ++i) results.push_back(lua::Value::At(L, i));
+    for (int i = base + 2; i <= top; ++i) results.push_back(lua::Value::At(L, i));
     lua_settop(L, base);
+    return true;
+}
+
+std::optional<std::vector<lua::Value>> LuaManager::CallFunctionValues(
+    const std::string& funcName, std::span<const lua::Value> args) {
+    std::vector<lua::Value> results;
+    if (!CallFunctionInto(funcName, args, results)) return std::nullopt;
     return results;
 }
 
 std::optional<std::vector<Value>> LuaManager::CallFunction(const std::string& funcName,
                                                            const std::vector<Value>& args) {
     if (!lua || !lua->IsOpen()) return std::nullopt;
-    const std::vector<Value> used(args.begin(),
-                                  args.begin() + std::min<std::size_t>(args.size(), 3));
-    const auto luaArgs = ToLuaValues(lua->L(), used);
-    auto results = CallFunctionValues(funcName, luaArgs);
-    if (!results) return std::nullopt;
+    const int base = BeginCall(funcName);
+    if (base < 0) return std::nullopt;
+    lua_State* L = lua->L();
+    const std::size_t n = std::min<std::size_t>(args.size(), 3);
+    for (std::size_t i = 0; i < n; ++i) PushValue(L, args[i]);
+    FinishCall(base, static_cast<int>(n));
+    const int top = lua_gettop(L);
     std::vector<Value> out;
-    out.reserve(results->size());
-    for (const lua::Value& v : *results) out.push_back(ToValue(v));
+    out.reserve(static_cast<std::size_t>(top - base - 1));
+    for (int i = base + 2; i <= top; ++i) out.push_back(ToValue(L, i));
+    lua_settop(L, base);
     return out;
 }
 

@@ -50,15 +50,20 @@ public:
     void InitStart();
     // Runs the script file `filename` from the search path; errors propagate (lua::Error).
     void DoFile(const std::string& filename);
-    // Calls the script function `funcName` (a global, or "Table.func" through nested tables)
-    // with the first three of `args` at most; returns its results, or none when there is no
-    // runtime or no such function (the miss is logged as "Lua function {0} not exists").
-    // Throws lua::Error when the script raises one.
+    // Calls the script function `funcName` (a global, or "Table.func" through nested tables,
+    // each step looked up as Lua's indexing does, `__index` included) with the first three of
+    // `args` at most; returns its results, or none when there is no runtime or no such function
+    // (the miss is logged as "Lua function {0} not exists"). Throws lua::Error when the script
+    // raises one, in the function or in an `__index` metamethod on the way.
     std::optional<std::vector<Value>> CallFunction(const std::string& funcName,
                                                    const std::vector<Value>& args) override;
     // The same with script values, for callers that hold them (the script-facing form).
     std::optional<std::vector<lua::Value>> CallFunctionValues(const std::string& funcName,
                                                               std::span<const lua::Value> args);
+    // The same into `results` (cleared first, its storage reused): for callers that call often.
+    // Returns false where the others return none.
+    bool CallFunctionInto(const std::string& funcName, std::span<const lua::Value> args,
+                          std::vector<lua::Value>& results);
     // A full garbage collection of the runtime (nothing without one).
     void LuaGC() override;
     // Stops and destroys the per-frame driver, then closes the runtime; every script handle held
@@ -86,6 +91,12 @@ protected:
 
 private:
     static Registration& RegistrationSlot();
+    // Pushes the traceback handler and the function `funcName` names; returns the stack top
+    // before them, or -1 (nothing pushed, the miss logged) when there is no such function.
+    int BeginCall(const std::string& funcName);
+    // Calls what BeginCall pushed with the `nargs` arguments above it; leaves the results above
+    // the handler. On a script error the stack is back at `base` and the error rethrown.
+    void FinishCall(int base, int nargs);
     engine::FrameTask CloseAtFrameEnd();
     void CloseNow();
     // Logs a script error of a call that native code started, then rethrows it.

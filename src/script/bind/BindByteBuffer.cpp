@@ -28,9 +28,11 @@ void BindByteBuffer(lua::Registry& r) {
         .Function("ReadBuffer", &ByteBuffer::ReadBuffer)
         .Function("ToBytes", &ByteBuffer::ToBytes)
         .Function("Flush", &ByteBuffer::Flush)
-        // New() writes, New(bytes) reads a copy of the bytes.
+        // New() and New(nil) write, New(bytes) reads a copy of the bytes.
         .Constructor<>()
-        .Constructor<std::span<const std::uint8_t>>();
+        .Constructor<std::span<const std::uint8_t>>()
+        .Params("bytes")
+        .Static("New", [](std::nullptr_t) { return std::make_unique<::ByteBuffer>(); });
 }
 
 }  // namespace Orvex::bind

@@ -151,14 +151,18 @@ void BindEngineObjects(lua::Registry& r) {
     lua::ClassBuilder<Object>(r, "Engine", "Object")
         .Function("Name", &Object::Name)
         .Function("SetName", &Object::SetName)
-        .Function("IsAlive", &Object::IsAlive)
+        // The state check is the one call that takes a destroyed object.
+        .Function("IsAlive", [](engine::Handle<Object> o) { return static_cast<bool>(o); })
         .Function("InstanceId", &Object::InstanceId);
 
     auto sceneObjectOf = [](const Component& c) -> const SceneObject& {
         return c.GetSceneObject();
     };
     lua::ClassBuilder<Component> component(r, "Engine", "Component");
-    component.Base<Object>()
+    component
+        .Base<Object>()
+        // A component is named after its scene object.
+        .Function("Name", [](const Component& c) { return c.GetSceneObject().Name(); })
         .Function("GetSceneObject", [](const Component& c) { return &c.GetSceneObject(); })
         .Function("GetTransform", [](const Component& c) { return &c.GetTransform(); })
         .Function("TypeName", &Component::TypeName);

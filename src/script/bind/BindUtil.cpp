@@ -27,13 +27,12 @@ namespace Orvex::bind {
 namespace {
 
 // Util.CallMethod(module, func, ...): the results as one array table, nil when no host or no
-// such function. The host passes on three arguments at most.
-template <class... V>
-lua::Value CallMethod(const std::string& module, const std::string& func, const V&... args) {
+// such function. The host passes on three arguments at most and drops the others.
+lua::Value CallMethod(const std::string& module, const std::string& func, const lua::Rest& args) {
     auto* host = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
     if (!host || !host->State()) return {};
-    const std::vector<lua::Value> list{args...};
-    return ResultTable(host->State()->L(), host->CallFunctionValues(module + "." + func, list));
+    return ResultTable(host->State()->L(),
+                       host->CallFunctionValues(module + "." + func, args.values));
 }
 
 // The conversions take any script value. Tables and functions have no framework form and would
@@ -79,16 +78,8 @@ void BindUtil(lua::Registry& r) {
         .Static("LogError", &Util::LogError)
         .Static("AddComponent", &Util::AddComponent)
         .Static("LoadPrefab", &Util::LoadPrefab)
-        .Static("CallMethod",
-                [](const std::string& m, const std::string& f) { return CallMethod(m, f); })
-        .Static("CallMethod",
-                [](const std::string& m, const std::string& f, V a) { return CallMethod(m, f, a); })
-        .Static("CallMethod", [](const std::string& m, const std::string& f, V a,
-                                 V b) { return CallMethod(m, f, a, b); })
-        .Static("CallMethod", [](const std::string& m, const std::string& f, V a, V b,
-                                 V c) { return CallMethod(m, f, a, b, c); })
-        .Static("CallMethod", [](const std::string& m, const std::string& f, V a, V b, V c,
-                                 V d) { return CallMethod(m, f, a, b, c, d); })
+        .Static("CallMethod", &CallMethod)
+        .Params("module", "func")
         .Static("CheckEnvironment", &Util::CheckEnvironment)
         // The bytes arrive as a script string.
         .Static("ReadUInt32", &NetUtil::ReadUInt32)

@@ -77,6 +77,10 @@ struct Calc {
     static int Twice(std::function<int(int)> f, int v) { return f(v) + f(v); }
     static Mode Flip(Mode m) { return m == Mode::On ? Mode::Off : Mode::On; }
     static std::tuple<int, std::string> Pair() { return {7, "seven"}; }
+    static std::string Echo(const std::string& s) { return "[" + s + "]"; }
+    static std::string EchoView(std::string_view s) { return std::string(s); }
+    static bool IsNullText(const char* s) { return s == nullptr; }
+    static double Half(double v) { return v / 2; }
     static inline int counter = 3;
 };
 
@@ -120,6 +124,10 @@ protected:
             .Static("Twice", &Calc::Twice)
             .Static("Flip", &Calc::Flip)
             .Static("Pair", &Calc::Pair)
+            .Static("Echo", &Calc::Echo)
+            .Static("EchoView", &Calc::EchoView)
+            .Static("IsNullText", &Calc::IsNullText)
+            .Static("Half", &Calc::Half)
             .Static("Mid",
                     [](Vec2 a, Vec2 b) {
                         return Vec2{(a.x + b.x) / 2, (a.y + b.y) / 2};
@@ -147,13 +155,58 @@ TEST_F(BindingTest, OverloadsResolveInDeclaredOrderByCountThenTypes) {
         {"Orvex.Calc.Pick(true)", "invalid arguments to method: Orvex.Calc.Pick"},
         {"Orvex.Calc.Pick(1, 2, 3)", "invalid arguments to method: Orvex.Calc.Pick"},
         {"Orvex.Calc.Pick(Orvex.Other.New(), 2)", "invalid arguments to method: Orvex.Calc.Pick"},
-        {"Orvex.Calc.Pick(1.5e10)", "invalid arguments to method: Orvex.Calc.Pick"},
         {"Orvex.Circle.New('x')", "invalid arguments to ctor method: Orvex.Circle.New"},
         {"Orvex.Circle.New(1, 2)", "invalid arguments to ctor method: Orvex.Circle.New"},
         {"Node.Value(1)", "invalid arguments to method: Node.Value"},
         {"Orvex.Circle.Kind()", "invalid arguments to method: Orvex.Shape.Kind"},
     };
     for (const auto& f : failures) EXPECT_EQ(ErrorOf(f.code), f.error) << f.code;
+}
+
+// Lua's own conversions (a number for a text, a numeric text for a number, nil for a text) are
+// tried only once no form takes the arguments as they are.
+TEST_F(BindingTest, LuaConversionsApplyOnlyWhenNoFormFitsWithoutThem) {
+    const struct {
+        const char* code;
+        const char* result;  // tostring of the result, or the error
+    } cases[] = {
+        // Choices that resolve strictly stay as they are.
+        {"Orvex.Calc.Pick(1)", "int"},
+        {"Orvex.Calc.Pick('7')", "string"},
+        {"Orvex.Calc.Pick(nil, 2)", "shape+int"},
+        // A number out of the integer form's range takes the text form.
+        {"Orvex.Calc.Pick(1.5e10)", "string"},
+        {"Orvex.Calc.Echo(5)", "[5]"},
+        {"Orvex.Calc.Echo(2.5)", "[2.5]"},
+        {"Orvex.Calc.Echo(nil)", "[]"},
+        {"Orvex.Calc.EchoView(12)", "12"},
+        {"Orvex.Calc.IsNullText(nil)", "true"},
+        {"Orvex.Calc.IsNullText(3)", "false"},
+        {"Orvex.Calc.Add('3', '4')", "7"},
+        {"Orvex.Calc.Add(' 0x10 ', 1)", "17"},
+        {"Orvex.Calc.Add('2')", "12"},
+        {"Orvex.Calc.Half('5')", "2.5"},
+        {"Orvex.Calc.Flip('1')", "0"},
+        {"(function() local c = Orvex.Circle.New() c.radius = '4' return c.radius end)()", "4"},
+        // What Lua itself would not convert.
+        {"Orvex.Calc.Echo(true)", "invalid arguments to method: Orvex.Calc.Echo"},
+        {"Orvex.Calc.Echo({})", "invalid arguments to method: Orvex.Calc.Echo"},
+        {"Orvex.Calc.Add('x', 1)", "invalid arguments to method: Orvex.Calc.Add"},
+        {"Orvex.Calc.Add(nil, 1)", "invalid arguments to method: Orvex.Calc.Add"},
+        {"Orvex.Calc.Add(true, 1)", "invalid arguments to method: Orvex.Calc.Add"},
+        {"Orvex.Calc.Add('1e12', 1)", "invalid arguments to method: Orvex.Calc.Add"},
+        {"Orvex.Calc.Pick(false)", "invalid arguments to method: Orvex.Calc.Pick"},
+        {"Orvex.Circle.New('x')", "invalid arguments to ctor method: Orvex.Circle.New"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        try {
+            got = Text(std::string("return tostring(") + c.code + ")");
+        } catch (const lua::Error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.result) << c.code;
+    }
 }
 
 TEST_F(BindingTest, TrailingDefaultsFillMissingArguments) {
@@ -304,7 +357,16 @@ TEST(BindingRegistration, TimedLogLineAndApiReference) {
         .Property("radius", &Circle::Radius)
         .Property("rw", &Circle::radius)
         .Constructor<>()
-        .Constant("Max", 3);
+        .Constant("Max", 3)
+        .Static("Pick", static_cast<std::string (*)(int)>(&Calc::Pick))
+        .Static("Pick", static_cast<std::string (*)(const std::string&)>(&Calc::Pick))
+        .Params("text")
+        .Static("Add", &Calc::Add, lua::Defaults(10))
+        .Params("a", "b")
+        .Static("Twice", &Calc::Twice)
+        .Static("Call", [](const std::string&, const lua::Rest&) {})
+        .Params("name")
+        .Function("Grow", [](Circle&, Shape*) { return std::optional<double>(); });
     RegisterCallback<void()>(r, "System", "Action");
     r.Finish();
     const auto debug = log.Texts(engine::LogLevel::Debug);
@@ -312,10 +374,26 @@ TEST(BindingRegistration, TimedLogLineAndApiReference) {
     EXPECT_EQ(debug[0].rfind("Register lua type cost time: 0.", 0), 0u) << debug[0];
 
     const std::string doc = r.ApiReference();
-    for (const char* part :
-         {"## Module `Orvex`", "### `Orvex.Circle` (class)", "Base: `Base`",
-          "| `radius` | variable (ro) |", "| `rw` | variable (rw) |", "| `New` | ctor |",
-          "| `Max` | constant |", "### `System.Action` (callback type)", "| `Kind` | function |"}) {
+    for (const char* part : {
+             "## Module `Orvex`",
+             "### `Orvex.Circle` (class)",
+             "Base: `Base`",
+             "| `radius` | variable (ro) |  | `number` |",
+             "| `rw` | variable (rw) |  | `number` |",
+             "| `New` | ctor |  | `Orvex.Circle` |",
+             "| `Max` | constant |  | `integer` |",
+             // Overloads, one row per form in the order they are tried.
+             "| `Pick` | static function | `integer` | `string` |\n"
+             "| `Pick` | static function | `text: string` | `string` |",
+             "| `Add` | static function | `a: integer, [b: integer]` | `integer` |",
+             "| `Twice` | static function | `fun(integer): integer, integer` | `integer` |",
+             "| `Call` | static function | `name: string, ...` |  |",
+             // The object of an instance function is not a parameter.
+             "| `Grow` | function | `Base\\|nil` | `number\\|nil` |",
+             "### `System.Action` (callback type)",
+             "| `Kind` | function |  | `string` |",
+             "| `IsNull` | function | `obj: any` | `boolean` |",
+         }) {
         EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
     }
     EXPECT_THROW(ClassBuilder<Shape>(r, "X", "Again"), lua::Error);

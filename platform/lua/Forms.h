@@ -1,0 +1,248 @@
+#pragma once
+// One form of a bound function, deduced from a C++ signature: how its arguments are checked
+// (strictly, then with Lua's own conversions), converted and passed, and how its results are
+// pushed. Used by lua::ClassBuilder; registrations do not name these types.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "platform/lua/Stack.h"
+#include "platform/lua/TypeDoc.h"
+
+namespace lua {
+
+// Values for the trailing parameters of one form, used when a script leaves them out.
+template <class... D>
+struct Defaults {
+    explicit Defaults(D... d) : values(std::move(d)...) {}
+    std::tuple<D...> values;
+};
+template <class... D>
+Defaults(D...) -> Defaults<D...>;
+
+namespace detail {
+
+template <class F>
+struct Signature;
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<C&, A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const> {
+    using Result = R;
+    using Args = std::tuple<const C&, A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...) const> {};
+
+template <class M>
+struct CallOperator;
+template <class R, class C, class... A>
+struct CallOperator<R (C::*)(A...) const> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class R, class C, class... A>
+struct CallOperator<R (C::*)(A...)> : CallOperator<R (C::*)(A...) const> {};
+template <class R, class C, class... A>
+struct CallOperator<R (C::*)(A...) const noexcept> : CallOperator<R (C::*)(A...) const> {};
+template <class R, class C, class... A>
+struct CallOperator<R (C::*)(A...) noexcept> : CallOperator<R (C::*)(A...) const> {};
+
+template <class F>
+requires requires {
+    &F::operator();
+}
+struct Signature<F> : CallOperator<decltype(&F::operator())> {};
+
+template <class T>
+using Plain = std::remove_cvref_t<T>;
+
+// An object returned by reference: a value type is copied, anything else is lent.
+template <class D>
+int PushReference(lua_State* L, D& r) {
+    ClassInfo* cls = RegistryOf(L).Find<std::remove_cv_t<D>>();
+    if (cls && cls->valueType) {
+        PushValue(L, r);
+    } else {
+        PushPointer(L, &r);
+    }
+    return 1;
+}
+
+template <class R>
+int PushAny(lua_State* L, R&& r) {
+    using D = Plain<R>;
+    if constexpr (std::is_void_v<D>) {
+        return 0;
+    } else if constexpr (std::is_lvalue_reference_v<R> && kIsObjectType<D>) {
+        return PushReference(L, r);
+    } else {
+        Push(L, std::forward<R>(r));
+        return 1;
+    }
+}
+
+template <class... T>
+int PushAny(lua_State* L, std::tuple<T...>&& r) {
+    return std::apply(
+        [L](auto&&... v) { return (PushAny(L, std::forward<decltype(v)>(v)) + ... + 0); },
+        std::move(r));
+}
+
+template <class... A>
+struct LastIsRest : std::false_type {};
+template <class... A>
+requires(sizeof...(A) > 0) struct LastIsRest<A...>
+    : std::is_same<Plain<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>, Rest> {
+};
+
+template <class F, class Args, class Defs>
+class FunctionForm;
+
+// N parameters, the last K of which have defaults. A last parameter of type lua::Rest takes
+// whatever arguments follow the others.
+template <class F, class... A, class... D>
+class FunctionForm<F, std::tuple<A...>, std::tuple<D...>> final : public Form {
+public:
+    static constexpr int N = sizeof...(A);
+    static constexpr int K = sizeof...(D);
+    static constexpr bool kRest = LastIsRest<A...>::value;
+    // Parameters that take one argument each.
+    static constexpr int M = kRest ? N - 1 : N;
+    static_assert(K <= M, "more defaults than parameters");
+
+    FunctionForm(F f, std::tuple<D...> defaults)
+        : m_f(std::move(f)), m_defaults(std::move(defaults)) {}
+
+    bool Fits(lua_State* L, int n) const override {
+        if (!CountFits(n)) return false;
+        return FitsAll<false>(L, n, std::make_index_sequence<M>{});
+    }
+
+    bool FitsCoerced(lua_State* L, int n) const override {
+        if (!CountFits(n)) return false;
+        return FitsAll<true>(L, n, std::make_index_sequence<M>{});
+    }
+
+    int Invoke(lua_State* L, int n) const override {
+        return Call(L, n, std::make_index_sequence<N>{});
+    }
+
+    FormDoc Doc() const override {
+        FormDoc doc;
+        doc.params = {DocOf<A>()...};
+        doc.results = ResultDocs<std::invoke_result_t<const F&, A...>>();
+        doc.defaults = K;
+        doc.names = names;
+        return doc;
+    }
+
+private:
+    template <std::size_t I>
+    using Arg = std::tuple_element_t<I, std::tuple<A...>>;
+
+    static bool CountFits(int n) { return n >= M - K && (kRest || n <= M); }
+
+    template <bool Coerce, std::size_t... I>
+    static bool FitsAll([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
+                        std::index_sequence<I...>) {
+        return ((static_cast<int>(I) >= n || ArgFits<Coerce, Plain<Arg<I>>>(L, I + 1)) && ...);
+    }
+
+    template <bool Coerce, class P>
+    static bool ArgFits(lua_State* L, std::size_t i) {
+        if constexpr (Coerce)
+            return lua::FitsCoerced<P>(L, static_cast<int>(i));
+        else
+            return Type<P>::Fits(L, static_cast<int>(i));
+    }
+
+    template <std::size_t I>
+    decltype(auto) Get(lua_State* L, int n) const {
+        using P = Plain<Arg<I>>;
+        if constexpr (std::is_same_v<P, Rest>) {
+            Rest rest;
+            for (int i = static_cast<int>(I) + 1; i <= n; ++i)
+                rest.values.push_back(Value::At(L, i));
+            return rest;
+        } else if constexpr (static_cast<int>(I) >= M - K) {
+            if (static_cast<int>(I) < n) return P(Type<P>::Get(L, static_cast<int>(I) + 1));
+            return P(std::get<I - (M - K)>(m_defaults));
+        } else {
+            return Type<P>::Get(L, static_cast<int>(I) + 1);
+        }
+    }
+
+    template <std::size_t... I>
+    int Call([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
+             std::index_sequence<I...>) const {
+        using R = std::invoke_result_t<const F&, Arg<I>...>;
+        if constexpr (std::is_void_v<R>) {
+            std::invoke(m_f, Get<I>(L, n)...);
+            return 0;
+        } else {
+            return PushAny(L, std::invoke(m_f, Get<I>(L, n)...));
+        }
+    }
+
+    F m_f;
+    std::tuple<D...> m_defaults;
+};
+
+template <class F, class Defs>
+std::unique_ptr<Form> MakeForm(F f, Defs defaults) {
+    using Args = typename Signature<F>::Args;
+    return std::make_unique<FunctionForm<F, Args, Defs>>(std::move(f), std::move(defaults));
+}
+
+template <class Sig>
+struct CallbackParts;
+template <class R, class... A>
+struct CallbackParts<R(A...)> {
+    using F = std::function<R(A...)>;
+    static R Invoke(const F& f, A... a) {
+        if (!f) throw Error("callback is empty");
+        return f(std::forward<A>(a)...);
+    }
+};
+
+// Class(func) on a callback type's class table: argument 1 is the class table.
+template <class F>
+class CallbackConstructor final : public Form {
+public:
+    bool Fits(lua_State* L, int n) const override {
+        return n == 2 && lua_type(L, 2) == LUA_TFUNCTION;
+    }
+    int Invoke(lua_State* L, int) const override {
+        Push(L, Type<F>::Wrap(Type<FunctionRef>::Get(L, 2)));
+        return 1;
+    }
+    FormDoc Doc() const override {
+        FormDoc doc;
+        doc.params = {DocOf<F>()};
+        doc.params.front().nullable = false;
+        doc.names = {"func"};
+        doc.results = {DocOf<F>()};
+        doc.results.front().nullable = false;
+        return doc;
+    }
+};
+
+}  // namespace detail
+}  // namespace lua
