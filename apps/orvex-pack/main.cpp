@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "apps/orvex-pack/Packer.h"
+#include "apps/orvex-pack/UpdateSet.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: orvex-pack [--base-lua DIR] SRC OUT\n"
+    "usage: orvex-pack [--base-lua DIR] [--version X.Y.Z [--sign KEYFILE]] SRC OUT\n"
+    "       orvex-pack --public-key KEYFILE\n"
     "\n"
     "Builds the packaged assets directory OUT from the game source tree SRC:\n"
     "  SRC/lua/**                      copied to OUT/lua/**, with the base script library\n"
@@ -28,6 +30,12 @@ constexpr std::string_view kUsage =
     "  --base-lua DIR  take the base script library (DIR/*.lua) from DIR instead of\n"
     "                  " ORVEX_PACK_BASE_LUA_DIR
     "\n"
+    "  --version X.Y.Z write OUT/version.txt: the package's resource version, which an\n"
+    "                  update set's clients compare with theirs (docs/update.md)\n"
+    "  --sign KEYFILE  sign files.dat with the version (Ed25519, PEM private key) into\n"
+    "                  OUT/files.sig; needs --version\n"
+    "  --public-key KEYFILE\n"
+    "                  print the client setting update_public_key for KEYFILE and exit\n"
     "  --help          show this text\n"
     "\n"
     "exit status: 0 done, 1 missing or malformed input or unwritable output, 2 bad usage\n";
@@ -43,6 +51,8 @@ int main(int argc, char** argv) {
     orvex_pack::PackOptions options;
     options.baseLuaDir = ORVEX_PACK_BASE_LUA_DIR;
     bool baseLuaGiven = false;
+    std::string version;
+    std::string signingKey;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -54,6 +64,21 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return Usage("--base-lua needs a directory");
             options.baseLuaDir = argv[++i];
             baseLuaGiven = true;
+        } else if (arg == "--version") {
+            if (i + 1 >= argc) return Usage("--version needs a version");
+            version = argv[++i];
+        } else if (arg == "--sign") {
+            if (i + 1 >= argc) return Usage("--sign needs a key file");
+            signingKey = argv[++i];
+        } else if (arg == "--public-key") {
+            if (i + 1 >= argc) return Usage("--public-key needs a key file");
+            try {
+                std::cout << orvex_pack::PublicKeyOf(argv[++i]) << "\n";
+            } catch (const std::exception& e) {
+                std::cerr << "orvex-pack: " << e.what() << "\n";
+                return 1;
+            }
+            return 0;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + std::string(arg));
         } else {
@@ -61,6 +86,7 @@ int main(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return Usage("expected SRC and OUT");
+    if (!signingKey.empty() && version.empty()) return Usage("--sign needs --version");
     options.source = positional[0];
     options.output = positional[1];
 
@@ -77,7 +103,10 @@ int main(int argc, char** argv) {
         };
     }
     try {
+        if (!version.empty()) orvex_pack::CheckVersionText(version);
         orvex_pack::Pack(options);
+        if (!version.empty()) orvex_pack::WriteVersionText(options.output, version);
+        if (!signingKey.empty()) orvex_pack::SignUpdateSet(options.output, version, signingKey);
     } catch (const std::exception& e) {
         if (terminal) std::cerr << "\n";
         std::cerr << "orvex-pack: " << e.what() << "\n";

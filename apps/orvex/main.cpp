@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -96,6 +97,22 @@ int Run(const runner::RunnerOptions& options) {
         engine::Log::Warning(
             "The setting \"resource_server\" is not set: AppConst.updateUrl and loginUrl stay "
             "empty");
+
+    // The package's own version text, when it carries one, is the packaged resource version.
+    if (!packageDir.empty()) {
+        std::ifstream versionFile(fs::path(packageDir) / "version.txt", std::ios::binary);
+        std::string packaged;
+        if (versionFile && std::getline(versionFile, packaged)) {
+            while (!packaged.empty() && (packaged.back() == '\r' || packaged.back() == ' '))
+                packaged.pop_back();
+            if (!packaged.empty()) Orvex::AppConst::m_packagedVersion = packaged;
+        }
+    }
+    try {
+        Orvex::AppConst::UpdateMode = appSettings.GetBoolOr("update_mode", false);
+    } catch (const std::exception& e) {
+        return StartupError(e.what());
+    }
 
     engine::Settings store;
     try {

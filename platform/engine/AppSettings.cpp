@@ -199,6 +199,19 @@ double AppSettings::GetDoubleOr(std::string_view key, double fallback) const {
     return GetDouble(key).value_or(fallback);
 }
 
+std::optional<bool> AppSettings::GetBool(std::string_view key) const {
+    const auto value = Get(key);
+    if (!value) return std::nullopt;
+    const std::string_view text = Trim(*value);
+    if (text == "true" || text == "1") return true;
+    if (text == "false" || text == "0") return false;
+    ValueError(key, "is neither \"true\" nor \"false\"");
+}
+
+bool AppSettings::GetBoolOr(std::string_view key, bool fallback) const {
+    return GetBool(key).value_or(fallback);
+}
+
 std::vector<std::string> AppSettings::FileKeys() const {
     std::vector<std::string> keys;
     keys.reserve(m_values.size());

@@ -64,6 +64,9 @@ public:
     std::optional<std::int64_t> GetInt(std::string_view key) const;
     std::int64_t GetIntOr(std::string_view key, std::int64_t fallback) const;
     std::optional<double> GetDouble(std::string_view key) const;
+    // "true" or "false" (also "1" and "0"); throws AppSettingsError naming the key otherwise.
+    std::optional<bool> GetBool(std::string_view key) const;
+    bool GetBoolOr(std::string_view key, bool fallback) const;
     double GetDoubleOr(std::string_view key, double fallback) const;
 
     // The keys given by the file, in name order (environment-only keys are not listed).

@@ -19,6 +19,11 @@ struct RequestOptions {
     // may only lead to http or https, whatever this list says, so that a server can never make
     // the client read a local file.
     std::vector<std::string> allowedSchemes{"http", "https"};
+    // Downloads only: the data goes to a partial file with a fixed name beside the target
+    // ("." + file name + ".part"), which a failed transfer keeps; the next download of the
+    // same target asks for the rest with a range request and appends it. A server that
+    // answers the whole file instead (status 200) gets it written from the start.
+    bool resumeDownload = false;
 };
 
 // Throws http::Error when the options are out of range (negative times or redirect count, an

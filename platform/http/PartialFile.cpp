@@ -18,7 +18,7 @@ std::string Describe(const std::string& what, const std::filesystem::path& path,
 }  // namespace
 
 bool PartialFile::Open(const std::filesystem::path& target, std::string& error) {
-    Discard();
+    Remove();
     static std::atomic<unsigned> counter{0};
     m_target = target;
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
@@ -44,6 +44,40 @@ bool PartialFile::Open(const std::filesystem::path& target, std::string& error) 
     return false;
 }
 
+bool PartialFile::OpenResumable(const std::filesystem::path& target, std::string& error) {
+    Remove();
+    m_target = target;
+    m_resumable = true;
+    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".part";
+    m_temporary = directory / name;
+    m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        error = Describe("cannot open", m_temporary, errno);
+        m_temporary.clear();
+        return false;
+    }
+    const off_t end = ::lseek(m_fd, 0, SEEK_END);
+    m_size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    return true;
+}
+
+bool PartialFile::Restart(std::string& error) {
+    if (::ftruncate(m_fd, 0) != 0) {
+        error = Describe("cannot empty", m_temporary, errno);
+        return false;
+    }
+    m_size = 0;
+    return true;
+}
+
+void PartialFile::Remove() {
+    m_resumable = false;
+    Discard();
+}
+
 PartialFile::~PartialFile() {
     Discard();
 }
@@ -58,6 +92,7 @@ bool PartialFile::Write(const void* data, std::size_t size, std::string& error) 
             return false;
         }
         bytes += written;
+        m_size += static_cast<std::uint64_t>(written);
         size -= static_cast<std::size_t>(written);
     }
     return true;
@@ -91,10 +126,9 @@ void PartialFile::Discard() {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
-        m_temporary.clear();
-    }
+    // A resumable file keeps what it holds for the next transfer of the same target.
+    if (!m_temporary.empty() && !m_resumable) ::unlink(m_temporary.c_str());
+    m_temporary.clear();
 }
 
 }  // namespace http::detail

@@ -4,6 +4,7 @@
 // writer owns it.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +15,14 @@ public:
     // Creates a new, empty temporary file in the directory of `target` (which must exist).
     // Returns false with `error` set when it cannot be created.
     bool Open(const std::filesystem::path& target, std::string& error);
+    // Opens (or creates) the resumable partial file of `target` ("." + name + ".part" beside
+    // it) for appending; Size() is then what an earlier transfer left. Such a file survives
+    // Discard() and the destructor, so that a later transfer can go on from where this one
+    // stopped; Restart() empties it and Remove() deletes it.
+    bool OpenResumable(const std::filesystem::path& target, std::string& error);
+    std::uint64_t Size() const { return m_size; }
+    bool Restart(std::string& error);
+    void Remove();
     // Removes the temporary file unless Commit succeeded.
     ~PartialFile();
 
@@ -34,6 +43,8 @@ public:
 
 private:
     std::filesystem::path m_target;
+    std::uint64_t m_size = 0;
+    bool m_resumable = false;
     std::filesystem::path m_temporary;
     int m_fd = -1;
 };

@@ -72,7 +72,14 @@ bool Transfer::Prepare() {
         m_failure = "URL scheme not allowed: " + *scheme;
         return false;
     }
-    if (request.m_downloadPath && !m_file.Open(*request.m_downloadPath, m_failure)) return false;
+    if (request.m_downloadPath) {
+        if (options.resumeDownload) {
+            if (!m_file.OpenResumable(*request.m_downloadPath, m_failure)) return false;
+            m_offset = m_received = m_file.Size();
+        } else if (!m_file.Open(*request.m_downloadPath, m_failure)) {
+            return false;
+        }
+    }
 
     m_easy = curl_easy_init();
     if (m_easy == nullptr) {
@@ -110,6 +117,10 @@ bool Transfer::Prepare() {
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_USERAGENT, "Orvex");
+    // A plain range rather than curl's resume, which fails outright when a server answers the
+    // whole file: that answer is taken and written from the start instead.
+    const std::string range = std::to_string(m_offset) + "-";
+    if (m_offset > 0) set(CURLOPT_RANGE, range.c_str());
     if (request.GetMethod() == Method::Post) {
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDS, "");
@@ -153,6 +164,7 @@ bool Transfer::Receive(const char* data, std::size_t size) {
         m_body.insert(m_body.end(), data, data + size);
         return true;
     }
+    if (!m_rangeChecked && !CheckRange(status)) return false;
     if (!m_file.Write(data, size, m_failure)) return false;
 
     m_received += size;
@@ -161,7 +173,7 @@ bool Transfer::Receive(const char* data, std::size_t size) {
     DownloadProgress progress;
     progress.bytesReceived = m_received;
     if (announced > 0) {
-        progress.totalBytes = static_cast<std::uint64_t>(announced);
+        progress.totalBytes = m_offset + static_cast<std::uint64_t>(announced);
         progress.percentage =
             static_cast<int>(std::min<std::uint64_t>(100, m_received * 100 / progress.totalBytes));
     }
@@ -169,6 +181,24 @@ bool Transfer::Receive(const char* data, std::size_t size) {
         m_finalProgress = progress;  // reported once the file is in place
     } else {
         Report(progress);
+    }
+    return true;
+}
+
+bool Transfer::CheckRange(long status) {
+    m_rangeChecked = true;
+    if (m_offset == 0) return true;
+    if (status != 206) {
+        // The server sends the whole file: it replaces what an earlier transfer left.
+        m_offset = m_received = 0;
+        return m_file.Restart(m_failure);
+    }
+    const auto contentRange = FindHeader(m_headers.Headers(), "Content-Range");
+    const std::string expected = "bytes " + std::to_string(m_offset) + "-";
+    if (!contentRange || contentRange->rfind(expected, 0) != 0) {
+        m_failure = "the server resumed the download at another offset";
+        m_file.Remove();
+        return false;
     }
     return true;
 }
@@ -190,6 +220,8 @@ void Transfer::Finish(CURLcode code) {
     if (m_file.IsOpen()) {
         std::string error;
         if (outcome.httpError) {
+            // 416: what an earlier transfer left is no prefix of this file; start afresh.
+            if (outcome.status == 416) m_file.Remove();
             m_file.Discard();
         } else if (!m_file.Commit(error)) {
             Fail(error);

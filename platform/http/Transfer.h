@@ -46,6 +46,9 @@ private:
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     bool Receive(const char* data, std::size_t size);
     void Report(const DownloadProgress& progress);
+    // On the first data of a resumed download: whether the response continues at the offset
+    // asked for (206 with a matching Content-Range), restarting the file for a whole answer.
+    bool CheckRange(long status);
     void End(Request::Outcome outcome, bool succeeded);
 
     std::shared_ptr<Request> m_request;
@@ -56,6 +59,8 @@ private:
     std::vector<std::uint8_t> m_body;
     PartialFile m_file;
     std::uint64_t m_received = 0;
+    std::uint64_t m_offset = 0;  // bytes a resumed download already had
+    bool m_rangeChecked = false;
     std::optional<DownloadProgress> m_finalProgress;
     bool m_ended = false;
 };

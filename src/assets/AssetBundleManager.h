@@ -46,6 +46,12 @@ public:
     // manifest leaves it none. A dependency cycle is logged once as an error naming the
     // bundles, and the edge that closes it is ignored.
     void Initalize() { LoadAssetBundleManifest(); }
+    // Reads the manifest again (after an update replaced it), so that bundles loaded from now
+    // on get their new dependencies; bundles already loaded keep theirs.
+    void ReloadAssetBundleManifest() {
+        m_AssetBundleManifest.reset();
+        LoadAssetBundleManifest();
+    }
     bool IsInitalizeFinish() const { return m_AssetBundleManifest != nullptr; }
     const engine::BundleManifest* assetBundleManifest() const {
         return m_AssetBundleManifest.get();

@@ -8,8 +8,12 @@ namespace Orvex {
 
 class AppConst {
 public:
-    static inline const std::string appVersion = "1.0.2";
-    static constexpr bool UpdateMode = false;
+    // The packaged resource version: "1.0.2", or the version text the package carries
+    // ("version.txt", written by orvex-pack --version), set by the runner at start-up.
+    static inline std::string m_packagedVersion = "1.0.2";
+    static inline const std::string& appVersion = m_packagedVersion;
+    // The setting "update_mode" (false by default), set by the runner at start-up.
+    static inline bool UpdateMode = false;
     static constexpr int GameFrameRate = 60;
     static constexpr int TimerInterval = 1;
     static constexpr bool LuaBundleMode = false;

@@ -17,6 +17,8 @@ class Client;
 
 namespace Orvex {
 
+struct UpdateRun;
+
 // The last manager to be created: keeps the UI root and its own scene object across scene
 // loads and sets the engine up for the game; the launch runs from here: the launch screen,
 // the first-run extraction, the update step and the script start. Main thread, except where
@@ -31,7 +33,9 @@ public:
     void CheckExtractResource();
     // The extraction task (started by CheckExtractResource).
     engine::FrameTask OnExtractResource();
-    // The update task: with AppConst::UpdateMode false it only hands over to the script start.
+    // The update task: with AppConst::UpdateMode false it only hands over to the script start;
+    // with it true it first brings the resources up to the update set at AppConst::updateUrl
+    // (GameManagerUpdate.cpp). Whatever the update's outcome, the scripts start.
     engine::FrameTask OnUpdateResource();
     // Creates the script runtime, then (two frame ends later) runs "Main.lua" and "Main".
     engine::FrameTask OnResourceInited();
@@ -42,6 +46,10 @@ public:
     void OnThreadCompleted(const NotiData& data);
     // Whether the download of exactly `file` was reported complete. Any thread.
     bool IsDownOK(const std::string& file);
+    // Whether the download of exactly `file` was reported failed. Any thread.
+    bool IsDownFailed(const std::string& file);
+    // Forgets the reports for `file`, before it is downloaded again. Any thread.
+    void ForgetDownload(const std::string& file);
     void OnUpdateFailed(const std::string& file);
 
     // Attaches the launch view to "GlobalGenerator" unless it has one.
@@ -63,9 +71,18 @@ protected:
 
 private:
     engine::FrameTask InitRes();
+    // The enabled update; never throws: a failure is shown and logged, and the installed
+    // version stays.
+    engine::FrameTask UpdateResources();
+    // Downloads and verifies every planned file into the staging directory; true when all
+    // arrived whole.
+    engine::FrameTask DownloadVerified(UpdateRun& run);
+    // Extraction helpers (GameManagerExtract.cpp).
+    bool RecoverInterruptedUpdate();
     http::Client& Http();
 
     std::vector<std::string> downloadFiles;
+    std::vector<std::string> m_failedFiles;  // guarded by m_lockObject
     static inline std::mutex m_lockObject;
     // Reads packaged files on Android, where the package cannot be opened as files.
     std::unique_ptr<http::Client> m_http;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "src/core/NotiConst.h"
 #include "src/launch/GameManager.h"
 #include "src/launch/LaunchFiles.h"
+#include "src/launch/UpdateManifest.h"
+#include "src/launch/UpdateStaging.h"
+#include "src/launch/UpdateVersion.h"
 #include "src/util/Util.h"
 
 namespace fs = std::filesystem;
@@ -70,7 +74,61 @@ void CheckRead(const http::Request& request, const std::string& source) {
 
 }  // namespace
 
+bool GameManager::RecoverInterruptedUpdate() {
+    try {
+        RecoverUpdate(Util::SandBoxPath());
+        return true;
+    } catch (const ExtractError& e) {
+        // The journal stays: the next start tries again; nothing may run on a half swap.
+        engine::Log::Error(std::string("The interrupted update cannot be finished: ") + e.what());
+        Send(NotiConst::UPDATE_MESSAGE, e.ScreenText());
+        return false;
+    }
+}
+
+namespace {
+
+// Whether the recorded version is the one to run: the packaged one, or an update of it (newer,
+// with the same first component). A packaged version newer than the recorded one is a new app
+// release, which the recorded resources must not shadow.
+bool IsCurrentVersion(const std::string& recorded) {
+    if (recorded == AppConst::appVersion) return true;
+    const std::optional<int> order = CompareVersions(recorded, AppConst::appVersion);
+    return order && *order > 0 &&
+           FirstVersionComponent(recorded) == FirstVersionComponent(AppConst::appVersion);
+}
+
+// Deletes what an update installed (every file the installed manifest lists) before a new app
+// release is extracted, so that no updated script or bundle outlives the release. Only where
+// the data directory is not the package itself.
+void DropUpdatedFiles(const std::string& sandbox, const std::string& recorded) {
+    if (SameFile(sandbox, Util::AppContentPath())) return;
+    std::string installed;
+    try {
+        installed = ReadWholeFile(fs::path(sandbox) / "files.dat");
+    } catch (const ExtractError&) {
+        return;
+    }
+    engine::Log::Info("The resources of version " + recorded + " give way to the packaged " +
+                      AppConst::appVersion);
+    std::error_code ec;
+    for (const auto& [path, line] : ReadManifestMap(installed)) {
+        if (IsReservedUpdatePath(path)) continue;
+        try {
+            ManifestPath("|" + path, 0);
+        } catch (const ExtractError&) {
+            continue;
+        }
+        fs::remove(fs::path(sandbox) / path, ec);
+    }
+    fs::remove_all(StagingDirectory(sandbox), ec);
+}
+
+}  // namespace
+
 void GameManager::CheckExtractResource() {
+    // An update killed during its swap is finished before anything reads a resource.
+    if (!RecoverInterruptedUpdate()) return;
     const std::string sandbox = Util::SandBoxPath();
     std::error_code ec;
     if (fs::is_directory(sandbox, ec) && fs::is_directory(sandbox + "lua/", ec) &&
@@ -83,10 +141,12 @@ void GameManager::CheckExtractResource() {
             engine::Log::Warning(std::string("\"version.dat\" cannot be read (") + e.what() +
                                  "): the resources are extracted again");
         }
-        if (version == AppConst::appVersion) {
+        if (IsCurrentVersion(version)) {
             StartTask(OnUpdateResource());
             return;
         }
+        // Dropped before the version, so that a start interrupted here drops them again.
+        if (!version.empty()) DropUpdatedFiles(sandbox, version);
         Util::DeleteFile(kVersionFile);
     }
     StartTask(OnExtractResource());

@@ -88,9 +88,10 @@ engine::FrameTask GameManager::OnUpdateResource() {
     {
         std::lock_guard<std::mutex> lock(m_lockObject);
         downloadFiles.clear();
+        m_failedFiles.clear();
     }
+    if (AppConst::UpdateMode) co_await UpdateResources();
     StartTask(OnResourceInited());
-    co_return;
 }
 
 engine::FrameTask GameManager::OnResourceInited() {
@@ -115,6 +116,11 @@ void GameManager::BeginDownload(const std::string& url, const std::string& file)
 }
 
 void GameManager::OnThreadCompleted(const NotiData& data) {
+    if (data.evName == ThreadManager::kDownloadFailed) {
+        std::lock_guard<std::mutex> lock(m_lockObject);
+        m_failedFiles.push_back(data.evParam.ToString());
+        return;
+    }
     if (data.evName != NotiConst::UPDATE_DOWNLOAD) return;
     std::lock_guard<std::mutex> lock(m_lockObject);
     downloadFiles.push_back(data.evParam.ToString());
@@ -123,6 +129,17 @@ void GameManager::OnThreadCompleted(const NotiData& data) {
 bool GameManager::IsDownOK(const std::string& file) {
     std::lock_guard<std::mutex> lock(m_lockObject);
     return std::find(downloadFiles.begin(), downloadFiles.end(), file) != downloadFiles.end();
+}
+
+bool GameManager::IsDownFailed(const std::string& file) {
+    std::lock_guard<std::mutex> lock(m_lockObject);
+    return std::find(m_failedFiles.begin(), m_failedFiles.end(), file) != m_failedFiles.end();
+}
+
+void GameManager::ForgetDownload(const std::string& file) {
+    std::lock_guard<std::mutex> lock(m_lockObject);
+    std::erase(downloadFiles, file);
+    std::erase(m_failedFiles, file);
 }
 
 void GameManager::OnUpdateFailed(const std::string&) {

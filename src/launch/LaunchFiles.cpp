@@ -17,9 +17,15 @@ namespace Orvex {
 
 namespace {
 
+// A damaged manifest may hold one huge line: the log gets a prefix, not the whole of it.
+constexpr std::size_t kQuotedPrefix = 80;
+
 [[noreturn]] void BadLine(int lineNumber, const std::string& line, const char* why) {
+    std::string quoted = line.size() > kQuotedPrefix ? line.substr(0, kQuotedPrefix) + "..." : line;
+    for (char& c : quoted)
+        if (c == '\0') c = '?';
     throw ExtractError(
-        "files.dat line " + std::to_string(lineNumber) + " " + why + ": \"" + line + "\"",
+        "files.dat line " + std::to_string(lineNumber) + " " + why + ": \"" + quoted + "\"",
         ExtractError::kBadManifest);
 }
 
@@ -52,7 +58,9 @@ std::string ManifestPath(const std::string& line, int lineNumber) {
     std::string path = line.substr(
         first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     if (path.empty()) BadLine(lineNumber, line, "has an empty path");
-    if (path.front() == '/' || path.find('\\') != std::string::npos || path.find(':') == 1)
+    // A NUL would cut the path short when it reaches the file system.
+    if (path.front() == '/' || path.find('\\') != std::string::npos || path.find(':') == 1 ||
+        path.find('\0') != std::string::npos)
         BadLine(lineNumber, line, "has an unsafe path");
     std::size_t segStart = 0;
     while (segStart <= path.size()) {
@@ -95,6 +103,14 @@ void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
         ::unlink(temp.c_str());
         WriteFailed(target, std::strerror(err));
     }
+}
+
+void CreateDirectoriesOrThrow(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        throw ExtractError("Cannot create " + dir.string() + ": " + ec.message(),
+                           ExtractError::kWriteFailed);
 }
 
 std::string ReadWholeFile(const fs::path& file) {

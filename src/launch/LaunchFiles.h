@@ -34,7 +34,8 @@ std::vector<std::string> ManifestLines(std::string_view text);
 
 // Field 1 (the relative path) of manifest line `lineNumber` (1-based). Throws ExtractError
 // naming the line when it is empty, has no "|", or its path is empty, absolute, holds a
-// backslash or a ".." segment (any of which could write outside the data directory).
+// backslash, a NUL or a ".." segment (any of which could write outside the data directory).
+// The message quotes at most a short prefix of the line.
 std::string ManifestPath(const std::string& line, int lineNumber);
 
 // Whether a manifest path names a script to extract.
@@ -45,6 +46,9 @@ inline bool IsScriptPath(std::string_view path) {
 // Writes `bytes` to a temporary file beside `target` and renames it over `target`, so a crash
 // or a full disk leaves either the old file or the new one. Throws ExtractError naming the path.
 void WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes);
+
+// Creates `dir` and its parents when missing. Throws ExtractError naming the directory.
+void CreateDirectoriesOrThrow(const std::filesystem::path& dir);
 
 // The whole content of a file. Throws ExtractError naming the path.
 std::string ReadWholeFile(const std::filesystem::path& file);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include "platform/engine/Log.h"
@@ -104,20 +105,40 @@ void ThreadManager::OnDownloadFile(const std::vector<Value>& evParams) {
         currDownFile = file;
     }
     if (!m_http) throw Error("ThreadManager: no HTTP client (the manager was not created)");
+    {
+        std::lock_guard<std::mutex> lock(m_lockObject2);
+        inFlight[file] = 0;
+    }
+    // Each transfer knows its own file: several may run at once, and a later one must not
+    // take over an earlier one's progress or completion.
     http::DownloadCallbacks callbacks;
-    callbacks.onProgress = [this](const http::DownloadProgress& e) { ProgressChanged(e); };
+    callbacks.onProgress = [this, file](const http::DownloadProgress& e) {
+        ProgressChanged(file, e);
+    };
+    callbacks.onComplete = [this, file](const http::Request& request) {
+        TransferEnded(file, request);
+    };
     http::RequestOptions options = m_http->Defaults();
     options.totalTimeout = std::chrono::milliseconds(0);  // a large file may take long
+    options.resumeDownload = true;
     m_http->Download(std::move(url), std::move(file), std::move(callbacks), options);
 }
 
 void ThreadManager::ProgressChanged(const http::DownloadProgress& e) {
+    ProgressChanged(CurrDownFile(), e);
+}
+
+void ThreadManager::ProgressChanged(const std::string& file, const http::DownloadProgress& e) {
     const auto received = static_cast<std::int64_t>(e.bytesReceived);
+    {
+        std::lock_guard<std::mutex> lock(m_lockObject2);
+        if (auto it = inFlight.find(file); it != inFlight.end()) it->second = received;
+    }
     engine::Handle<ThreadManager> self = m_self;
-    Loom::QueueOnMainThread([self, received](const Value&) {
+    Loom::QueueOnMainThread([self, file, received](const Value&) {
         ThreadManager* manager = self.Get();
         if (!manager) return;
-        const std::int64_t bytes = manager->GetBytesReceived(manager->CurrDownFile()) + received;
+        const std::int64_t bytes = manager->BytesSoFar(file, received);
         const std::int64_t total = manager->DownTotal();
         AppFacade& bus = AppFacade::Instance();
         bus.SendMessageCommand(NotiConst::UPDATE_PROGRESS, DownProgress(bytes, total));
@@ -127,11 +148,35 @@ void ThreadManager::ProgressChanged(const http::DownloadProgress& e) {
         if (!std::isfinite(fraction)) fraction = 0;
         bus.SendMessageCommand(NotiConst::UPDATE_SLIDER, fraction);
     });
-    if (e.percentage == 100 && e.bytesReceived == e.totalBytes) {
-        const std::string file = CurrDownFile();
-        SetBytesReceived(file, static_cast<std::int64_t>(e.totalBytes));
-        m_SyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, file));
+}
+
+void ThreadManager::TransferEnded(const std::string& file, const http::Request& request) {
+    {
+        std::lock_guard<std::mutex> lock(m_lockObject2);
+        inFlight.erase(file);
     }
+    // Completion is the transfer's own end, not a progress report reaching an announced size,
+    // so a server that announces no size still completes; a failure is reported as well.
+    if (request.IsNetworkError() || request.IsHttpError()) {
+        engine::Log::Warning("The download of " + request.Url() +
+                             " failed: " + request.ErrorText());
+        m_SyncEvent(NotiData(kDownloadFailed, file));
+        return;
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    SetBytesReceived(file, ec ? 0 : static_cast<std::int64_t>(size));
+    m_SyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, file));
+}
+
+std::int64_t ThreadManager::BytesSoFar(const std::string& file, std::int64_t received) {
+    std::lock_guard<std::mutex> lock(m_lockObject2);
+    std::int64_t sum = received;
+    for (const auto& [path, bytes] : downReceive)
+        if (path != file && !inFlight.count(path)) sum += bytes;
+    for (const auto& [path, bytes] : inFlight)
+        if (path != file) sum += bytes;
+    return sum;
 }
 
 void ThreadManager::OnSyncEvent(const NotiData& data) {
@@ -141,6 +186,8 @@ void ThreadManager::OnSyncEvent(const NotiData& data) {
         callback = func;
     }
     if (callback) callback(data);
+    // A failure goes to the producer only: the bus carries what the launch view shows.
+    if (data.evName == kDownloadFailed) return;
     AppFacade::Instance().SendMessageCommand(data.evName, data.evParam);
 }
 

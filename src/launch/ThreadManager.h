@@ -3,9 +3,9 @@
 // over the HTTP layer. Progress goes to the launch screen through the main-thread dispatcher;
 // a completed file is reported to the completion callback and on the bus, on the HTTP thread.
 //
-// Locking: m_lockObject guards `events` and `func`; m_lockObject2 guards `downReceive`;
-// currDownFile has a lock of its own. No callback and no bus message ever runs while one of
-// these is held, so an HTTP layer that reports on the calling thread cannot deadlock.
+// Locking: m_lockObject guards `events` and `func`; m_lockObject2 guards `downReceive` and
+// `inFlight`; currDownFile has a lock of its own. No callback and no bus message ever runs while
+// one of these is held, so an HTTP layer that reports on the calling thread cannot deadlock.
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +24,7 @@
 
 namespace http {
 class Client;
+class Request;
 struct DownloadProgress;
 }  // namespace http
 
@@ -58,6 +59,14 @@ public:
     void OnDownloadFile(const std::vector<Value>& evParams);
     // Progress of the current transfer (HTTP thread).
     void ProgressChanged(const http::DownloadProgress& e);
+    // Progress of the transfer into `file` (HTTP thread): records its bytes and queues the
+    // "UpdateProgress" and "UpdateSlider" messages for the main thread, where the bytes so far
+    // are the completed transfers plus every transfer in flight.
+    void ProgressChanged(const std::string& file, const http::DownloadProgress& e);
+
+    // The name of the completion report of a failed transfer (its parameter is the local
+    // path); it reaches the completion callback only, not the bus.
+    static constexpr const char* kDownloadFailed = "UpdateDownloadFailed";
 
     // The local path of the transfer started last ("" before the first). Any thread.
     std::string CurrDownFile() const;
@@ -76,6 +85,8 @@ protected:
 
 private:
     void OnUpdate();
+    void TransferEnded(const std::string& file, const http::Request& request);
+    std::int64_t BytesSoFar(const std::string& file, std::int64_t received);
     void OnExtractFile(const std::vector<Value>& evParams);
     void StopWorker();
     std::int64_t DownTotal();
@@ -87,6 +98,7 @@ private:
     mutable std::mutex m_currLock;
     std::string currDownFile;
     std::map<std::string, std::int64_t> downReceive;
+    std::map<std::string, std::int64_t> inFlight;  // bytes of each running transfer
     std::unique_ptr<http::Client> m_http;
     engine::Handle<ThreadManager> m_self;
 

@@ -1,0 +1,305 @@
+// The enabled remote update: the remote version compared with the installed one, the signed
+// manifest checked and compared with the installed manifest, every changed file downloaded a
+// bounded number at a time into the staging directory and verified (size and MD5, three tries
+// with growing pauses), then the swap through the journal (UpdateStaging.h). Any failure leaves
+// the installed version as it was, shows its message and lets the scripts start on it.
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/FrameTask.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/http/Client.h"
+#include "src/assets/AssetBundleManager.h"
+#include "src/core/AppConst.h"
+#include "src/core/AppFacade.h"
+#include "src/core/NotiConst.h"
+#include "src/launch/GameManager.h"
+#include "src/launch/LaunchFiles.h"
+#include "src/launch/UpdateManifest.h"
+#include "src/launch/UpdateSettings.h"
+#include "src/launch/UpdateSignature.h"
+#include "src/launch/UpdateStaging.h"
+#include "src/launch/UpdateTexts.h"
+#include "src/launch/UpdateVersion.h"
+#include "src/util/Util.h"
+
+namespace fs = std::filesystem;
+
+namespace Orvex {
+
+namespace {
+
+constexpr int kTries = 3;
+
+void Send(const char* name, Value body) {
+    AppFacade::Instance().SendMessageCommand(name, std::move(body));
+}
+
+std::string Trim(std::string s) {
+    const char* ws = " \t\r\n\v\f";
+    const std::size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// An update that cannot go on: the log line, and what the screen shows.
+struct UpdateStop {
+    std::string log;
+    const char* screen = UpdateText::kFailed;
+};
+
+struct Download {
+    UpdateEntry entry;
+    std::string url;
+    std::string staged;  // full local path in the staging directory
+    int tries = 0;
+    double notBefore = 0;  // game time before which the next try must not start
+    bool running = false;
+    bool done = false;
+};
+
+// A staged file is whole when its size and digest are the manifest's.
+bool Verified(const Download& d) {
+    std::error_code ec;
+    const auto size = fs::file_size(d.staged, ec);
+    if (ec || size != d.entry.size) return false;
+    try {
+        return Util::md5file(d.staged) == d.entry.md5;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string Join(const std::string& base, const std::string& path) {
+    return !base.empty() && base.back() == '/' ? base + path : base + "/" + path;
+}
+
+}  // namespace
+
+struct UpdateRun {
+    UpdateSettings settings;
+    std::string base;  // AppConst::updateUrl
+    fs::path sandbox;
+    std::string version;
+    std::string manifest;
+    UpdatePlan plan;
+    std::vector<Download> downloads;
+    std::string failure;  // why the downloads stopped; empty while they go on
+};
+
+engine::FrameTask GameManager::UpdateResources() {
+    UpdateRun run;
+    std::string failureLog;
+    const char* failureScreen = nullptr;
+    try {
+        run.settings = UpdateSettings::Read();
+        run.base = AppConst::updateUrl;
+        run.sandbox = Util::SandBoxPath();
+        if (run.base.empty()) throw UpdateStop{"AppConst.updateUrl is empty", UpdateText::kFailed};
+
+        http::RequestOptions options = Http().Defaults();
+        options.allowedSchemes = {"http", "https"};
+        options.totalTimeout = std::chrono::seconds(30);
+        auto fetch = [&](const std::string& name) {
+            return Http().Get(Join(run.base, name), options);
+        };
+        auto check = [&](const http::Request& r) {
+            if (r.IsNetworkError() || r.IsHttpError())
+                throw UpdateStop{"cannot read " + r.Url() + ": " + r.ErrorText()};
+        };
+
+        std::string local;
+        try {
+            local = Trim(Util::ReadFile("version.dat"));
+        } catch (const std::exception&) {
+        }
+        auto versionRequest = fetch("version.txt");
+        co_await engine::Until([&versionRequest] { return versionRequest->IsDone(); });
+        check(*versionRequest);
+        run.version = Trim(versionRequest->BodyText());
+        if (run.version == local || run.version.empty() || local.empty()) {
+            engine::Log::Info("update: the resources are current (" + local + ")");
+            co_return;
+        }
+        if (FirstVersionComponent(run.version) != FirstVersionComponent(local)) {
+            engine::Log::Warning("update: version " + run.version + " needs a new app (installed " +
+                                 local + "); the scripts start on " + local);
+            Send(NotiConst::UPDATE_MESSAGE, UpdateText::kNewApp);
+            co_return;
+        }
+        const std::optional<int> order = CompareVersions(run.version, local);
+        if (!order)
+            throw UpdateStop{"the version text \"" + run.version.substr(0, 40) +
+                             "\" is not a version"};
+        if (*order < 0)
+            throw UpdateStop{"the update set's version " + run.version +
+                             " is older than the installed " + local + ": refused"};
+
+        auto manifestRequest = fetch("files.dat");
+        std::shared_ptr<http::Request> signatureRequest;
+        if (run.settings.publicKey) signatureRequest = fetch("files.sig");
+        co_await engine::Until([&manifestRequest, &signatureRequest] {
+            return manifestRequest->IsDone() && (!signatureRequest || signatureRequest->IsDone());
+        });
+        check(*manifestRequest);
+        run.manifest = manifestRequest->BodyText();
+        if (run.settings.publicKey) {
+            check(*signatureRequest);
+            if (!IsUpdatePublicKey(*run.settings.publicKey))
+                throw UpdateStop{
+                    "the setting \"update_public_key\" is not a Base64 Ed25519 public key"};
+            if (!VerifyUpdateSignature(*run.settings.publicKey, run.version, run.manifest,
+                                       signatureRequest->BodyText()))
+                throw UpdateStop{"the signature of the update set " + run.version +
+                                 " does not verify with \"update_public_key\": refused"};
+        } else if (!run.settings.allowUnsigned) {
+            throw UpdateStop{
+                "the setting \"update_public_key\" is not set, so update sets cannot be "
+                "verified: refused (\"allow_unsigned_update\" accepts them unverified)"};
+        } else {
+            engine::Log::Warning("update: the update set " + run.version +
+                                 " is accepted without a signature (allow_unsigned_update)");
+        }
+
+        const std::vector<UpdateEntry> remote = ParseUpdateManifest(run.manifest);
+        std::string installed;
+        try {
+            installed = ReadWholeFile(run.sandbox / "files.dat");
+        } catch (const ExtractError&) {
+        }
+        run.plan = PlanUpdate(ReadManifestMap(installed), remote);
+        downTotal = static_cast<std::int64_t>(run.plan.downTotal);
+        engine::Log::Info("update: " + local + " -> " + run.version + ", " +
+                          std::to_string(run.plan.fetch.size()) + " files (" +
+                          std::to_string(run.plan.downTotal) + " bytes) to fetch, " +
+                          std::to_string(run.plan.remove.size()) + " to remove");
+
+        // The staged copy and the files it replaces are both on the disk until the swap.
+        const std::uint64_t needed = 2 * run.plan.downTotal + run.settings.spaceMargin;
+        const std::optional<std::uint64_t> free = FreeSpaceAt(run.sandbox);
+        if (free && *free < needed)
+            throw UpdateStop{"too little space in " + run.sandbox.string() + ": " +
+                                 std::to_string(*free) + " bytes free, " + std::to_string(needed) +
+                                 " needed",
+                             UpdateText::kNoSpace};
+
+        co_await DownloadVerified(run);
+        if (!run.failure.empty()) throw UpdateStop{run.failure};
+
+        // The staged manifest joins the swap, which writes it and the version last.
+        WriteFileReplacing(StagingDirectory(run.sandbox) / "files.dat", run.manifest);
+        UpdateJournal journal;
+        journal.version = run.version;
+        for (const Download& d : run.downloads) journal.put.push_back(d.entry.path);
+        journal.remove = run.plan.remove;
+        CommitUpdate(run.sandbox, journal);
+
+        Send(NotiConst::UPDATE_MESSAGE, UpdateText::kDone);
+        Send(NotiConst::UPDATE_SLIDER, 1.0f);
+        downTotal = 0;
+        // Bundles the update changed load with their new dependencies from now on.
+        AssetBundleManager::Me().ReloadAssetBundleManifest();
+        engine::Log::Info("update: version " + run.version + " installed");
+        co_return;
+    } catch (const UpdateStop& stop) {
+        failureLog = stop.log;
+        failureScreen = stop.screen;
+    } catch (const ExtractError& e) {
+        failureLog = e.what();
+        failureScreen = UpdateText::kFailed;
+    } catch (const std::exception& e) {
+        failureLog = e.what();
+        failureScreen = UpdateText::kFailed;
+    }
+    downTotal = 0;
+    engine::Log::Error("The update failed: " + failureLog);
+    if (failureScreen == UpdateText::kFailed)
+        OnUpdateFailed(failureLog);
+    else
+        Send(NotiConst::UPDATE_MESSAGE, failureScreen);
+}
+
+engine::FrameTask GameManager::DownloadVerified(UpdateRun& run) {
+    const fs::path staging = StagingDirectory(run.sandbox);
+    std::error_code ec;
+    // A staging directory left by an interrupted download of another version is of no use.
+    const fs::path stagedVersion = staging / "version.txt";
+    std::string previous;
+    try {
+        previous = Trim(ReadWholeFile(stagedVersion));
+    } catch (const ExtractError&) {
+    }
+    if (previous != run.version) fs::remove_all(staging, ec);
+    CreateDirectoriesOrThrow(staging);
+    if (previous != run.version) WriteFileReplacing(stagedVersion, run.version);
+
+    for (const UpdateEntry& entry : run.plan.fetch) {
+        Download d;
+        d.entry = entry;
+        d.url = Join(run.base, entry.path);
+        d.staged = (staging / entry.path).string();
+        // Whole files staged by an earlier, interrupted run are not fetched again.
+        d.done = Verified(d);
+        if (d.done) engine::Log::Debug("update: fetched " + entry.path);
+        run.downloads.push_back(std::move(d));
+    }
+
+    std::size_t remaining = 0;
+    for (const Download& d : run.downloads)
+        if (!d.done) ++remaining;
+    int running = 0;
+    while (remaining > 0) {
+        const double now = engine::Time::time();
+        for (Download& d : run.downloads) {
+            if (running >= run.settings.parallelDownloads) break;
+            if (d.done || d.running || d.notBefore > now) continue;
+            CreateDirectoriesOrThrow(fs::path(d.staged).parent_path());
+            ForgetDownload(d.staged);
+            ++d.tries;
+            d.running = true;
+            ++running;
+            BeginDownload(d.url, d.staged);
+        }
+        co_await engine::NextFrame();
+        for (Download& d : run.downloads) {
+            if (!d.running) continue;
+            const bool ok = IsDownOK(d.staged);
+            if (!ok && !IsDownFailed(d.staged)) continue;
+            d.running = false;
+            --running;
+            if (ok && Verified(d)) {
+                d.done = true;
+                --remaining;
+                engine::Log::Debug("update: fetched " + d.entry.path);
+                continue;
+            }
+            // What arrived is not the file the manifest lists: it goes, and the next try
+            // starts from nothing. A failed transfer keeps its partial file to resume from.
+            if (ok) {
+                fs::remove(d.staged, ec);
+                engine::Log::Warning(
+                    "update: " + d.entry.path + " does not match its size and MD5 (try " +
+                    std::to_string(d.tries) + " of " + std::to_string(kTries) + ")");
+            }
+            if (d.tries >= kTries) {
+                run.failure = d.url +
+                              (ok ? " does not match its size and MD5" : " cannot be downloaded") +
+                              " after " + std::to_string(kTries) + " tries";
+                break;
+            }
+            d.notBefore =
+                engine::Time::time() + run.settings.retryPause * std::pow(2.0, d.tries - 1);
+        }
+        if (!run.failure.empty()) break;
+    }
+    // Transfers still running belong to a failed update: their reports are ignored.
+    co_return;
+}
+
+}  // namespace Orvex

@@ -1,0 +1,39 @@
+#pragma once
+// The application settings that steer the remote update and the extraction (docs/settings.md),
+// read once when the launch needs them. Main thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace Orvex {
+
+struct UpdateSettings {
+    static constexpr int kDefaultParallelDownloads = 4;
+    static constexpr int kMaxParallelDownloads = 64;
+    static constexpr double kDefaultRetryPause = 1.0;
+    static constexpr int kDefaultParallelReads = 32;
+    static constexpr int kMaxParallelReads = 1024;
+
+    bool updateMode = false;                            // "update_mode"
+    int parallelDownloads = kDefaultParallelDownloads;  // "update_parallel_downloads"
+    std::optional<std::string> publicKey;       // "update_public_key", Base64 of the raw key
+    bool allowUnsigned = false;                 // "allow_unsigned_update"
+    double retryPause = kDefaultRetryPause;     // "update_retry_pause", seconds of game time
+    std::uint64_t spaceMargin = 0;              // "update_space_margin", bytes kept free
+    int parallelReads = kDefaultParallelReads;  // "extract_parallel_reads"
+
+    // The current application settings (engine::AppSettings::Current()); the defaults without
+    // any. Throws engine::AppSettingsError naming the key of a value out of range.
+    static UpdateSettings Read();
+};
+
+// Free bytes on the file system that holds `path`, or none when it cannot be asked. Replaceable
+// (tests stand in a query of their own; an empty function restores the real one).
+using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
+std::optional<std::uint64_t> FreeSpaceAt(const std::filesystem::path& path);
+void SetFreeSpaceQuery(FreeSpaceQuery query);
+
+}  // namespace Orvex

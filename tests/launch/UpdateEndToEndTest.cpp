@@ -1,0 +1,334 @@
+// The remote update end to end: packages and update sets made by orvex-pack, served by a real
+// lighttpd on a loopback port, installed and updated by `orvex run --fast --platform android`.
+// Each script of the test game returns its version; Main checks that every script it needs is
+// of the same version and logs "running version X complete", then quits.
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/launch/UpdateTexts.h"
+#include "tests/apps/ProcessRun.h"
+#include "tests/launch/Lighttpd.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKey = "TestKey-0123456789-abcdefghijklm";  // 32 characters
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Writes a fresh Ed25519 private key as PEM.
+void MakeKey(const fs::path& file) {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    ASSERT_NE(key, nullptr);
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(out);
+    EVP_PKEY_free(key);
+}
+
+struct Game {
+    std::string version;
+    std::vector<std::string> modules;          // game.<name>, each returning the version
+    std::map<std::string, std::string> texts;  // assets/data/<name>.txt -> content
+};
+
+class UpdateEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("orvex-update-e2e-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root / "base");
+        MakeKey(root / "signing.pem");
+        MakeKey(root / "other.pem");
+        auto r = RunProgram("orvex-pack", {"--public-key", (root / "signing.pem").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        publicKey = r.out.substr(0, r.out.find('\n'));
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    static Game Version102() {
+        return {"1.0.2", {"a", "b", "old"}, {{"info", "info 1.0.2"}, {"gone", "gone"}}};
+    }
+    static Game Version103() {
+        return {"1.0.3", {"a", "b", "new"}, {{"info", "info 1.0.3"}, {"extra", "extra"}}};
+    }
+
+    // Packs `game` into `out` as version game.version, signed with `key` when given.
+    void Pack(const Game& game, const fs::path& out, const std::string& key = "signing.pem") {
+        const fs::path src = root / ("src-" + game.version);
+        fs::remove_all(src);
+        Spit(src / "orvex.settings", std::string("cipher_key = ") + kKey + "\n");
+        std::string list = "return {";
+        for (const std::string& m : game.modules) {
+            Spit(src / "lua/game" / (m + ".lua"), "return '" + game.version + "'\n");
+            list += "'game." + m + "',";
+        }
+        Spit(src / "lua/game/version.lua", "return '" + game.version + "'\n");
+        Spit(src / "lua/game/list.lua", list + "}\n");
+        Spit(src / "lua/Main.lua",
+             "local list = require('game.list')\n"
+             "function Main()\n"
+             "  local v = require('game.version')\n"
+             "  for _, name in ipairs(list) do\n"
+             "    local got = require(name)\n"
+             "    if got ~= v then\n"
+             "      Orvex.Util.LogError('mixed: ' .. name .. ' is ' .. tostring(got) .. ' in ' .. "
+             "v)\n"
+             "    end\n"
+             "  end\n"
+             "  Orvex.Util.Log('running version ' .. v .. ' complete')\n"
+             "  Engine.Application.Quit()\n"
+             "end\n");
+        for (const auto& [name, text] : game.texts)
+            Spit(src / "assets/data" / (name + ".txt"), text);
+        fs::create_directories(src / "assets/GUI");
+        fs::copy_file(fs::path(ORVEX_SOURCE_DIR) / "demo/assets/GUI/LaunchPanel.prefab",
+                      src / "assets/GUI/LaunchPanel.prefab");
+        std::vector<std::string> args = {"--base-lua", (root / "base").string(), "--version",
+                                         game.version};
+        if (!key.empty()) args.insert(args.end(), {"--sign", (root / key).string()});
+        args.insert(args.end(), {src.string(), out.string()});
+        auto r = RunProgram("orvex-pack", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    fs::path Set() const { return root / "www/resources/tarvo"; }
+
+    // Signs the served files.dat again after a test changed it.
+    void SignSet(const std::string& version) {
+        std::FILE* in = std::fopen((root / "signing.pem").c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+        std::fclose(in);
+        ASSERT_NE(key, nullptr);
+        const std::string message =
+            "orvex update set\n" + version + "\n" + Slurp(Set() / "files.dat");
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        unsigned char sig[64];
+        std::size_t length = sizeof sig;
+        ASSERT_EQ(EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key), 1);
+        ASSERT_EQ(
+            EVP_DigestSign(ctx, sig, &length,
+                           reinterpret_cast<const unsigned char*>(message.data()), message.size()),
+            1);
+        EVP_MD_CTX_free(ctx);
+        EVP_PKEY_free(key);
+        std::string b64(4 * ((length + 2) / 3), '\0');
+        b64.resize(static_cast<std::size_t>(EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(b64.data()), sig, static_cast<int>(length))));
+        Spit(Set() / "files.sig", b64 + "\n");
+    }
+
+    // Installs 1.0.2 (the package and its first start) and serves `set` as the update set.
+    void Install(const Game& set, const std::string& key = "signing.pem") {
+        Pack(Version102(), root / "pkg");
+        auto first = Run("");
+        ASSERT_EQ(Running(first), "1.0.2") << first.err;
+        Pack(set, Set(), key);
+    }
+
+    // One start of the client; `server` is the resource server ("" for none reachable).
+    ProcessResult Run(const std::string& server, const std::string& env = "") {
+        std::string prefix =
+            "env -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY ORVEX_UPDATE_MODE=true "
+            "ORVEX_UPDATE_RETRY_PAUSE=0.05 ORVEX_UPDATE_PUBLIC_KEY=" +
+            publicKey + " ORVEX_RESOURCE_SERVER=" +
+            (server.empty() ? std::string("http://127.0.0.1:9") : server) + " " + env;
+        return RunProgram(
+            "orvex",
+            {"run", "--fast", "--frames", "100000", "--log-level", "debug", "--platform", "android",
+             "--package", (root / "pkg").string(), "--data", (root / "data").string()},
+            prefix);
+    }
+    // The version Main ran complete, "" when none; a mixed version fails the test.
+    static std::string Running(const ProcessResult& r) {
+        EXPECT_EQ(r.err.find("[error] mixed: "), std::string::npos) << r.err;
+        std::smatch m;
+        static const std::regex line(R"(\[info\] running version (\S+) complete)");
+        return std::regex_search(r.err, m, line) ? m[1].str() : "";
+    }
+    static bool Shown(const ProcessResult& r, const std::string& text) {
+        return r.err.find("[debug] AppView: UpdateMessage " + text) != std::string::npos;
+    }
+    static int Requests(const std::string& log, const std::string& path) {
+        int n = 0;
+        std::istringstream in(log);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("/resources/tarvo/" + path + " ", 0) == 0) ++n;
+        return n;
+    }
+    fs::path Data() const { return root / "data"; }
+
+    fs::path root;
+    std::string publicKey;
+};
+
+TEST_F(UpdateEndToEndTest, UpdatesChangedAddedAndRemovedFilesAndRunsTheNewVersionOffline) {
+    Install(Version103());
+    Lighttpd server(root / "www", root / "http");
+    auto r = Run(server.Url());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Running(r), "1.0.3") << r.err;
+    EXPECT_TRUE(Shown(r, Orvex::UpdateText::kDone)) << r.err;
+    EXPECT_NE(r.err.find("[debug] AppView: UpdateProgress "), std::string::npos);
+    EXPECT_NE(r.err.find("[debug] AppView: UpdateSlider 1\n"), std::string::npos);
+
+    EXPECT_TRUE(fs::exists(Data() / "lua/game/new.lua"));
+    EXPECT_FALSE(fs::exists(Data() / "lua/game/old.lua"));
+    EXPECT_EQ(Slurp(Data() / "files.dat"), Slurp(Set() / "files.dat"));
+    EXPECT_EQ(Slurp(Data() / "data/info.assetbundle"), Slurp(Set() / "data/info.assetbundle"));
+    EXPECT_TRUE(fs::exists(Data() / "data/extra.assetbundle"));
+    EXPECT_FALSE(fs::exists(Data() / "update.staging"));
+    server.Stop();
+    const std::string log = server.AccessLog();
+    EXPECT_EQ(Requests(log, "lua/game/a.lua"), 1) << log;
+    EXPECT_EQ(Requests(log, "gui/launchpanel.assetbundle"), 0) << "unchanged, yet fetched";
+    EXPECT_EQ(Requests(log, "orvex.settings"), 0);
+
+    auto offline = Run("");
+    EXPECT_EQ(Running(offline), "1.0.3") << offline.err;
+    EXPECT_EQ(offline.err.find("AppView: UpdateMessage 游戏加载中"), std::string::npos)
+        << "extracted again";
+}
+
+TEST_F(UpdateEndToEndTest, TheSameVersionDownloadsNothing) {
+    Install(Version102());
+    Lighttpd server(root / "www", root / "http");
+    auto r = Run(server.Url());
+    EXPECT_EQ(Running(r), "1.0.2") << r.err;
+    server.Stop();
+    const std::string log = server.AccessLog();
+    EXPECT_EQ(Requests(log, "version.txt"), 1) << log;
+    EXPECT_EQ(Requests(log, "files.dat"), 0) << log;
+}
+
+TEST_F(UpdateEndToEndTest, ACorruptedFileIsTriedThreeTimesThenTheOldVersionRuns) {
+    Install(Version103());
+    Spit(Set() / "lua/game/a.lua", "return 'tampered'\n");
+    Lighttpd server(root / "www", root / "http");
+    auto r = Run(server.Url());
+    EXPECT_EQ(Running(r), "1.0.2") << r.err;
+    EXPECT_TRUE(Shown(r, Orvex::UpdateText::kFailed)) << r.err;
+    EXPECT_NE(r.err.find("does not match its size and MD5 after 3 tries"), std::string::npos)
+        << r.err;
+    server.Stop();
+    EXPECT_EQ(Requests(server.AccessLog(), "lua/game/a.lua"), 3) << server.AccessLog();
+}
+
+TEST_F(UpdateEndToEndTest, AnInterruptedTransferResumesWithARangeOrRestartsWhole) {
+    for (bool ranges : {true, false}) {
+        SCOPED_TRACE(ranges ? "server with ranges" : "server without ranges");
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "www");
+        fs::remove_all(root / "http");
+        Install(Version103());
+        // What a killed start left: the staged version and the first bytes of a file.
+        const std::string whole = Slurp(Set() / "data/info.assetbundle");
+        ASSERT_GT(whole.size(), 10u);
+        Spit(Data() / "update.staging/version.txt", "1.0.3\n");
+        Spit(Data() / "update.staging/data/.info.assetbundle.part", whole.substr(0, 10));
+        Lighttpd server(root / "www", root / "http", ranges);
+        auto r = Run(server.Url());
+        EXPECT_EQ(Running(r), "1.0.3") << r.err;
+        EXPECT_EQ(Slurp(Data() / "data/info.assetbundle"), whole);
+        server.Stop();
+        const std::string log = server.AccessLog();
+        EXPECT_NE(log.find("/resources/tarvo/data/info.assetbundle " +
+                           std::string(ranges ? "206 bytes=10-" : "200 bytes=10-")),
+                  std::string::npos)
+            << log;
+    }
+}
+
+TEST_F(UpdateEndToEndTest, RefusedUpdateSetsLeaveTheInstalledVersion) {
+    struct Case {
+        const char* name;
+        Game set;
+        const char* key;  // signing key file, "" for none
+        std::string env;
+        std::string logged;
+    } cases[] = {
+        {"signed by another key", Version103(), "other.pem", "",
+         "does not verify with \"update_public_key\": refused"},
+        {"an older signed version",
+         {"1.0.1", {"a"}, {}},
+         "signing.pem",
+         "",
+         "is older than the installed 1.0.2: refused"},
+        {"unsigned without a key", Version103(), "",
+         "ORVEX_UPDATE_PUBLIC_KEY=", "\"update_public_key\" is not set"},
+        {"too little space", Version103(), "signing.pem",
+         "ORVEX_UPDATE_SPACE_MARGIN=1000000000000000", "too little space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "www");
+        fs::remove_all(root / "http");
+        Install(c.set, c.key);
+        Lighttpd server(root / "www", root / "http");
+        auto r = Run(server.Url(), c.env);
+        EXPECT_EQ(Running(r), "1.0.2") << r.err;
+        EXPECT_NE(r.err.find("[error] The update failed: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.logged), std::string::npos) << r.err;
+        server.Stop();
+        EXPECT_EQ(Requests(server.AccessLog(), "lua/game/a.lua"), 0) << server.AccessLog();
+    }
+}
+
+TEST_F(UpdateEndToEndTest, AnUnsafeManifestLineRejectsTheWholeSignedSet) {
+    for (const std::string& line :
+         {std::string("0123456789abcdef0123456789abcdef|../evil.lua|3"),
+          std::string("0123456789abcdef0123456789abcdef|lua/a\\b.lua|3"),
+          std::string("0123456789abcdef0123456789abcdef|lua/a\0b|3", 44)}) {
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "www");
+        Install(Version103());
+        // Signed with the right key: the path check alone must refuse it.
+        Spit(Set() / "files.dat", Slurp(Set() / "files.dat") + line + "\n");
+        SignSet("1.0.3");
+        Lighttpd server(root / "www", root / "http");
+        auto r = Run(server.Url());
+        EXPECT_EQ(Running(r), "1.0.2") << r.err;
+        EXPECT_NE(r.err.find("has an unsafe path"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(root / "evil.lua"));
+        EXPECT_FALSE(fs::exists(Data() / "update.staging/lua/game/a.lua"));
+    }
+}
+
+TEST_F(UpdateEndToEndTest, ANewAppReleaseOverAnUpdatedInstallDropsTheUpdate) {
+    Install(Version103());
+    {
+        Lighttpd server(root / "www", root / "http");
+        ASSERT_EQ(Running(Run(server.Url())), "1.0.3");
+    }
+    Pack({"1.0.4", {"a", "b"}, {{"info", "info 1.0.4"}}}, root / "pkg");
+    auto r = Run("");
+    EXPECT_EQ(Running(r), "1.0.4") << r.err;
+    EXPECT_FALSE(fs::exists(Data() / "lua/game/new.lua"))
+        << "an update's file outlived the release";
+    EXPECT_FALSE(fs::exists(Data() / "data/info.assetbundle")) << "it would shadow the release's";
+}
+
+}  // namespace
