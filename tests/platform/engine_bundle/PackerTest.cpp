@@ -241,7 +241,9 @@ int RunTool(const std::string& arguments, const TempDir& dir, std::string& out, 
 TEST_F(PackedGame, ToolExitStatusesHelpAndQuietOutputWhenNotATerminal) {
     std::string out_, err;
     EXPECT_EQ(RunTool("--help", dir, out_, err), 0);
-    EXPECT_NE(out_.find("usage: orvex-pack [--base-lua DIR] SRC OUT"), std::string::npos);
+    EXPECT_NE(
+        out_.find("usage: orvex-pack [--base-lua DIR] [--version X.Y.Z [--sign KEYFILE]] SRC OUT"),
+        std::string::npos);
     EXPECT_NE(out_.find("files.dat"), std::string::npos);
 
     EXPECT_EQ(RunTool("", dir, out_, err), 2);
