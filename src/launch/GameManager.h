@@ -18,6 +18,7 @@ class Client;
 namespace Orvex {
 
 struct UpdateRun;
+struct ExtractRun;
 
 // The last manager to be created: keeps the UI root and its own scene object across scene
 // loads and sets the engine up for the game; the launch runs from here: the launch screen,
@@ -77,8 +78,11 @@ private:
     // Downloads and verifies every planned file into the staging directory; true when all
     // arrived whole.
     engine::FrameTask DownloadVerified(UpdateRun& run);
-    // Extraction helpers (GameManagerExtract.cpp).
+    // Extraction steps (GameManagerExtract.cpp).
     bool RecoverInterruptedUpdate();
+    engine::FrameTask CopyManifest(ExtractRun& run);
+    engine::FrameTask ExtractScriptsLocal(ExtractRun& run);
+    engine::FrameTask ExtractScriptsAndroid(ExtractRun& run);
     http::Client& Http();
 
     std::vector<std::string> downloadFiles;

@@ -2,6 +2,7 @@
 // lists from the packaged assets directory into the writable data directory, the version last.
 
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "src/launch/GameManager.h"
 #include "src/launch/LaunchFiles.h"
 #include "src/launch/UpdateManifest.h"
+#include "src/launch/UpdateSettings.h"
 #include "src/launch/UpdateStaging.h"
 #include "src/launch/UpdateVersion.h"
 #include "src/util/Util.h"
@@ -152,91 +154,41 @@ void GameManager::CheckExtractResource() {
     StartTask(OnExtractResource());
 }
 
+// What the extraction task keeps across its waits.
+struct ExtractRun {
+    std::string sandboxPath;
+    std::string resPath;
+    bool android = false;
+    std::string manifest;
+    std::vector<std::string> paths;  // field 1 of every manifest line, in file order
+    int totalNum = 0;
+    int fileNum = 0;
+};
+
 engine::FrameTask GameManager::OnExtractResource() {
     bool extracted = false;
     std::string failure;
     try {
-        const std::string sandboxPath = Util::SandBoxPath();
-        const std::string resPath = Util::AppContentPath();
-        const bool android = IsAndroid();
-        CreateDirectories(sandboxPath);
-
-        const std::string source = resPath + "files.dat";
-        std::string outfile = sandboxPath + "files.dat";
-        const std::string origfile = sandboxPath + "original.dat";
-        // On a desktop the two directories are one: the packaged manifest is its own copy and
-        // must not be deleted.
-        const bool manifestInPlace = !android && SameFile(source, outfile);
-        if (!manifestInPlace) DeleteIfExists(outfile);
-        DeleteIfExists(origfile);
-
-        Send(NotiConst::UPDATE_MESSAGE, "游戏加载...");
-        Send(NotiConst::UPDATE_SLIDER, 0.0f);
-
-        std::string manifest;
-        if (android) {
-            auto request = Http().Get(FileUrl(source));
-            co_await engine::Until([&request] { return request->IsDone(); });
-            CheckRead(*request, source);
-            manifest = request->BodyText();
-            CreateDirectories(fs::path(outfile).parent_path());
-            CreateDirectories(fs::path(origfile).parent_path());
-            WriteFileReplacing(outfile, manifest);
-        } else {
-            manifest = ReadWholeFile(source);
-            if (!manifestInPlace) WriteFileReplacing(outfile, manifest);
-        }
-        WriteFileReplacing(origfile, manifest);
-        co_await engine::EndOfFrame();
-
-        // Every line is checked before any script is written, so a bad manifest writes nothing.
-        const std::vector<std::string> lines = ManifestLines(ReadWholeFile(outfile));
-        std::vector<std::string> paths;
-        paths.reserve(lines.size());
-        int fileNum = 0;
-        int totalNum = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            paths.push_back(ManifestPath(lines[i], static_cast<int>(i) + 1));
-            if (IsScriptPath(paths.back())) ++totalNum;
-        }
-
-        for (const std::string& path : paths) {
-            if (!IsScriptPath(path)) continue;
-            const std::string file = resPath + path;
-            outfile = sandboxPath + path;
-
-            Send(NotiConst::UPDATE_MESSAGE, "游戏加载中，不会消耗额外流量...");
-            ++fileNum;
-            Send(NotiConst::UPDATE_SLIDER,
-                 static_cast<float>(fileNum) / static_cast<float>(totalNum));
-            CreateDirectories(fs::path(outfile).parent_path());
-
-            if (android) {
-                auto request = Http().Get(FileUrl(file));
-                co_await engine::Until([&request] { return request->IsDone(); });
-                CheckRead(*request, file);
-                const std::vector<std::uint8_t>& body = request->Body();
-                WriteFileReplacing(
-                    outfile,
-                    std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-            } else if (!SameFile(file, outfile)) {
-                WriteFileReplacing(outfile, ReadWholeFile(file));
-            } else if (!fs::is_regular_file(file)) {
-                throw ExtractError("Cannot read " + file + ": no such file",
-                                   ExtractError::kReadFailed);
-            }
-            if (fileNum % 60 == 0) co_await engine::EndOfFrame();
-        }
+        ExtractRun run;
+        run.sandboxPath = Util::SandBoxPath();
+        run.resPath = Util::AppContentPath();
+        run.android = IsAndroid();
+        co_await CopyManifest(run);
+        for (const std::string& path : run.paths)
+            if (IsScriptPath(path)) ++run.totalNum;
+        if (run.android)
+            co_await ExtractScriptsAndroid(run);
+        else
+            co_await ExtractScriptsLocal(run);
 
         Send(NotiConst::UPDATE_MESSAGE, "正在校对游戏版本...");
         Send(NotiConst::UPDATE_SLIDER, 1.0f);
         co_await engine::EndOfFrame();
-
         try {
             Util::WriteFile(kVersionFile, AppConst::appVersion);
         } catch (const std::exception& e) {
             throw ExtractError(
-                std::string("Cannot write ") + sandboxPath + kVersionFile + ": " + e.what(),
+                std::string("Cannot write ") + run.sandboxPath + kVersionFile + ": " + e.what(),
                 ExtractError::kWriteFailed);
         }
         co_await engine::EndOfFrame();
@@ -254,6 +206,109 @@ engine::FrameTask GameManager::OnExtractResource() {
         co_return;
     }
     StartTask(OnUpdateResource());
+}
+
+engine::FrameTask GameManager::CopyManifest(ExtractRun& run) {
+    CreateDirectories(run.sandboxPath);
+    const std::string source = run.resPath + "files.dat";
+    const std::string outfile = run.sandboxPath + "files.dat";
+    const std::string origfile = run.sandboxPath + "original.dat";
+    // On a desktop the two directories are one: the packaged manifest is its own copy and
+    // must not be deleted.
+    const bool manifestInPlace = !run.android && SameFile(source, outfile);
+    if (!manifestInPlace) DeleteIfExists(outfile);
+    DeleteIfExists(origfile);
+
+    Send(NotiConst::UPDATE_MESSAGE, "游戏加载...");
+    Send(NotiConst::UPDATE_SLIDER, 0.0f);
+
+    if (run.android) {
+        auto request = Http().Get(FileUrl(source));
+        co_await engine::Until([&request] { return request->IsDone(); });
+        CheckRead(*request, source);
+        run.manifest = request->BodyText();
+    } else {
+        run.manifest = ReadWholeFile(source);
+    }
+    // Every line is checked before anything is written, so a damaged manifest writes nothing;
+    // an empty one is damaged too (it would record a version with no scripts to run).
+    const std::vector<std::string> lines = ManifestLines(run.manifest);
+    if (lines.empty()) throw ExtractError("files.dat is empty", ExtractError::kBadManifest);
+    run.paths.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        run.paths.push_back(ManifestPath(lines[i], static_cast<int>(i) + 1));
+
+    if (run.android) {
+        CreateDirectories(fs::path(outfile).parent_path());
+        CreateDirectories(fs::path(origfile).parent_path());
+    }
+    if (!manifestInPlace) WriteFileReplacing(outfile, run.manifest);
+    WriteFileReplacing(origfile, run.manifest);
+    co_await engine::EndOfFrame();
+}
+
+// One script's messages, in manifest order whatever the order its read completed in.
+static void ExtractProgress(ExtractRun& run) {
+    Send(NotiConst::UPDATE_MESSAGE, "游戏加载中，不会消耗额外流量...");
+    ++run.fileNum;
+    Send(NotiConst::UPDATE_SLIDER,
+         static_cast<float>(run.fileNum) / static_cast<float>(run.totalNum));
+}
+
+engine::FrameTask GameManager::ExtractScriptsLocal(ExtractRun& run) {
+    for (const std::string& path : run.paths) {
+        if (!IsScriptPath(path)) continue;
+        const std::string file = run.resPath + path;
+        const std::string outfile = run.sandboxPath + path;
+        ExtractProgress(run);
+        CreateDirectories(fs::path(outfile).parent_path());
+        if (!SameFile(file, outfile)) {
+            WriteFileReplacing(outfile, ReadWholeFile(file));
+        } else if (!fs::is_regular_file(file)) {
+            throw ExtractError("Cannot read " + file + ": no such file", ExtractError::kReadFailed);
+        }
+        if (run.fileNum % 60 == 0) co_await engine::EndOfFrame();
+    }
+}
+
+// On Android each script is one request through the HTTP layer. Several are in flight at once
+// (the setting "extract_parallel_reads"), and every read that has completed by the time the
+// task runs is written in the same frame, so the frame rate does not set the pace; the reads
+// are taken in manifest order, so the messages come in the order of the manifest.
+engine::FrameTask GameManager::ExtractScriptsAndroid(ExtractRun& run) {
+    struct Read {
+        std::string source;
+        std::string outfile;
+        std::shared_ptr<http::Request> request;
+    };
+    const std::size_t limit = static_cast<std::size_t>(UpdateSettings::Read().parallelReads);
+    std::deque<Read> window;
+    std::size_t next = 0;
+    auto issue = [&] {
+        while (window.size() < limit && next < run.paths.size()) {
+            const std::string& path = run.paths[next++];
+            if (!IsScriptPath(path)) continue;
+            Read read{run.resPath + path, run.sandboxPath + path, nullptr};
+            CreateDirectories(fs::path(read.outfile).parent_path());
+            read.request = Http().Get(FileUrl(read.source));
+            window.push_back(std::move(read));
+        }
+    };
+    issue();
+    while (!window.empty()) {
+        co_await engine::Until([&window] { return window.front().request->IsDone(); });
+        while (!window.empty() && window.front().request->IsDone()) {
+            Read read = std::move(window.front());
+            window.pop_front();
+            ExtractProgress(run);
+            CheckRead(*read.request, read.source);
+            const std::vector<std::uint8_t>& body = read.request->Body();
+            WriteFileReplacing(
+                read.outfile,
+                std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+            issue();  // the next reads run while this frame writes
+        }
+    }
 }
 
 }  // namespace Orvex

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <string>
 
 #include "platform/engine/FrameTask.h"
@@ -16,6 +17,7 @@
 #include "src/core/NotiConst.h"
 #include "src/launch/AppView.h"
 #include "src/launch/GameManager.h"
+#include "src/launch/LaunchFiles.h"
 #include "src/launch/ThreadManager.h"
 #include "src/net/NetworkManager.h"
 #include "src/script/ConfigManager.h"
@@ -103,7 +105,14 @@ engine::FrameTask GameManager::OnResourceInited() {
     co_await engine::EndOfFrame();
     lua = LuaManager();
     if (!lua) throw Error("The script host \"LuaScriptMgr\" is gone");
-    InitStartOf(*lua);
+    try {
+        InitStartOf(*lua);
+    } catch (const std::exception& e) {
+        // A missing "Main.lua" or a failing "Main" would otherwise leave the screen at 100%.
+        engine::Log::Error(std::string("The scripts cannot start: ") + e.what());
+        AppFacade::Instance().SendMessageCommand(NotiConst::UPDATE_MESSAGE,
+                                                 ExtractError::kScriptsFailed);
+    }
 }
 
 void GameManager::BeginDownload(const std::string& url, const std::string& file) {

@@ -23,6 +23,8 @@ public:
     static constexpr const char* kReadFailed = "读取游戏资源失败，请重新启动游戏";
     static constexpr const char* kBadManifest = "游戏资源清单已损坏，请重新安装游戏";
     static constexpr const char* kWriteFailed = "写入游戏资源失败，请检查存储空间后重新启动游戏";
+    // Shown when "Main.lua" is missing or "Main" fails.
+    static constexpr const char* kScriptsFailed = "游戏脚本启动失败，请重新启动游戏";
 
 private:
     std::string m_screenText;

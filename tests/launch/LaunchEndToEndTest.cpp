@@ -243,6 +243,56 @@ TEST_P(LaunchEndToEndTest, AMissingLaunchPanelIsLoggedAndTheStartGoesOn) {
     EXPECT_TRUE(fs::exists(Sandbox() / "version.dat"));
 }
 
+TEST_P(LaunchEndToEndTest, AnEmptyManifestIsDamagedAndWritesNothing) {
+    Source(1);
+    Pack();
+    Spit(root / "pkg/files.dat", "");
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[error] The extraction failed: files.dat is empty"), std::string::npos)
+        << r.err;
+    const std::vector<std::string> shown = Messages(r.err);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::string("UpdateMessage ") + Orvex::ExtractError::kBadManifest);
+    EXPECT_FALSE(fs::exists(Sandbox() / "version.dat"));
+    EXPECT_FALSE(fs::exists(Sandbox() / "original.dat"));
+}
+
+TEST_P(LaunchEndToEndTest, ScriptsThatCannotStartAreShownNotLeftAtFullBar) {
+    struct Case {
+        const char* name;
+        std::string main;  // "" removes Main.lua from the package
+        const char* logged;
+    } cases[] = {
+        {"no Main.lua", "", "[error] The scripts cannot start: "},
+        {"Main fails", "function Main() error('boom') end\n", "boom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "pkg");
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "src");
+        Source(2, true, c.main.empty() ? std::string("-- replaced") : c.main);
+        Pack();
+        if (c.main.empty()) {
+            fs::remove(root / "pkg/lua/Main.lua");
+            // The manifest no longer lists it: the package is whole but has no main script.
+            std::string manifest = Slurp(root / "pkg/files.dat"), kept;
+            std::istringstream in(manifest);
+            for (std::string line; std::getline(in, line);)
+                if (line.find("|lua/Main.lua|") == std::string::npos) kept += line + "\n";
+            Spit(root / "pkg/files.dat", kept);
+        }
+        auto r = Run();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.logged), std::string::npos) << r.err;
+        const std::vector<std::string> shown = Messages(r.err);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), std::string("UpdateMessage ") + Orvex::ExtractError::kScriptsFailed)
+            << r.err;
+    }
+}
+
 // On a device only: there the scripts live apart from the package, so deleting them is a state
 // a player can reach; on a desktop it would delete the package's own scripts.
 class LaunchAndroidOnlyTest : public LaunchEndToEndTest {};

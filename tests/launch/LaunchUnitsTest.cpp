@@ -96,15 +96,21 @@ TEST(ManifestTest, LinesEndWithLineFeedOrCarriageReturnLineFeed) {
 TEST(ManifestTest, PathFieldIsCheckedBeforeUse) {
     EXPECT_EQ(Orvex::ManifestPath("md5|lua/a/b.lua|3", 1), "lua/a/b.lua");
     EXPECT_EQ(Orvex::ManifestPath("md5|lua/x..y.lua", 1), "lua/x..y.lua");
-    for (const char* bad :
-         {"", "no-bar", "md5||3", "m|/etc/lua/x|1", "m|lua/../../x|1", "m|lua\\x|1", "m|..|1"}) {
+    const std::string huge = "m|lua/" + std::string(10'000'000, 'x') + "/../y|1";
+    for (const std::string& bad :
+         {std::string(), std::string("no-bar"), std::string("md5||3"),
+          std::string("m|/etc/lua/x|1"), std::string("m|lua/../../x|1"), std::string("m|lua\\x|1"),
+          std::string("m|..|1"), std::string("m|lua/a.lua\0/../../x|1", 22), huge}) {
         try {
             Orvex::ManifestPath(bad, 7);
-            ADD_FAILURE() << "accepted \"" << bad << "\"";
+            ADD_FAILURE() << "accepted \"" << bad.substr(0, 40) << "\"";
         } catch (const Orvex::ExtractError& e) {
-            EXPECT_NE(std::string(e.what()).find("files.dat line 7 "), std::string::npos)
-                << e.what();
+            const std::string what = e.what();
+            EXPECT_NE(what.find("files.dat line 7 "), std::string::npos) << what;
             EXPECT_EQ(e.ScreenText(), Orvex::ExtractError::kBadManifest);
+            // Quoted by a short prefix at most, with no NUL to cut the log line.
+            EXPECT_LT(what.size(), 160u) << what.substr(0, 200);
+            EXPECT_EQ(what.find('\0'), std::string::npos);
         }
     }
     // A script is recognised by its path field alone.
