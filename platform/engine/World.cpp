@@ -1,6 +1,7 @@
 #include "platform/engine/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,9 @@
 namespace engine {
 
 namespace {
-World* g_current = nullptr;
+// Atomic: worker threads ask for the current world (to tell whether they are on its main
+// thread) while the main thread switches it around each frame.
+std::atomic<World*> g_current{nullptr};
 
 std::string Describe(const Behaviour& b) {
     std::string s = b.TypeName();
@@ -65,7 +68,7 @@ World& World::Current() {
         std::fputs("engine: no current world\n", stderr);
         std::abort();
     }
-    return *g_current;
+    return *g_current.load();
 }
 
 World* World::CurrentOrNull() {

@@ -178,7 +178,10 @@ TEST_P(LaunchEndToEndTest, AManifestWithoutScriptsGoesStraightToTheVersion) {
     Pack();
     auto r = Run();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Messages(r.err), Expected(0)) << r.err;
+    // Then the scripts cannot start: there is no Main.lua, which the screen says.
+    std::vector<std::string> expected = Expected(0);
+    expected.push_back(std::string("UpdateMessage ") + Orvex::ExtractError::kScriptsFailed);
+    EXPECT_EQ(Messages(r.err), expected) << r.err;
     EXPECT_EQ(Orvex::Util::Decrypt(Slurp(Sandbox() / "version.dat")), "1.0.2");
 }
 
