@@ -24,6 +24,12 @@ public:
     static SpringPanel& Begin(engine::SceneObject& object, const engine::Vector3& target,
                               float strength);
 
+    void CopyFrom(const SpringPanel& other) {
+        target = other.target;
+        strength = other.strength;
+        SetEnabled(other.Enabled());
+    }
+
     const char* TypeName() const override { return "SpringPanel"; }
 
 protected:

@@ -75,7 +75,13 @@ public:
     // The first UI camera of the current world, or null.
     static UICamera* First();
 
-    const char* TypeName() const override { return "UICamera"; }
+    void CopyFrom(const UICamera& other) {
+        dragThreshold = other.dragThreshold;
+        doubleClickTime = other.doubleClickTime;
+        tooltipDelay = other.tooltipDelay;
+    }
+
+    const char* TypeName() const override { return "Camera"; }
 
 protected:
     void Update() override;

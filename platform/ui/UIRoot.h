@@ -36,7 +36,12 @@ public:
     engine::Vector2 WorldToScreen(const engine::Vector3& world) const;
     engine::Vector3 ScreenToWorld(const engine::Vector2& screen) const;
 
-    const char* TypeName() const override { return "UIRoot"; }
+    void CopyFrom(const UIRoot& other) {
+        virtualWidth = other.virtualWidth;
+        virtualHeight = other.virtualHeight;
+    }
+
+    const char* TypeName() const override { return "Root"; }
 };
 
 }  // namespace ui

@@ -81,6 +81,8 @@ public:
     // For copies: geometry and colour state without counting as a recolouring.
     void CopyWidgetState(const Widget& from);
 
+    void CopyFrom(const Widget& other) { CopyWidgetState(other); }
+
     const char* TypeName() const override { return "Widget"; }
 
 protected:

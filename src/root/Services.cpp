@@ -6,7 +6,11 @@
 #include "platform/audio/Output.h"
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Settings.h"
+#include "platform/engine/bundle/AssetKey.h"
+#include "platform/engine/bundle/Bundle.h"
 #include "platform/ui/ComponentTypes.h"
+#include "src/assets/AssetBundleManager.h"
+#include "src/assets/AssetBundleObject.h"
 #include "src/assets/AssetPoolObject.h"
 #include "src/assets/GResources.h"
 #include "src/core/AppFacade.h"
@@ -27,6 +31,14 @@ namespace {
 
 bool g_installed = false;
 
+// A template's references are its bundle's dependencies, loaded before it: the asset is taken
+// from its own open bundle.
+std::shared_ptr<engine::Asset> LoadedAsset(const std::string& path) {
+    AssetBundleObject* record = AssetBundleManager::Me().FindAssetBundle(engine::AssetKeyOf(path));
+    engine::Bundle* bundle = record ? record->assetBundle() : nullptr;
+    return bundle && !bundle->IsUnloaded() ? bundle->LoadAsset(engine::AssetNameOf(path)) : nullptr;
+}
+
 }  // namespace
 
 Services::Services(ServicesOptions options) {
@@ -41,6 +53,7 @@ Services::Services(ServicesOptions options) {
     }
 
     ui::RegisterComponentTypes(m_componentTypes);
+    ui::SetAssetLookup(&LoadedAsset);
     LaunchPanel::RegisterComponentType(m_componentTypes);
     RegisterScriptComponentTypes(m_componentTypes);
     ::RegisterEffectComponentTypes(m_componentTypes);
@@ -61,6 +74,7 @@ Services::~Services() {
 
     Util::SetComponentTypes(nullptr);
     GResources::SetComponentTypes(nullptr);
+    ui::SetAssetLookup(nullptr);
     if (m_audioOutput) audio::Mixer::Current().SetOutput(nullptr);
     engine::Settings::SetCurrent(nullptr);
     engine::AppSettings::SetCurrent(nullptr);

@@ -18,8 +18,20 @@ std::string QualifiedName(const ComponentTemplate& c) {
     return c.module.empty() ? c.type : c.module + "." + c.type;
 }
 
+// "LaunchPanel/slider": the object's names from the template's root down.
+std::string PathOf(const SceneObject& object, const SceneObject& root) {
+    std::string path = object.Name();
+    for (const SceneObject* at = &object; at != &root;) {
+        const Transform* parent = at->GetTransform().Parent();
+        if (!parent) break;
+        at = &parent->GetSceneObject();
+        path = at->Name() + "/" + path;
+    }
+    return path;
+}
+
 void AddComponents(SceneObject& object, const SceneNode& node, const ComponentTypeRegistry& types,
-                   const std::string& source) {
+                   const std::string& source, const SceneObject& root) {
     for (const ComponentTemplate& c : node.components) {
         const auto* entry = types.Find(c.module, c.type);
         if (!entry) {
@@ -35,8 +47,9 @@ void AddComponents(SceneObject& object, const SceneNode& node, const ComponentTy
             try {
                 entry->setField(component, field, value);
             } catch (const std::exception& e) {
-                throw BundleError("field " + field + " of " + QualifiedName(c) + " in template " +
-                                  source + ": " + e.what());
+                throw BundleError("field " + field + " of " + QualifiedName(c) + " on object " +
+                                  PathOf(object, root) + " in template " + source + ": " +
+                                  e.what());
             }
         }
     }
@@ -55,7 +68,7 @@ SceneObject& Build(const SceneNode& node, const ComponentTypeRegistry& types,
     t.SetLocalPosition(ToVector(node.localPosition));
     t.SetLocalEulerAngles(ToVector(node.localEulerDegrees));
     t.SetLocalScale(ToVector(node.localScale));
-    AddComponents(object, node, types, source);
+    AddComponents(object, node, types, source, *first);
     for (const SceneNode& child : node.children) Build(child, types, source, &t, first);
     object.SetActive(node.active);
     return object;
