@@ -15,6 +15,7 @@ void SortByName(std::vector<engine::Transform*>& list) {
 
 std::vector<engine::Transform*> Grid::GetChildList() const {
     std::vector<engine::Transform*> list;
+    list.reserve(GetTransform().Children().size());
     for (engine::Transform* child : GetTransform().Children())
         if (!hideInactive || child->GetSceneObject().ActiveSelf()) list.push_back(child);
     switch (sorting) {
@@ -43,9 +44,14 @@ std::vector<engine::Transform*> Grid::GetChildList() const {
 void Grid::Reposition() {
     m_started = true;
     repositionNow = false;
-    const std::vector<engine::Transform*> list = GetChildList();
+    // Without sorting the children are laid out in place, in child order.
+    std::vector<engine::Transform*> sorted;
+    if (sorting != Sorting::None) sorted = GetChildList();
+    const std::vector<engine::Transform*>& list =
+        sorting != Sorting::None ? sorted : GetTransform().Children();
     int x = 0, y = 0, maxX = 0, maxY = 0;
     for (engine::Transform* t : list) {
+        if (sorting == Sorting::None && hideInactive && !t->GetSceneObject().ActiveSelf()) continue;
         const float z = t->LocalPosition().z;
         t->SetLocalPosition(arrangement == Arrangement::Horizontal
                                 ? engine::Vector3(cellWidth * x, -cellHeight * y, z)
@@ -68,6 +74,8 @@ void Grid::Reposition() {
         const float dx = px * cellWidth * static_cast<float>(cols);
         const float dy = (1 - py) * -cellHeight * static_cast<float>(rows);
         for (engine::Transform* t : list) {
+            if (sorting == Sorting::None && hideInactive && !t->GetSceneObject().ActiveSelf())
+                continue;
             const engine::Vector3 p = t->LocalPosition();
             t->SetLocalPosition({p.x - dx, p.y - dy, p.z});
         }
