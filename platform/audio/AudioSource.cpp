@@ -108,6 +108,12 @@ void AudioSource::Render(float* out, std::size_t frames, int channels, int rate,
         const bool loop = v.main && m_loop;
         const double step = static_cast<double>(clip.SampleRate()) / rate;
         const float gain = sourceGain * v.volumeScale;
+        if (step == 1.0 && v.position == std::floor(v.position) &&
+            (clipChannels == channels || clipChannels == 1)) {
+            const bool finished = RenderDirect(v, out, frames, channels, gain, loop);
+            it = finished ? m_voices.erase(it) : it + 1;
+            continue;
+        }
         bool finished = clipFrames <= 0;
         for (std::size_t i = 0; i < frames && !finished; ++i) {
             if (v.position >= clipFrames) {
@@ -136,6 +142,47 @@ void AudioSource::Render(float* out, std::size_t frames, int channels, int rate,
         if (!loop && v.position >= clipFrames) finished = true;
         it = finished ? m_voices.erase(it) : it + 1;
     }
+}
+
+bool AudioSource::RenderDirect(Voice& v, float* out, std::size_t frames, int channels, float gain,
+                               bool loop) {
+    // The clip plays at the output's rate from a whole frame: every output frame is one clip
+    // frame, so the mix is a scaled sum in runs up to the clip's end, with no interpolation.
+    const engine::AudioClip& clip = *v.clip;
+    const std::int64_t clipFrames = clip.Frames();
+    const int clipChannels = clip.Channels();
+    const float* samples = clip.Samples().data();
+    auto position = static_cast<std::int64_t>(v.position);
+    const auto outChannels = static_cast<std::size_t>(channels);
+    std::size_t done = 0;
+    bool finished = clipFrames <= 0;
+    while (done < frames && !finished) {
+        if (position >= clipFrames) {
+            if (!loop) {
+                finished = true;
+                break;
+            }
+            position %= clipFrames;
+        }
+        const std::size_t n =
+            std::min(frames - done, static_cast<std::size_t>(clipFrames - position));
+        float* dst = out + done * outChannels;
+        const float* src = samples + position * clipChannels;
+        if (gain != 0) {
+            if (clipChannels == channels) {
+                const std::size_t count = n * outChannels;
+                for (std::size_t k = 0; k < count; ++k) dst[k] += gain * src[k];
+            } else {
+                for (std::size_t k = 0; k < n; ++k)
+                    for (std::size_t c = 0; c < outChannels; ++c)
+                        dst[k * outChannels + c] += gain * src[k];
+            }
+        }
+        done += n;
+        position += static_cast<std::int64_t>(n);
+    }
+    v.position = static_cast<double>(position);
+    return finished || (!loop && position >= clipFrames);
 }
 
 }  // namespace audio

@@ -88,6 +88,9 @@ private:
     // Voices started in `frame` wait for the next frame: their time starts after it.
     void Render(float* out, std::size_t frames, int channels, int rate, float distanceGain,
                 long long frame);
+    // Render's path for a voice at the output's rate on a whole frame; true when it finished.
+    static bool RenderDirect(Voice& v, float* out, std::size_t frames, int channels, float gain,
+                             bool loop);
 
     ClipPtr m_clip;
     bool m_loop = false;
