@@ -191,7 +191,13 @@ void Renderer::ApplyClip() {
     const SDL_Rect& top = m_clips.back();
     // SDL reads an empty clip rectangle as "no clipping", so an empty clip draws nothing instead.
     m_clippedOut = top.w <= 0 || top.h <= 0;
-    if (!m_clippedOut) SDL_RenderSetClipRect(m_sdl, &top);
+    if (m_clippedOut) return;
+    // A clip covering the whole target is no clip: the renderer's unclipped path is faster.
+    if (top.x <= 0 && top.y <= 0 && top.x + top.w >= m_viewport.outputWidth &&
+        top.y + top.h >= m_viewport.outputHeight)
+        SDL_RenderSetClipRect(m_sdl, nullptr);
+    else
+        SDL_RenderSetClipRect(m_sdl, &top);
 }
 
 namespace {
