@@ -28,21 +28,76 @@ std::string LaunchScreen::Line(const std::string& text, const float* bar) {
     return line;
 }
 
-void LaunchScreen::Update() {
-    std::string line;
-    if (engine::SceneObject* root = engine::SceneObject::Find("UI Root")) {
-        std::string text;
-        for (ui::Label* label : root->GetComponentsInChildren<ui::Label>()) {
-            if (!text.empty()) text += " | ";
-            text += label->text();
+bool LaunchScreen::StillFound(engine::SceneObject* root) const {
+    if (!m_found || root != m_root.Get()) return false;
+    if (root && root->GetTransform().ChildCount() != m_rootChildren) return false;
+    for (const auto& label : m_labels)
+        if (!label) return false;
+    return !m_slider.WasSet() || m_slider;
+}
+
+void LaunchScreen::Find(engine::SceneObject* root) {
+    m_found = true;
+    m_root = root;
+    m_labels.clear();
+    m_slider.Reset();
+    m_seen.clear();
+    m_rootChildren = root ? root->GetTransform().ChildCount() : -1;
+    if (!root) return;
+    // Inactive ones too: a bar appears when it is activated, which changes no revision.
+    for (ui::Label* label : root->GetComponentsInChildren<ui::Label>(true))
+        m_labels.emplace_back(label);
+    auto sliders = root->GetComponentsInChildren<ui::Slider>(true);
+    if (!sliders.empty()) m_slider = sliders.front();
+}
+
+bool LaunchScreen::SeenChanged() {
+    std::size_t k = 0;
+    bool changed = false;
+    auto look = [&](const ui::Rect& widget) {
+        const Seen now{widget.Revision(), widget.GetSceneObject().ActiveInHierarchy()};
+        if (k == m_seen.size()) {
+            m_seen.push_back(now);
+            changed = true;
+        } else if (!(m_seen[k] == now)) {
+            m_seen[k] = now;
+            changed = true;
         }
-        auto sliders = root->GetComponentsInChildren<ui::Slider>();
-        float value = sliders.empty() ? 0 : sliders.front()->value();
-        line = Line(text, sliders.empty() ? nullptr : &value);
+        ++k;
+    };
+    for (const auto& label : m_labels) look(*label);
+    if (ui::Slider* slider = m_slider.Get()) look(*slider);
+    return changed;
+}
+
+std::string LaunchScreen::BuildLine() const {
+    if (!m_root) return {};
+    std::string text;
+    for (const auto& label : m_labels) {
+        if (!label->GetSceneObject().ActiveInHierarchy()) continue;
+        if (!text.empty()) text += " | ";
+        text += label->text();
     }
+    ui::Slider* slider = m_slider.Get();
+    const bool bar = slider && slider->GetSceneObject().ActiveInHierarchy();
+    const float value = bar ? slider->value() : 0;
+    return Line(text, bar ? &value : nullptr);
+}
+
+void LaunchScreen::Update() {
+    engine::SceneObject* root = m_root.Get();
+    if (!root) root = engine::SceneObject::Find("UI Root");
+    bool changed = false;
+    if (!StillFound(root)) {
+        Find(root);
+        changed = true;
+    }
+    if (!SeenChanged() && !changed) return;
+    std::string line = BuildLine();
+    ++m_built;
     if (line == m_last) return;
-    m_last = line;
-    Show(line);
+    m_last = std::move(line);
+    Show(m_last);
 }
 
 void LaunchScreen::Show(const std::string& line) {

@@ -25,8 +25,18 @@ Options:
   --log-level LEVEL   debug, info (default), warning or error
   --omit NAME         leave the named object out of the start scene (to check how start-up
                       reports a missing object); may be repeated
-  --audio-out FILE    write what the client plays to FILE as a 16-bit WAV (44100 Hz, stereo),
-                      finished when the client stops; without it the sound goes nowhere
+  --display MODE      window: draw in a window (resizable; closing it ends the client with
+                      status 0); offscreen: draw into memory only, for screenshots; none:
+                      draw nothing. Default: window when a display is reachable, else
+                      offscreen. Without a window the launch screen shows on the terminal
+  --screenshot FILE.png[@FRAME]
+                      write frame FRAME (from 1; default: the last frame) as a PNG of the UI's
+                      virtual resolution (needs a window or offscreen)
+  --audio WHERE       device: play through the sound device; none: play nothing; or a file
+                      name: write what the client plays to it as a 16-bit WAV (44100 Hz,
+                      stereo), finished when the client stops. Default: the device when one
+                      opens, else none
+  --audio-out FILE    the same as --audio FILE
   --profile FILE      profile the scripts (call counts, total and self time per function; on
                       LuaJIT, samples) and write the report to FILE and folded call stacks
                       for flame graphs to FILE.folded when the script runtime closes
@@ -59,6 +69,174 @@ bool ParseSeconds(const std::string& text, double& out) {
 
 }  // namespace
 
+namespace {
+
+// Sets the command (and, for "api", the whole of its options); false with `error` on bad usage.
+bool ParseCommand(const std::vector<std::string>& args, std::size_t& i, RunnerOptions& o,
+                  std::string& error) {
+    if (i >= args.size()) {
+        error = "missing command (run or api)";
+        return false;
+    }
+    o.command = args[i++];
+    if (o.command == "api") {
+        for (; i < args.size(); ++i) {
+            if (args[i] != "--help" && args[i] != "-h") {
+                error = "api takes no options, not \"" + args[i] + "\"";
+                return false;
+            }
+            o.help = true;
+        }
+        return true;
+    }
+    if (o.command != "run") {
+        error = "unknown command \"" + o.command + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool NonEmpty(const std::string& v, const char* what, std::string& error) {
+    if (v.empty()) error = what;
+    return !v.empty();
+}
+
+// "FILE.png" or "FILE.png@FRAME".
+bool ParseScreenshot(const std::string& v, RunnerOptions& o, std::string& error) {
+    Screenshot shot;
+    shot.path = v;
+    if (const std::size_t at = v.rfind('@'); at != std::string::npos) {
+        long long frame = 0;
+        if (!ParseInt(v.substr(at + 1), frame) || frame < 1) {
+            error = "--screenshot needs FILE.png or FILE.png@FRAME with a frame from 1, not \"" +
+                    v + "\"";
+            return false;
+        }
+        shot.path = v.substr(0, at);
+        shot.frame = frame;
+    }
+    if (shot.path.size() < 5 || shot.path.compare(shot.path.size() - 4, 4, ".png") != 0) {
+        error = "--screenshot needs a file name ending in .png, not \"" + v + "\"";
+        return false;
+    }
+    o.screenshot = shot;
+    return true;
+}
+
+bool ParseAudio(const std::string& v, RunnerOptions& o, std::string& error) {
+    if (v == "device") {
+        o.audio = AudioMode::Device;
+    } else if (v == "none") {
+        o.audio = AudioMode::None;
+    } else if (NonEmpty(v, "--audio needs device, none or a file name", error)) {
+        o.audio = AudioMode::File;
+        o.audioFile = v;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One option that takes a value: its flag and what the value sets.
+struct ValueOption {
+    const char* flag;
+    bool (*apply)(const std::string& v, RunnerOptions& o, std::string& error);
+};
+
+const ValueOption kValueOptions[] = {
+    {"--package",
+     [](const std::string& v, RunnerOptions& o, std::string&) {
+         o.packageDir = v;
+         return true;
+     }},
+    {"--data",
+     [](const std::string& v, RunnerOptions& o, std::string&) {
+         o.dataDir = v;
+         return true;
+     }},
+    {"--platform",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         if (v == "desktop") {
+             o.platform = engine::Platform::DesktopPlayer;
+         } else if (v == "android") {
+             o.platform = engine::Platform::Android;
+         } else {
+             error = "--platform must be desktop or android, not \"" + v + "\"";
+             return false;
+         }
+         return true;
+     }},
+    {"--frames",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         long long n = 0;
+         if (!ParseInt(v, n) || n < 0) {
+             error = "--frames needs a whole number of frames, not \"" + v + "\"";
+             return false;
+         }
+         o.frames = n;
+         return true;
+     }},
+    {"--seconds",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         double s = 0;
+         if (!ParseSeconds(v, s) || s < 0) {
+             error = "--seconds needs a number of seconds, not \"" + v + "\"";
+             return false;
+         }
+         o.seconds = s;
+         return true;
+     }},
+    {"--log-level",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         if (engine::ParseLogLevel(v, o.logLevel)) return true;
+         error = "--log-level must be debug, info, warning or error, not \"" + v + "\"";
+         return false;
+     }},
+    {"--omit",
+     [](const std::string& v, RunnerOptions& o, std::string&) {
+         o.omit.push_back(v);
+         return true;
+     }},
+    {"--display",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         if (v == "window") {
+             o.display = DisplayMode::Window;
+         } else if (v == "offscreen") {
+             o.display = DisplayMode::Offscreen;
+         } else if (v == "none") {
+             o.display = DisplayMode::None;
+         } else {
+             error = "--display must be window, offscreen or none, not \"" + v + "\"";
+             return false;
+         }
+         return true;
+     }},
+    {"--screenshot", ParseScreenshot},
+    {"--audio", ParseAudio},
+    // The older spelling of --audio FILE.
+    {"--audio-out",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         if (!NonEmpty(v, "--audio-out needs a file name", error)) return false;
+         o.audio = AudioMode::File;
+         o.audioFile = v;
+         return true;
+     }},
+    {"--profile",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         if (!NonEmpty(v, "--profile needs a file name", error)) return false;
+         o.profile = v;
+         return true;
+     }},
+    {"--watch",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         if (!NonEmpty(v, "--watch needs the game's source directory", error)) return false;
+         o.watch = v;
+         return true;
+     }},
+};
+
+}  // namespace
+
 std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args,
                                           std::string& error) {
     RunnerOptions o;
@@ -67,107 +245,34 @@ std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args,
         o.help = true;
         return o;
     }
-    if (i >= args.size()) {
-        error = "missing command (run or api)";
-        return std::nullopt;
-    }
-    o.command = args[i++];
-    if (o.command == "api") {
-        for (; i < args.size(); ++i) {
-            if (args[i] == "--help" || args[i] == "-h") {
-                o.help = true;
-            } else {
-                error = "api takes no options, not \"" + args[i] + "\"";
-                return std::nullopt;
-            }
-        }
-        return o;
-    }
-    if (o.command != "run") {
-        error = "unknown command \"" + o.command + "\"";
-        return std::nullopt;
-    }
-    auto value = [&](const std::string& flag, std::string& out) {
-        if (i + 1 >= args.size()) {
-            error = flag + " needs a value";
-            return false;
-        }
-        out = args[++i];
-        return true;
-    };
+    if (!ParseCommand(args, i, o, error)) return std::nullopt;
+    if (o.command == "api") return o;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string v;
         if (a == "--help" || a == "-h") {
             o.help = true;
-        } else if (a == "--fast") {
+            continue;
+        }
+        if (a == "--fast") {
             o.fast = true;
-        } else if (a == "--package") {
-            if (!value(a, v)) return std::nullopt;
-            o.packageDir = v;
-        } else if (a == "--data") {
-            if (!value(a, v)) return std::nullopt;
-            o.dataDir = v;
-        } else if (a == "--platform") {
-            if (!value(a, v)) return std::nullopt;
-            if (v == "desktop") {
-                o.platform = engine::Platform::DesktopPlayer;
-            } else if (v == "android") {
-                o.platform = engine::Platform::Android;
-            } else {
-                error = "--platform must be desktop or android, not \"" + v + "\"";
-                return std::nullopt;
-            }
-        } else if (a == "--frames") {
-            long long n = 0;
-            if (!value(a, v)) return std::nullopt;
-            if (!ParseInt(v, n) || n < 0) {
-                error = "--frames needs a whole number of frames, not \"" + v + "\"";
-                return std::nullopt;
-            }
-            o.frames = n;
-        } else if (a == "--seconds") {
-            double s = 0;
-            if (!value(a, v)) return std::nullopt;
-            if (!ParseSeconds(v, s) || s < 0) {
-                error = "--seconds needs a number of seconds, not \"" + v + "\"";
-                return std::nullopt;
-            }
-            o.seconds = s;
-        } else if (a == "--log-level") {
-            if (!value(a, v)) return std::nullopt;
-            if (!engine::ParseLogLevel(v, o.logLevel)) {
-                error = "--log-level must be debug, info, warning or error, not \"" + v + "\"";
-                return std::nullopt;
-            }
-        } else if (a == "--omit") {
-            if (!value(a, v)) return std::nullopt;
-            o.omit.push_back(v);
-        } else if (a == "--audio-out") {
-            if (!value(a, v)) return std::nullopt;
-            if (v.empty()) {
-                error = "--audio-out needs a file name";
-                return std::nullopt;
-            }
-            o.audioOut = v;
-        } else if (a == "--profile") {
-            if (!value(a, v)) return std::nullopt;
-            if (v.empty()) {
-                error = "--profile needs a file name";
-                return std::nullopt;
-            }
-            o.profile = v;
-        } else if (a == "--watch") {
-            if (!value(a, v)) return std::nullopt;
-            if (v.empty()) {
-                error = "--watch needs the game's source directory";
-                return std::nullopt;
-            }
-            o.watch = v;
-        } else {
+            continue;
+        }
+        const ValueOption* option = nullptr;
+        for (const ValueOption& candidate : kValueOptions)
+            if (a == candidate.flag) option = &candidate;
+        if (!option) {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
         }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return std::nullopt;
+        }
+        if (!option->apply(args[++i], o, error)) return std::nullopt;
+    }
+    if (o.screenshot && o.display == DisplayMode::None) {
+        error = "--screenshot needs something drawn: --display window or offscreen";
+        return std::nullopt;
     }
     return o;
 }

@@ -10,6 +10,25 @@
 
 namespace runner {
 
+enum class DisplayMode {
+    Auto,       // a window when a display is reachable, else off-screen
+    Window,     // a window, or a start-up error
+    Offscreen,  // drawn into memory only (screenshots), the launch screen on the terminal
+    None,       // nothing drawn; the launch screen on the terminal
+};
+
+enum class AudioMode {
+    Auto,    // the sound device when one opens, else none
+    Device,  // the sound device, or a start-up error
+    None,
+    File,  // a WAV file (audioFile)
+};
+
+struct Screenshot {
+    std::string path;
+    std::optional<long long> frame;  // none: the last frame
+};
+
 struct RunnerOptions {
     std::string command;                    // "run" or "api"
     std::optional<std::string> packageDir;  // packaged assets directory
@@ -19,10 +38,13 @@ struct RunnerOptions {
     std::optional<double> seconds;
     bool fast = false;
     engine::LogLevel logLevel = engine::LogLevel::Info;
-    std::vector<std::string> omit;        // start-scene objects to leave out
-    std::optional<std::string> audioOut;  // WAV file the mixer writes to (none: no output)
-    std::optional<std::string> profile;   // script profiler report file (none: no profiling)
-    std::optional<std::string> watch;     // game source tree whose scripts are reloaded
+    std::vector<std::string> omit;  // start-scene objects to leave out
+    DisplayMode display = DisplayMode::Auto;
+    std::optional<Screenshot> screenshot;
+    AudioMode audio = AudioMode::Auto;
+    std::string audioFile;               // for AudioMode::File
+    std::optional<std::string> profile;  // script profiler report file (none: no profiling)
+    std::optional<std::string> watch;    // game source tree whose scripts are reloaded
     bool help = false;
 };
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -10,14 +11,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "apps/orvex/ApiCommand.h"
-#include "apps/orvex/LaunchScreen.h"
 #include "apps/orvex/RunnerOptions.h"
+#include "apps/orvex/RunnerScreen.h"
 #include "apps/orvex/StartScene.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/DeviceOutput.h"
 #include "platform/audio/WavFileOutput.h"
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Application.h"
@@ -26,6 +31,7 @@
 #include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
 #include "platform/lua/Profiler.h"
+#include "platform/ui/UIRoot.h"
 #include "src/core/AppConst.h"
 #include "src/root/Services.h"
 #include "src/script/ScriptWatcher.h"
@@ -36,6 +42,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<bool> g_interrupted{false};
+
+constexpr std::string_view kUiResolution = "ui_resolution";
 
 void OnSignal(int) {
     g_interrupted.store(true);
@@ -63,41 +71,47 @@ std::string ComponentList(const engine::SceneObject& o) {
     return s;
 }
 
-int Run(const runner::RunnerOptions& options) {
+struct Locations {
+    std::string dataDir;
+    std::string packageDir;  // empty without a package
+};
+
+// The data directory (made when missing) and the package directory, both absolute.
+bool FindLocations(const runner::RunnerOptions& options, Locations& out, std::string& error) {
     std::error_code ec;
-    std::string dataDir = options.dataDir.value_or(DefaultDataDir());
-    fs::create_directories(dataDir, ec);
-    if (ec)
-        return StartupError("Cannot create the data directory " + dataDir + ": " + ec.message());
-    dataDir = fs::absolute(dataDir).lexically_normal().string();
-
-    std::string packageDir;
+    out.dataDir = options.dataDir.value_or(DefaultDataDir());
+    fs::create_directories(out.dataDir, ec);
+    if (ec) {
+        error = "Cannot create the data directory " + out.dataDir + ": " + ec.message();
+        return false;
+    }
+    out.dataDir = fs::absolute(out.dataDir).lexically_normal().string();
     if (options.packageDir) {
-        if (!fs::is_directory(*options.packageDir))
-            return StartupError("The package directory " + *options.packageDir + " does not exist");
-        packageDir = fs::absolute(*options.packageDir).lexically_normal().string();
-        while (packageDir.size() > 1 && packageDir.back() == '/') packageDir.pop_back();
+        if (!fs::is_directory(*options.packageDir)) {
+            error = "The package directory " + *options.packageDir + " does not exist";
+            return false;
+        }
+        out.packageDir = fs::absolute(*options.packageDir).lexically_normal().string();
+        while (out.packageDir.size() > 1 && out.packageDir.back() == '/') out.packageDir.pop_back();
     }
+    return true;
+}
 
-    // Settings supplied with the application: the package's settings file, overridable by the
-    // environment; without a package, the environment alone.
-    engine::AppSettings appSettings;
-    try {
-        if (!packageDir.empty() &&
-            fs::exists(fs::path(packageDir) / engine::AppSettings::kFileName))
-            appSettings = engine::AppSettings::Load(packageDir);
-        else
-            appSettings = engine::AppSettings::Parse("", "environment");
-    } catch (const std::exception& e) {
-        return StartupError(e.what());
-    }
-    if (auto server = appSettings.Get(engine::AppSettings::kResourceServer))
+// Settings supplied with the application: the package's settings file, overridable by the
+// environment; without a package, the environment alone. Also the packaged version and the
+// update mode they set. Throws on a bad file or value.
+engine::AppSettings LoadAppSettings(const std::string& packageDir) {
+    engine::AppSettings settings;
+    if (!packageDir.empty() && fs::exists(fs::path(packageDir) / engine::AppSettings::kFileName))
+        settings = engine::AppSettings::Load(packageDir);
+    else
+        settings = engine::AppSettings::Parse("", "environment");
+    if (auto server = settings.Get(engine::AppSettings::kResourceServer))
         Orvex::AppConst::SetResourceServer(*server);
     else if (!packageDir.empty())
         engine::Log::Warning(
             "The setting \"resource_server\" is not set: AppConst.updateUrl and loginUrl stay "
             "empty");
-
     // The package's own version text, when it carries one, is the packaged resource version.
     if (!packageDir.empty()) {
         std::ifstream versionFile(fs::path(packageDir) / "version.txt", std::ios::binary);
@@ -108,68 +122,74 @@ int Run(const runner::RunnerOptions& options) {
             if (!packaged.empty()) Orvex::AppConst::m_packagedVersion = packaged;
         }
     }
-    try {
-        Orvex::AppConst::UpdateMode = appSettings.GetBoolOr("update_mode", false);
-    } catch (const std::exception& e) {
-        return StartupError(e.what());
-    }
+    Orvex::AppConst::UpdateMode = settings.GetBoolOr("update_mode", false);
+    return settings;
+}
 
-    engine::Settings store;
-    try {
-        store.Open(fs::path(dataDir) / "settings.db");
-    } catch (const std::exception& e) {
-        return StartupError(e.what());
-    }
-    // What the audio sources play; handed to the services below, which finish the file (its
-    // header's lengths written) only after the world, and so the last source, has gone.
-    std::unique_ptr<audio::Output> audioOutput;
-    if (options.audioOut) {
-        try {
-            audioOutput = std::make_unique<audio::WavFileOutput>(*options.audioOut);
-        } catch (const std::exception& e) {
-            return StartupError(e.what());
+// The UI's virtual resolution: the setting "ui_resolution" ("1280x720"), else 1280x720.
+// Throws std::runtime_error naming the setting when it does not read as two sizes.
+std::pair<int, int> VirtualResolution(const engine::AppSettings& settings) {
+    const std::string text = settings.GetOr(kUiResolution, "1280x720");
+    int w = 0, h = 0;
+    const std::size_t x = text.find('x');
+    const auto parse = [](std::string_view s, int& v) {
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size() && v >= 16 && v <= 16384;
+    };
+    if (x == std::string::npos || !parse(std::string_view(text).substr(0, x), w) ||
+        !parse(std::string_view(text).substr(x + 1), h))
+        throw std::runtime_error(
+            "The setting \"ui_resolution\" must be WIDTHxHEIGHT (16 to "
+            "16384 each), as in 1280x720");
+    return {w, h};
+}
+
+// What the audio sources play through; none for the mixer's own silent output. Throws when
+// the file or an explicitly asked device cannot open.
+std::unique_ptr<audio::Output> OpenAudio(const runner::RunnerOptions& options) {
+    switch (options.audio) {
+        case runner::AudioMode::None:
+            return nullptr;
+        case runner::AudioMode::File: {
+            auto file = std::make_unique<audio::WavFileOutput>(options.audioFile);
+            engine::Log::Info("orvex: writing the sound to " + options.audioFile);
+            return file;
         }
-        engine::Log::Info("orvex: writing the sound to " + *options.audioOut);
+        case runner::AudioMode::Device:
+        case runner::AudioMode::Auto:
+            break;
     }
-    if (options.profile) lua::Profiler::ProfileNewRuntimes(*options.profile);
+    try {
+        auto device = std::make_unique<audio::DeviceOutput>();
+        engine::Log::Info("orvex: playing the sound through the sound device (" + device->Driver() +
+                          ")");
+        return device;
+    } catch (const audio::Error& e) {
+        if (options.audio == runner::AudioMode::Device) throw;
+        engine::Log::Info(std::string("orvex: no sound device; the sound goes nowhere (") +
+                          e.what() + ")");
+        return nullptr;
+    }
+}
 
-    // The settings, the sound output, the component types and the hooks between the
-    // subsystems, current until the world (and every OnDestroy) is gone.
-    Orvex::Services services({&appSettings, &store, std::move(audioOutput)});
-    engine::World world;
+// Runs frames until the game quits, a limit is reached, the window is closed or the process
+// is interrupted; paced to the game's frame rate unless --fast. Returns the frames run.
+long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
+                    runner::RunnerScreen& screen, bool& windowClosed) {
     engine::ApplicationState& app = world.GetApplication();
-    app.platform = options.platform;
-    app.persistentDataPath = dataDir;
-    app.streamingAssetsPath = packageDir;
-    app.dataPath = packageDir;
-
-    engine::RealClock realClock;
-    if (!options.fast) world.SetClock(&realClock);
-
-    engine::Log::Info(
-        "orvex: data directory " + dataDir +
-        (packageDir.empty() ? std::string(", no package") : ", package " + packageDir));
-    runner::BuildStartScene(options.omit);
-    if (options.watch) {
-        auto& watcher = engine::SceneObject::Create("ScriptWatcher");
-        world.DontDestroyOnLoad(watcher);
-        try {
-            watcher.AddComponent<Orvex::ScriptWatcher>().Watch(*options.watch);
-        } catch (const std::exception& e) {
-            return StartupError(e.what());
-        }
-    }
-
-    runner::LaunchScreen launchScreen(::isatty(STDERR_FILENO) == 1);
     const auto started = std::chrono::steady_clock::now();
     long long frames = 0;
     while (!app.quitRequested && !g_interrupted.load()) {
         if (options.frames && frames >= *options.frames) break;
         const auto frameStart = std::chrono::steady_clock::now();
+        if (screen.BeforeFrame(world)) {
+            windowClosed = true;
+            break;
+        }
         if (options.fast) world.GetManualClock().Advance(1.0 / 60.0);
         world.RunFrame();
-        launchScreen.Update();
         ++frames;
+        screen.AfterFrame(frames);
         if (frames == 1 && !app.quitRequested) {
             if (auto* host = engine::SceneObject::Find("GameManager"))
                 engine::Log::Info("orvex: started; \"GameManager\" holds " + ComponentList(*host));
@@ -183,11 +203,79 @@ int Run(const runner::RunnerOptions& options) {
             if (elapsed + 1e-9 >= *options.seconds) break;
         }
         if (!options.fast) {
-            int fps = app.targetFrameRate > 0 ? app.targetFrameRate : 60;
+            int fps =
+                app.targetFrameRate > 0 ? app.targetFrameRate : Orvex::AppConst::GameFrameRate;
             std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
         }
     }
-    const int status = app.quitRequested ? app.exitCode : 0;
+    return frames;
+}
+
+int Run(const runner::RunnerOptions& options) {
+    Locations where;
+    std::string error;
+    if (!FindLocations(options, where, error)) return StartupError(error);
+    engine::AppSettings appSettings;
+    std::pair<int, int> resolution;
+    try {
+        appSettings = LoadAppSettings(where.packageDir);
+        resolution = VirtualResolution(appSettings);
+    } catch (const std::exception& e) {
+        return StartupError(e.what());
+    }
+    engine::Settings store;
+    std::unique_ptr<audio::Output> audioOutput;
+    std::unique_ptr<runner::RunnerScreen> screen;
+    try {
+        store.Open(fs::path(where.dataDir) / "settings.db");
+        audioOutput = OpenAudio(options);
+        screen =
+            std::make_unique<runner::RunnerScreen>(options, resolution.first, resolution.second);
+    } catch (const std::exception& e) {
+        return StartupError(e.what());
+    }
+    if (options.profile) lua::Profiler::ProfileNewRuntimes(*options.profile);
+
+    // The settings, the sound output (finished only after the world, and so the last source,
+    // has gone), the component types and the hooks between the subsystems, current until the
+    // world (and every OnDestroy) is gone.
+    Orvex::Services services({&appSettings, &store, std::move(audioOutput)});
+    engine::World world;
+    engine::ApplicationState& app = world.GetApplication();
+    app.platform = options.platform;
+    app.persistentDataPath = where.dataDir;
+    app.streamingAssetsPath = where.packageDir;
+    app.dataPath = where.packageDir;
+
+    engine::RealClock realClock;
+    if (!options.fast) world.SetClock(&realClock);
+
+    engine::Log::Info(
+        "orvex: data directory " + where.dataDir +
+        (where.packageDir.empty() ? std::string(", no package") : ", package " + where.packageDir));
+    runner::BuildStartScene(options.omit);
+    if (auto* root = engine::SceneObject::Find("UI Root")) {
+        if (auto* ui = root->GetComponent<ui::UIRoot>()) {
+            ui->virtualWidth = resolution.first;
+            ui->virtualHeight = resolution.second;
+        }
+    }
+    screen->AttachToScene();
+    if (options.watch) {
+        auto& watcher = engine::SceneObject::Create("ScriptWatcher");
+        world.DontDestroyOnLoad(watcher);
+        try {
+            watcher.AddComponent<Orvex::ScriptWatcher>().Watch(*options.watch);
+        } catch (const std::exception& e) {
+            return StartupError(e.what());
+        }
+    }
+
+    bool windowClosed = false;
+    const long long frames = RunFrames(world, options, *screen, windowClosed);
+    if (windowClosed) engine::Log::Info("orvex: the window was closed");
+    int status = app.quitRequested ? app.exitCode : 0;
+    if (!screen->Finish(frames) && status == 0) status = 1;
     engine::Log::Info("orvex: stopped after " + std::to_string(frames) + " frames" +
                       (g_interrupted.load() ? std::string(" (interrupted)") : std::string()));
     return status;

@@ -22,6 +22,13 @@ DeviceOutput::DeviceOutput(int sampleRate, int channels, double maxLatency)
                     std::to_string(channels) + " channels");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw Error(std::string("Sound device: ") + SDL_GetError());
+    // Opening a device that is not there makes some drivers print their own errors; a driver
+    // that lists no output device has none to open.
+    if (SDL_GetNumAudioDevices(0) == 0) {
+        const std::string driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw Error("Sound device: the " + driver + " driver finds no output device");
+    }
     SDL_AudioSpec want{};
     want.freq = sampleRate;
     want.format = AUDIO_F32SYS;

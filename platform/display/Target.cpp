@@ -2,11 +2,37 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "platform/display/Error.h"
 
 namespace display {
 
-Window::Window(const std::string& title, int width, int height) : m_video(SDL_INIT_VIDEO) {
+namespace {
+
+// SDL's stand-in drivers start without any display; a window there is seen by nobody.
+bool RealVideoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcmp(driver, "dummy") != 0 && SDL_strcmp(driver, "offscreen") != 0 &&
+           SDL_strcmp(driver, "evdev") != 0;
+}
+
+// Whether the environment names a display server at all; asking SDL without one makes some of
+// its drivers print complaints of their own.
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+}  // namespace
+
+Window::Window(const std::string& title, int width, int height)
+    : m_video(DisplayNamed() ? SDL_INIT_VIDEO : 0) {
+    if (!DisplayNamed() || !RealVideoDriver())
+        throw Error(
+            "Display: cannot open a window: no display is reachable (DISPLAY and "
+            "WAYLAND_DISPLAY are not set, or SDL has only a stand-in video driver)");
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!m_window) throw Error(std::string("Display: cannot open a window: ") + SDL_GetError());
@@ -46,11 +72,8 @@ std::uint32_t Window::Id() const {
 }
 
 bool Window::Reachable() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    // SDL's stand-in drivers start without any display; a window there is seen by nobody.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool real = driver && SDL_strcmp(driver, "dummy") != 0 &&
-                      SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "evdev") != 0;
+    if (!DisplayNamed() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const bool real = RealVideoDriver();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return real;
 }

@@ -111,6 +111,17 @@ public:
     // Puts `value` on the engine's clipboard (engine::Clipboard).
     static void SystemCopy(std::string_view value);
 
+    // ---- Screen capture (main thread) --------------------------------------------------
+    // Writes the frame being drawn, once drawn, as a PNG of the UI's virtual resolution to
+    // `path` below the writable data directory (its directories are made). False, with a
+    // warning, when no display draws; a path that is empty, absolute or leaves the directory
+    // raises Orvex::Error. A failure to write is logged by the display.
+    static bool CaptureScreen(const std::string& path);
+    // The display's capture, installed by the runner while a display draws (util sits below
+    // it): called with the absolute file path. Empty to clear.
+    using ScreenCapture = std::function<void(const std::string& absolutePath)>;
+    static void SetScreenCapture(ScreenCapture capture);
+
     // ---- Scene objects (main thread) ----------------------------------------------------
     // The object at the "/" path `subnode` below `go`, or null. A null `go` raises Orvex::Error.
     static engine::SceneObject* Child(engine::SceneObject* go, std::string_view subnode);

@@ -111,4 +111,45 @@ TEST_F(RunnerAudioTest, AFileThatCannotBeCreatedIsAStartUpErrorAndTheOptionNeeds
     EXPECT_NE(help.out.find("--audio-out FILE"), std::string::npos);
 }
 
+TEST_F(RunnerAudioTest, AudioChoosesTheDeviceNothingOrAFile) {
+    // The device, through SDL's disk driver: what a device would play lands in a file.
+    const fs::path played = dir / "device.raw";
+    auto device = RunProgram("orvex",
+                             {"run", "--data", (dir / "data").string(), "--frames", "10", "--audio",
+                              "device", "--display", "none"},
+                             "env -u ORVEX_CRASH_APP_ID SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
+                                 ShellQuote(played.string()));
+    ASSERT_EQ(device.status, 0) << device.err;
+    EXPECT_NE(device.err.find("[info] orvex: playing the sound through the sound device (disk)"),
+              std::string::npos)
+        << device.err;
+    EXPECT_TRUE(fs::exists(played));
+
+    // By default a missing device is one info line, not an error; asked for, it is an error.
+    const std::string noDevice = "env -u ORVEX_CRASH_APP_ID SDL_AUDIODRIVER=no-such-driver";
+    auto fallback = RunProgram(
+        "orvex", {"run", "--data", (dir / "data").string(), "--fast", "--frames", "2"}, noDevice);
+    EXPECT_EQ(fallback.status, 0) << fallback.err;
+    EXPECT_NE(fallback.err.find("[info] orvex: no sound device; the sound goes nowhere ("),
+              std::string::npos)
+        << fallback.err;
+    auto required = RunProgram(
+        "orvex",
+        {"run", "--data", (dir / "data").string(), "--fast", "--frames", "2", "--audio", "device"},
+        noDevice);
+    EXPECT_EQ(required.status, 1);
+    EXPECT_NE(required.err.find("[error] Sound device: "), std::string::npos) << required.err;
+
+    auto none = Orvex({"run", "--fast", "--frames", "2", "--audio", "none"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err.find("sound"), std::string::npos) << none.err;
+
+    const fs::path wav = dir / "a.wav";
+    auto file = Orvex({"run", "--fast", "--frames", "30", "--audio", wav.string()});
+    EXPECT_EQ(file.status, 0) << file.err;
+    auto w = ReadWav(wav);
+    ASSERT_TRUE(w);
+    EXPECT_GE(w->samples.size() / 2, 28u * 735u);
+}
+
 }  // namespace

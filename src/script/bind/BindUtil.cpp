@@ -107,6 +107,7 @@ void BindUtil(lua::Registry& r) {
         .Static("Encrypt", &Util::Encrypt)
         .Static("GetHash", &Util::GetHash)
         .Static("SystemCopy", &Util::SystemCopy)
+        .Static("CaptureScreen", &Util::CaptureScreen)
         .Static("RandomInt", &Util::RandomInt)
         .Static("BitHanding", &Util::BitHanding)
         // The list arrives as a new array table (1-based).

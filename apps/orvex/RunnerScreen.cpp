@@ -1,0 +1,122 @@
+#include "apps/orvex/RunnerScreen.h"
+
+#include <unistd.h>
+
+#include "platform/display/Error.h"
+#include "platform/display/Target.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/UICamera.h"
+#include "platform/ui/UIRoot.h"
+#include "src/util/Util.h"
+
+namespace runner {
+
+namespace {
+
+std::unique_ptr<display::Display> OpenDisplay(DisplayMode mode, int width, int height) {
+    display::DisplayConfig config;
+    config.title = "Orvex";
+    config.virtualWidth = width;
+    config.virtualHeight = height;
+    if (mode == DisplayMode::None) return nullptr;
+    if (mode == DisplayMode::Auto) {
+        if (display::Window::Reachable()) {
+            config.mode = display::Mode::Window;
+            try {
+                return std::make_unique<display::Display>(config);
+            } catch (const display::Error& e) {
+                engine::Log::Info(std::string("orvex: no window (") + e.what() +
+                                  "); drawing off-screen");
+            }
+        }
+        config.mode = display::Mode::Offscreen;
+        return std::make_unique<display::Display>(config);
+    }
+    config.mode = mode == DisplayMode::Window ? display::Mode::Window : display::Mode::Offscreen;
+    return std::make_unique<display::Display>(config);
+}
+
+}  // namespace
+
+RunnerScreen::RunnerScreen(const RunnerOptions& options, int virtualWidth, int virtualHeight)
+    : m_screenshot(options.screenshot),
+      m_display(OpenDisplay(options.display, virtualWidth, virtualHeight)) {
+    if (!HasWindow()) m_terminal.emplace(::isatty(STDERR_FILENO) == 1);
+    if (!m_display) return;
+    ui::SetTextMetrics(&m_display->Metrics());
+    Orvex::Util::SetScreenCapture(
+        [display = m_display.get()](const std::string& path) { display->RequestScreenshot(path); });
+    engine::Log::Info(std::string("orvex: drawing ") +
+                      (HasWindow() ? "in a window" : "off-screen") + " at " +
+                      std::to_string(virtualWidth) + "x" + std::to_string(virtualHeight));
+}
+
+RunnerScreen::~RunnerScreen() {
+    if (!m_display) return;
+    Orvex::Util::SetScreenCapture(nullptr);
+    ui::SetTextMetrics(nullptr);
+}
+
+void RunnerScreen::AttachToScene() {
+    if (!m_display) return;
+    engine::SceneObject* root = engine::SceneObject::Find("UI Root");
+    if (!root || !root->GetComponent<ui::UIRoot>()) return;
+    ui::UICamera* camera = root->GetComponent<ui::UICamera>();
+    if (!camera) camera = &root->AddComponent<ui::UICamera>();
+    camera->SetInput(&m_queue);
+}
+
+bool RunnerScreen::BeforeFrame(engine::World& world) {
+    return m_display && m_display->PollEvents(world, m_queue);
+}
+
+void RunnerScreen::AfterFrame(long long frame) {
+    if (m_terminal) m_terminal->Update();
+    if (!m_display) return;
+    // The root is looked up again only once the one found is gone (looking walks every object).
+    if (!m_root) m_root = ui::UIRoot::First();
+    if (ui::UIRoot* root = m_root.Get())
+        ui::Draw(*root, m_list);
+    else
+        m_list.Clear();
+    if (m_screenshot && m_screenshot->frame == frame) {
+        try {
+            m_display->WriteScreenshot(m_list, m_screenshot->path);
+            m_screenshotWritten = true;
+            engine::Log::Info("orvex: wrote frame " + std::to_string(frame) + " to " +
+                              m_screenshot->path);
+        } catch (const display::Error& e) {
+            engine::Log::Error(e.what());
+        }
+    }
+    m_display->ShowFrame(m_list);
+}
+
+bool RunnerScreen::Finish(long long frames) {
+    if (!m_screenshot) return true;
+    if (!m_display) {
+        engine::Log::Error("orvex: no screenshot: nothing is drawn with --display none");
+        return false;
+    }
+    if (m_screenshot->frame) {
+        if (m_screenshotWritten) return true;
+        if (frames >= *m_screenshot->frame) return false;  // reached, but the write failed
+        engine::Log::Error("orvex: no screenshot: the client stopped after " +
+                           std::to_string(frames) + " frames, before frame " +
+                           std::to_string(*m_screenshot->frame));
+        return false;
+    }
+    try {
+        m_display->WriteScreenshot(m_list, m_screenshot->path);
+    } catch (const display::Error& e) {
+        engine::Log::Error(e.what());
+        return false;
+    }
+    engine::Log::Info("orvex: wrote frame " + std::to_string(frames) + " to " + m_screenshot->path);
+    return true;
+}
+
+}  // namespace runner
