@@ -1,38 +1,133 @@
 #pragma once
-// The UI helpers of the framework: roots and lookups over the scene hierarchy. Static; main
-// thread only. The lookups tolerate none and answer none; they are defined inline below. The
-// effect launchers and tween shortcuts are in UIUtilEffects.cpp.
+// The UI helpers of the framework, for scripts and framework code alike: loading UI templates
+// and textures through the loader facade, roots and lookups, transforms, widgets, value-change
+// hooks, the gray-out, and the effect launchers and tween shortcuts. Static; main thread only.
+// Almost every function tolerates a missing target and then does nothing (or answers none); the
+// ones that raise say so.
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "src/core/Value.h"
+
+namespace engine {
+class Texture;
+}
+
+namespace ui {
+class BasicSprite;
+class Label;
+class ProgressBar;
+class Sprite;
+}  // namespace ui
 
 namespace Orvex {
 
 class UIUtil {
 public:
+    // What a load hands to the script: (path, the scene object or texture, the user data).
+    // Called at most once; the function (and the script function it holds) is dropped right
+    // after the call.
+    using LoadCallback =
+        std::function<void(const std::string& path, engine::Object* result, const Value& data)>;
+
+    // ---- Loading through the loader facade ------------------------------------------------
+    // A UI template instantiated under the UI root (pooled instances are moved there and reset
+    // instead). Counts the asset in once for a fresh instance, nothing for a pooled one; with
+    // no callback the asset loads but nothing is instantiated or counted.
+    static void GetUI(std::string_view path, LoadCallback callback, const Value& useData);
+    // A template cloned without a parent, named as the asset; counts in as GetUI does.
+    static void GetAsset(std::string_view path, LoadCallback callback, const Value& useData);
+    // A texture; counts the asset in (also for a pooled answer). RecyTexture counts it out.
+    static void GetTexture(std::string_view path, LoadCallback callback, const Value& useData);
+    static void RecyTexture(std::string_view path, int releaseWaitTime = 0);
+
+    // ---- Roots and instancing ---------------------------------------------------------------
     // The transform of the scene object "UI Root" (cached; looked up again once destroyed), or
     // none when there is no such object.
     static engine::Transform* GetUIRoot();
     // The direct child "Gamepool" of the UI root, where pooled instances are parked (cached
     // until destroyed), or none.
     static engine::Transform* GetGamePool();
+    // A clone of `origin` (none for none); under `parent` it keeps origin's name and sits at
+    // local position zero with local scale one.
+    static engine::SceneObject* InstantiateGame(engine::Object* origin, engine::Transform* parent);
+    // A copy of `child` under `parent`, as the toolkit adds children (layer kept).
+    static engine::SceneObject* AddChild(engine::SceneObject* parent, engine::SceneObject* child);
+
+    // ---- Lookup (scene object, transform or component as the target) -----------------------
+    // The target's own transform for an empty name, else the child at that "/"-separated path.
+    static engine::Transform* GetChild(engine::SceneObject* target, std::string_view name);
+    static engine::Transform* GetChild(engine::Transform* target, std::string_view name);
+    static engine::Transform* GetChild(engine::Component* target, std::string_view name);
     // The first component whose type name is `component` (with or without its module) on the
-    // child `name` of `target` (a "/"-separated path; empty: the target itself); none when the
-    // target, the child or the component is missing.
+    // child `name` of `target`; none when the target, the child or the component is missing.
     static engine::Component* GetComponent(engine::SceneObject* target, std::string_view component,
                                            std::string_view name);
     static engine::Component* GetComponent(engine::Transform* target, std::string_view component,
                                            std::string_view name);
     static engine::Component* GetComponent(engine::Component* target, std::string_view component,
                                            std::string_view name);
+    // Every component of that type in `go`'s subtree, inactive objects included.
+    static std::vector<engine::Component*> GetComponentsInChildren(engine::SceneObject* go,
+                                                                   std::string_view component);
 
-    // --- Effect launchers (UIUtilEffects.cpp): each takes the named effect component from the
+    // ---- Transforms -------------------------------------------------------------------------
+    static engine::Vector3 GetLocalPos(engine::Transform* tran);
+    static engine::Vector3 GetLocalPos(engine::SceneObject* go);
+    static engine::Vector3 GetPos(engine::Transform* tran);
+    static void SetLocalPos(engine::SceneObject* go, float x, float y, float z);
+    static void SetLocalPos(engine::Transform* tran, float x, float y, float z);
+    static void SetPos(engine::Transform* tran, float x, float y, float z);
+    // Raise when `to` (or `from`) is missing.
+    static void SetPos(engine::SceneObject* go, engine::Transform* to);
+    static void SetPos(engine::Transform* from, engine::Transform* to);
+    static void SetRotation(engine::Transform* tran, float x, float y, float z);
+    static void SetLocalRotation(engine::Transform* tran, float x, float y, float z);
+    static void SetLocalScale(engine::Transform* tran, float x, float y, float z);
+    static void SetLocalScale(engine::Component* comp, float x, float y, float z);
+    static void SetParent(engine::Transform* transform, engine::Transform* parent);
+    static void SetParent(engine::SceneObject* go, engine::Transform* parent);
+
+    // ---- Widgets ----------------------------------------------------------------------------
+    static void SetText(ui::Label* uiLabel, const std::string& value);
+    static void SetText(ui::Label* uiLabel, const std::string& value, bool gradient);
+    // 0 normal, 1 bold, 2 italic, 3 bold and italic.
+    static void SetFontStyle(ui::Label* uiLabel, int type);
+    // 0 none, 1 shadow, 2 outline, 3 eight-direction outline.
+    static void SetTextEffect(ui::Label* uiLabel, int type);
+    static void SetSpriteName(ui::Sprite* uiSprite, const std::string& value, bool perfect = false);
+    static void SetSpriteAmount(ui::BasicSprite* uiSprite, float value);
+    static void SetSpriteDepth(engine::Transform* transform, int depth);
+    static void SetSpriteDepth(engine::SceneObject* go, int depth);
+    static void SetSliderValue(ui::ProgressBar* slider, float value);
+    static void SetTextureHeight(engine::Transform* tran, int height);
+    static void SetTexture(engine::Transform* tran, engine::Texture* texture);
+    // The box collider on that very object (children untouched); nothing when it has none.
+    static void EnableCollider(engine::Transform* transform, bool enabled);
+
+    // ---- Value-change hooks -----------------------------------------------------------------
+    // `change` true appends a callback calling `luafunc(value)`; false empties the slider's
+    // whole change list (callbacks set up elsewhere included).
+    static void SliderChange(ui::ProgressBar* slider, std::function<void(float)> luafunc,
+                             bool change = true);
+
+    // ---- Gray-out ---------------------------------------------------------------------------
+    // Sprites of the subtree to (0, 1, 1, 1) or back to white, labels to (0.7, 0.7, 0.7, 1) or
+    // back to their colour before their first recolouring, and the root's own collider off
+    // while gray.
+    static void SetUIGray(engine::SceneObject* go, bool state);
+    static void SetUIGray(engine::Transform* transform, bool state);
+
+    // ---- Effect launchers (UIUtilEffects.cpp) ------------------------------------------------
+    // each takes the named effect component from the
     // object and starts it; Orvex::Error when the object is none or lacks the effect. An
     // `action` is called once when the effect's main tween completes, then released.
     static void SwitchPanel(engine::Transform* tran, int move_dir, bool visiable,
@@ -56,63 +151,10 @@ public:
     // second form first writes `duration` into each present effect.
     static void TweenPlay(engine::Transform* tran, bool enabled);
     static void TweenPlay(engine::Transform* tran, float duration, bool enabled);
+
+    // Scratch values shared by the setters, as the framework has always had them.
+    static engine::Vector3 s_vec3Value;
+    static engine::Color s_col3Value;
 };
-
-namespace uiutil_detail {
-
-inline engine::Handle<engine::SceneObject> g_root;
-inline engine::Handle<engine::Transform> g_pool;
-
-inline bool TypeMatches(const engine::Component& c, std::string_view wanted) {
-    std::string_view type = c.TypeName();
-    if (type == wanted) return true;
-    auto dot = wanted.rfind('.');
-    return dot != std::string_view::npos && wanted.substr(dot + 1) == type;
-}
-
-}  // namespace uiutil_detail
-
-inline engine::Transform* UIUtil::GetUIRoot() {
-    if (!uiutil_detail::g_root)
-        uiutil_detail::g_root =
-            engine::Handle<engine::SceneObject>(engine::SceneObject::Find("UI Root"));
-    return uiutil_detail::g_root ? &uiutil_detail::g_root->GetTransform() : nullptr;
-}
-
-inline engine::Transform* UIUtil::GetGamePool() {
-    if (!uiutil_detail::g_pool) {
-        engine::Transform* root = GetUIRoot();
-        engine::Transform* found = nullptr;
-        if (root) {
-            for (engine::Transform* child : root->Children())
-                if (child->GetSceneObject().Name() == "Gamepool") {
-                    found = child;
-                    break;
-                }
-        }
-        uiutil_detail::g_pool = engine::Handle<engine::Transform>(found);
-    }
-    return uiutil_detail::g_pool.Get();
-}
-
-inline engine::Component* UIUtil::GetComponent(engine::Transform* target,
-                                               std::string_view component, std::string_view name) {
-    if (!target) return nullptr;
-    engine::Transform* child = name.empty() ? target : target->Find(name);
-    if (!child) return nullptr;
-    for (const auto& c : child->GetSceneObject().Components())
-        if (c->IsAlive() && uiutil_detail::TypeMatches(*c, component)) return c.get();
-    return nullptr;
-}
-
-inline engine::Component* UIUtil::GetComponent(engine::SceneObject* target,
-                                               std::string_view component, std::string_view name) {
-    return GetComponent(target ? &target->GetTransform() : nullptr, component, name);
-}
-
-inline engine::Component* UIUtil::GetComponent(engine::Component* target,
-                                               std::string_view component, std::string_view name) {
-    return GetComponent(target ? &target->GetTransform() : nullptr, component, name);
-}
 
 }  // namespace Orvex

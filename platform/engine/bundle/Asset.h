@@ -6,6 +6,7 @@
 // (IsUnloaded() true, IsAlive() false); their data stays readable until the last shared_ptr
 // goes, but an unloaded asset must not be used for anything new.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,17 @@ std::optional<AssetType> ParseAssetType(std::string_view name);
 
 class Bundle;
 
-class Asset : public Object {
+class Asset : public Object, public std::enable_shared_from_this<Asset> {
 public:
     Asset(std::string name, AssetType type) : Object(std::move(name)), m_type(type) {}
 
     AssetType Type() const { return m_type; }
+    // A share of this asset, for code handed a plain pointer (a script's argument) that must
+    // keep it; null for an asset not held by a shared_ptr.
+    template <class T = Asset>
+    std::shared_ptr<T> Share() {
+        return std::static_pointer_cast<T>(weak_from_this().lock());
+    }
     bool IsUnloaded() const { return !IsAlive(); }
 
 private:

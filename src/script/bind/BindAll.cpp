@@ -15,6 +15,7 @@ void BindAll(lua::Registry& r) {
     BindEngineAssets(r);
 
     BindUtil(r);
+    BindUIUtil(r);
     BindAppConst(r);
     BindLuaHelper(r);
     BindByteBuffer(r);

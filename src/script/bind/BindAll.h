@@ -26,6 +26,7 @@ void BindEngineValues(lua::Registry& r);    // Vector2, Vector3, Quaternion, Col
 void BindEngineAssets(lua::Registry& r);    // Asset and the asset classes a load hands out
 // Module Orvex.
 void BindUtil(lua::Registry& r);
+void BindUIUtil(lua::Registry& r);
 void BindAppConst(lua::Registry& r);
 void BindLuaHelper(lua::Registry& r);
 void BindByteBuffer(lua::Registry& r);

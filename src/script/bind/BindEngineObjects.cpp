@@ -12,6 +12,7 @@
 #include "src/assets/GResources.h"
 #include "src/core/Error.h"
 #include "src/script/bind/BindAll.h"
+#include "src/script/bind/ScriptResults.h"
 #include "src/util/Util.h"
 
 namespace Orvex::bind {
@@ -72,17 +73,6 @@ void CollectInChildren(const engine::SceneObject& o, const ComponentQuery& q, bo
         CollectInChildren(child->GetSceneObject(), q, includeInactive, out);
 }
 
-// An array table of the components, in order.
-lua::TableRef ArrayOf(const lua::Registry& r, const std::vector<engine::Component*>& items) {
-    lua_State* L = r.L();
-    lua_createtable(L, static_cast<int>(items.size()), 0);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        lua::Push(L, items[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-    return lua::TableRef(lua::Ref::Pop(L));
-}
-
 engine::Component* AddByName(engine::SceneObject& o, const std::string& qualified) {
     const std::size_t dot = qualified.rfind('.');
     if (dot == std::string::npos)
@@ -106,20 +96,20 @@ void AddComponentLookups(lua::ClassBuilder<C>& b, const lua::Registry& r, ToObje
                   [reg, object](const C& self, const std::string& name) {
                       std::vector<engine::Component*> out;
                       CollectOn(object(self), ComponentQuery(*reg, name), out);
-                      return ArrayOf(*reg, out);
+                      return ObjectArray(reg->L(), out);
                   })
         .Function("GetComponents",
                   [reg, object](const C& self, const lua::TableRef& cls) {
                       std::vector<engine::Component*> out;
                       CollectOn(object(self), ComponentQuery(*reg, cls), out);
-                      return ArrayOf(*reg, out);
+                      return ObjectArray(reg->L(), out);
                   })
         .Function(
             "GetComponentsInChildren",
             [reg, object](const C& self, const std::string& name, bool includeInactive) {
                 std::vector<engine::Component*> out;
                 CollectInChildren(object(self), ComponentQuery(*reg, name), includeInactive, out);
-                return ArrayOf(*reg, out);
+                return ObjectArray(reg->L(), out);
             },
             lua::Defaults(false))
         .Function(
@@ -127,7 +117,7 @@ void AddComponentLookups(lua::ClassBuilder<C>& b, const lua::Registry& r, ToObje
             [reg, object](const C& self, const lua::TableRef& cls, bool includeInactive) {
                 std::vector<engine::Component*> out;
                 CollectInChildren(object(self), ComponentQuery(*reg, cls), includeInactive, out);
-                return ArrayOf(*reg, out);
+                return ObjectArray(reg->L(), out);
             },
             lua::Defaults(false))
         .Function("AddComponent",

@@ -28,4 +28,16 @@ inline std::vector<lua::Value> ArrayOf(const lua::TableRef& args) {
     return out;
 }
 
+// Native objects handed to a script as one array table, in order.
+template <class T>
+lua::TableRef ObjectArray(lua_State* L, const std::vector<T*>& items) {
+    lua::StackGuard guard(L);
+    lua_createtable(L, static_cast<int>(items.size()), 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        lua::Push(L, items[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return lua::TableRef(lua::Ref::Pop(L));
+}
+
 }  // namespace Orvex::bind
