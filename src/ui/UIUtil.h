@@ -127,9 +127,9 @@ public:
     static void SetUIGray(engine::Transform* transform, bool state);
 
     // ---- Effect launchers (UIUtilEffects.cpp) ------------------------------------------------
-    // each takes the named effect component from the
-    // object and starts it; Orvex::Error when the object is none or lacks the effect. An
-    // `action` is called once when the effect's main tween completes, then released.
+    // Each takes the named effect component from the object and starts it; Orvex::Error when the
+    // object is none or lacks the effect. An `action` is called once when the effect's main tween
+    // completes, then released.
     static void SwitchPanel(engine::Transform* tran, int move_dir, bool visiable,
                             std::function<void()> action = {});
     static void WarnEffect(engine::Transform* tran);
