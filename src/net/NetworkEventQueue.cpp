@@ -9,6 +9,11 @@ namespace {
 
 // Emptied batches kept for reuse; beyond these they are freed.
 constexpr std::size_t kMaxSpareBatches = 16;
+// A handed-over batch this small is copied onto the last queued batch instead of queued
+// itself: one packet per read would otherwise put a batch per packet in flight, more than the
+// spare pool keeps, and cost an allocation per packet.
+constexpr std::size_t kAppendEvents = 64;
+constexpr std::size_t kAppendBytes = 8192;
 
 }  // namespace
 
@@ -44,6 +49,17 @@ NetworkEventView EventBatch::Front() const {
     NetworkEventView v{r.code, r.msgId, std::nullopt};
     if (r.hasText) v.text = std::string_view(m_text.data() + r.offset, r.length);
     return v;
+}
+
+void EventBatch::Append(const EventBatch& other) {
+    for (std::size_t i = other.m_next; i < other.m_records.size(); ++i) {
+        const Record& r = other.m_records[i];
+        if (r.hasText) {
+            Add(r.code, r.msgId, std::string_view(other.m_text.data() + r.offset, r.length));
+        } else {
+            Add(r.code, r.msgId, std::nullopt);
+        }
+    }
 }
 
 void EventBatch::PopFront() {
@@ -124,18 +140,28 @@ std::unique_ptr<EventBatch> NetworkEventQueue::TakeSpare() {
 void NetworkEventQueue::Publish(std::unique_ptr<EventBatch>& batch) {
     if (!batch || batch->Empty()) return;
     std::unique_ptr<EventBatch> replacement;
+    bool copied = false;
     {
         std::lock_guard lock(m_lock);
         const std::size_t events = batch->Size(), bytes = batch->TextBytes();
-        m_queued.push_back(std::move(batch));
-        NoteArrivalLocked(events, bytes);
-        if (!m_spare.empty()) {
-            replacement = std::move(m_spare.back());
-            m_spare.pop_back();
+        if (!m_queued.empty() && events <= kAppendEvents && bytes <= kAppendBytes) {
+            m_queued.back()->Append(*batch);
+            copied = true;
+        } else {
+            m_queued.push_back(std::move(batch));
+            if (!m_spare.empty()) {
+                replacement = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
         }
+        NoteArrivalLocked(events, bytes);
     }
     m_published.notify_all();
-    batch = replacement ? std::move(replacement) : std::make_unique<EventBatch>();
+    if (copied) {
+        batch->Clear();
+    } else {
+        batch = replacement ? std::move(replacement) : std::make_unique<EventBatch>();
+    }
 }
 
 bool NetworkEventQueue::Full(std::size_t events, std::size_t bytes) const {

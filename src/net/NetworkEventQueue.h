@@ -56,6 +56,9 @@ public:
     std::size_t TextBytes() const { return m_text.size() - m_textStart; }
     bool Empty() const { return Size() == 0; }
 
+    // Appends the events of `other` not yet taken, in order.
+    void Append(const EventBatch& other);
+
     // The next event not yet taken, and taking it (consumer side).
     NetworkEventView Front() const;
     void PopFront();

@@ -43,6 +43,7 @@ public:
         if (!state || !state->IsOpen()) return;
         lua_State* L = state->L();
         const int top = lua_gettop(L);
+        lua::PushTraceback(L);  // kept per runtime: nothing is allocated for it per event
         lua_getfield(L, LUA_GLOBALSINDEX, "Network");
         if (lua_istable(L, -1)) lua_getfield(L, -1, "OnSocket");
         if (!lua_isfunction(L, -1)) {
@@ -57,8 +58,11 @@ public:
         } else {
             lua_pushnil(L);
         }
-        lua::Error error("");
-        if (!lua::TryPCall(L, 3, 0, &error)) engine::Log::Error(error.Full());
+        try {
+            lua::PCallWith(L, 3, 0, top + 1);
+        } catch (const lua::Error& e) {
+            engine::Log::Error(e.Full());
+        }
         lua_settop(L, top);
     }
 
