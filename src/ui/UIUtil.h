@@ -6,6 +6,7 @@
 // ones that raise say so.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,12 @@ class Texture;
 
 namespace ui {
 class BasicSprite;
+class Grid;
+class InputField;
 class Label;
 class ProgressBar;
 class Sprite;
+class Toggle;
 }  // namespace ui
 
 namespace Orvex {
@@ -112,12 +116,47 @@ public:
     static void SetTexture(engine::Transform* tran, engine::Texture* texture);
     // The box collider on that very object (children untouched); nothing when it has none.
     static void EnableCollider(engine::Transform* transform, bool enabled);
+    static void SetToggleValue(ui::Toggle* toggle, bool select);
+    // False for a missing toggle.
+    static bool GetToggleValue(ui::Toggle* toggle);
+    // None (nullopt) for a missing field.
+    static std::optional<std::string> GetInputValue(ui::InputField* input);
+    static void SetInputValue(ui::InputField* input, const std::string& value);
+    // Lays the grid (or table) out now and again in its next update. The transform and object
+    // forms raise when the object has none.
+    static void GridRest(ui::Grid* grid);
+    static void GridRest(engine::Transform* transform);
+    static void GridRest(engine::SceneObject* go);
+    static void TableRest(engine::Transform* transform);
+    // The scroll view on that object back to its start position.
+    static void ScrollViewRest(engine::Transform* transform);
+    // The wrap-content list on that object lays its items out again and refreshes them.
+    static void UpdateWrapContent(engine::Transform* wrapTran);
+    // Springs the scroll panel on that object to local position (x, y, z), strength 50.
+    static void SpringPanelEx(engine::Transform* transform, float x, float y, float z);
+    // Binds `go`'s BindRenderQueueToWidget to the UIInvisibleWidget on `tran`; raises when
+    // either is missing.
+    static void SetInvisible(engine::Transform* tran, engine::SceneObject* go);
+
+    // ---- The typewriter effect on `component`'s object ---------------------------------------
+    // Restarts it; raises when there is none.
+    static void RestTypeWrite(engine::Component* component);
+    // Shows the whole text at once; nothing for none.
+    static void TypeWriteEffectStop(engine::Component* component);
+    // True while it runs, and for none.
+    static bool TypeWriteActive(engine::Component* component);
 
     // ---- Value-change hooks -----------------------------------------------------------------
     // `change` true appends a callback calling `luafunc(value)`; false empties the slider's
     // whole change list (callbacks set up elsewhere included).
     static void SliderChange(ui::ProgressBar* slider, std::function<void(float)> luafunc,
                              bool change = true);
+    // The same for an input field's change callbacks, called without arguments.
+    static void InputChange(ui::InputField* input, std::function<void()> luafunc,
+                            bool change = true);
+    // The same for the finished callbacks of the typewriter effect on `component`'s object.
+    static void TypeWriteFinish(engine::Component* component, std::function<void()> luafunc,
+                                bool finish = true);
 
     // ---- Gray-out ---------------------------------------------------------------------------
     // Sprites of the subtree to (0, 1, 1, 1) or back to white, labels to (0.7, 0.7, 0.7, 1) or

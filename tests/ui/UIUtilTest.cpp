@@ -5,9 +5,12 @@
 
 #include "platform/engine/bundle/Texture.h"
 #include "platform/ui/BoxCollider.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Sprite.h"
+#include "src/core/Error.h"
 #include "tests/assets/AssetTestSupport.h"
 
 namespace {
@@ -174,6 +177,34 @@ TEST_F(UIUtilWidgets, SliderChangeAddsCallbacksWithTheValueAndFalseRemovesForeig
     EXPECT_EQ(bar.OnChangeCount(), 0u);
     bar.SetValue(0.25f);
     EXPECT_EQ(foreign, 1);
+}
+
+TEST_F(UIUtilWidgets, MissingWidgetsAnswerTheirDefaultsAndLayoutsWithoutOneRaise) {
+    EXPECT_TRUE(UIUtil::TypeWriteActive(nullptr));
+    EXPECT_FALSE(UIUtil::GetToggleValue(nullptr));
+    EXPECT_EQ(UIUtil::GetInputValue(nullptr), std::nullopt);
+    UIUtil::TypeWriteEffectStop(nullptr);
+    UIUtil::ScrollViewRest(&root.GetTransform());
+    EXPECT_THROW(UIUtil::GridRest(&root), Orvex::Error);
+    EXPECT_THROW(UIUtil::TableRest(&root.GetTransform()), Orvex::Error);
+    EXPECT_THROW(UIUtil::RestTypeWrite(&root.GetTransform()), Orvex::Error);
+}
+
+TEST_F(UIUtilWidgets, InputAndTypewriterHooksAddOneCallbackEachAndFalseEmptiesTheList) {
+    auto& input = Child<ui::InputField>("Name", root);
+    int calls = 0;
+    UIUtil::InputChange(&input, [&] { ++calls; });
+    UIUtil::InputChange(&input, [&] { ++calls; });
+    UIUtil::SetInputValue(&input, "ann");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(UIUtil::GetInputValue(&input), std::optional<std::string>("ann"));
+    UIUtil::InputChange(&input, nullptr, false);
+    UIUtil::SetInputValue(&input, "bob");
+    EXPECT_EQ(calls, 2);
+
+    auto& grid = Child<ui::Grid>("Grid", root);
+    UIUtil::GridRest(&grid.GetSceneObject());
+    EXPECT_TRUE(grid.repositionNow);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include "platform/engine/bundle/Texture.h"
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/Error.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Sprite.h"
+#include "platform/ui/Toggle.h"
 #include "src/script/bind/BindAll.h"
 #include "src/script/bind/ScriptResults.h"
 #include "src/ui/UIUtil.h"
@@ -114,7 +117,35 @@ void BindUIUtil(lua::Registry& r) {
         .Static("SetParent", static_cast<void (*)(Transform*, Transform*)>(&UIUtil::SetParent))
         .Static("SetParent", static_cast<void (*)(SceneObject*, Transform*)>(&UIUtil::SetParent))
         .Static("SetTextureHeight", &UIUtil::SetTextureHeight)
-        .Static("SetTexture", &UIUtil::SetTexture);
+        .Static("SetTexture", &UIUtil::SetTexture)
+        .Static("SetToggleValue", &UIUtil::SetToggleValue)
+        .Static("GetToggleValue", &UIUtil::GetToggleValue)
+        .Static("GetInputValue", &UIUtil::GetInputValue)
+        .Static("SetInputValue", &UIUtil::SetInputValue)
+        .Static("GridRest", static_cast<void (*)(ui::Grid*)>(&UIUtil::GridRest))
+        .Static("GridRest", static_cast<void (*)(Transform*)>(&UIUtil::GridRest))
+        .Static("GridRest", static_cast<void (*)(SceneObject*)>(&UIUtil::GridRest))
+        .Static("TableRest", &UIUtil::TableRest)
+        .Static("ScrollViewRest", &UIUtil::ScrollViewRest)
+        .Static("InputChange", &UIUtil::InputChange, lua::Defaults(true))
+        .Static("SpringPanelEx", &UIUtil::SpringPanelEx)
+        .Static("RestTypeWrite", &UIUtil::RestTypeWrite)
+        .Static("TypeWriteEffectStop", &UIUtil::TypeWriteEffectStop)
+        .Static("TypeWriteActive", &UIUtil::TypeWriteActive)
+        .Static("TypeWriteFinish", &UIUtil::TypeWriteFinish, lua::Defaults(true))
+        .Static("UpdateWrapContent", &UIUtil::UpdateWrapContent)
+        .Static("SwitchPanel", &UIUtil::SwitchPanel, lua::Defaults(std::function<void()>()))
+        .Static("WarnEffect", &UIUtil::WarnEffect)
+        .Static("PowerEffect", &UIUtil::PowerEffect)
+        .Static("ResEffect", &UIUtil::ResEffect)
+        .Static("ButtonScale", static_cast<void (*)(Transform*)>(&UIUtil::ButtonScale))
+        .Static("ButtonScale", static_cast<void (*)(Component*)>(&UIUtil::ButtonScale))
+        .Static("HpWord", &UIUtil::HpWord)
+        .Static("TurnTableEffect", &UIUtil::TurnTableEffect)
+        .Static("DropEffect", &UIUtil::DropEffect)
+        .Static("FightMove", &UIUtil::FightMove)
+        .Static("TweenPlay", static_cast<void (*)(Transform*, bool)>(&UIUtil::TweenPlay))
+        .Static("TweenPlay", static_cast<void (*)(Transform*, float, bool)>(&UIUtil::TweenPlay));
 }
 
 }  // namespace Orvex::bind
