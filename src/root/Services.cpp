@@ -8,6 +8,7 @@
 #include "platform/engine/Settings.h"
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Bundle.h"
+#include "platform/tween/TweenerComponents.h"
 #include "platform/ui/ComponentTypes.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleObject.h"
@@ -57,6 +58,7 @@ Services::Services(ServicesOptions options) {
     LaunchPanel::RegisterComponentType(m_componentTypes);
     RegisterScriptComponentTypes(m_componentTypes);
     ::RegisterEffectComponentTypes(m_componentTypes);
+    tween::RegisterComponentTypes(m_componentTypes);
     GResources::SetComponentTypes(&m_componentTypes);
     Util::SetComponentTypes(&m_componentTypes);
 

@@ -5,6 +5,7 @@
 #include "ScriptHostSupport.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/Stack.h"
+#include "platform/tween/TweenerComponents.h"
 
 namespace Orvex::test {
 namespace {
@@ -117,6 +118,32 @@ TEST_F(ScriptTweenTest, ADestroyedTargetEndsItsTweenWithoutItsCompletion) {
     Frames(8);
     EXPECT_FALSE(Bool("return ended"));
     EXPECT_FALSE(Bool("return tw:IsActive()"));
+}
+
+TEST_F(ScriptTweenTest, TheToolkitsTweenersFromScripts) {
+    auto& scale = target->GetSceneObject().AddComponent<tween::ScaleTweener>();
+    scale.SetEnabled(false);
+    ::lua::Push(lua->State()->L(), &scale);
+    lua_setglobal(lua->State()->L(), "s");
+    Run(R"(
+        finished = 0
+        s.from = V.New(1, 1, 1)
+        s.to = V.New(3, 3, 3)
+        s.duration = 0.5
+        s.style = TweenerBase.Once
+        s.ease = T.Ease.Linear
+        s:AddOnFinished(function() finished = finished + 1 end)
+        s:PlayForward()
+    )");
+    Frames(1);
+    EXPECT_FLOAT_EQ(target->LocalScale().x, 2);
+    Frames(1);
+    EXPECT_EQ(Number("return finished"), 1);
+    EXPECT_FALSE(Bool("return s:Enabled()"));
+    EXPECT_EQ(Number("return s.factor"), 1);
+    Run("s:PlayReverse()");
+    Frames(1);
+    EXPECT_FLOAT_EQ(target->LocalScale().x, 2);
 }
 
 }  // namespace

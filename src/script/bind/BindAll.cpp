@@ -6,6 +6,7 @@ void BindAll(lua::Registry& r) {
     BindProfiler(r);
     BindPlatformSdk(r);
     BindManager(r);
+    BindTweenerComponents(r);
 
     BindTween(r);
 
