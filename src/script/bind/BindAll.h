@@ -14,9 +14,9 @@ namespace Orvex::bind {
 void BindAll(lua::Registry& r);
 
 // Global namespace.
-void BindProfiler(lua::Registry& r);     // ScriptProfiler
-void BindPlatformSdk(lua::Registry& r);  // PlatformSdkInterface, SDKInterfaceAndroid
-void BindManager(lua::Registry& r);      // Manager and Base
+void BindProfiler(lua::Registry& r);           // ScriptProfiler
+void BindPlatformSdk(lua::Registry& r);        // PlatformSdkInterface, SDKInterfaceAndroid
+void BindManager(lua::Registry& r);            // Manager and Base
 void BindTweenerComponents(lua::Registry& r);  // TweenerBase and its three tweeners
 // Module Tweening.
 void BindTween(lua::Registry& r);  // Tweens, Tween, Tweener, Sequence, the modes, accessors
