@@ -1,13 +1,17 @@
-// LuaManager::CallFunctionValues("M.f", three arguments) against the hand-written call it
-// stands for (lua_getglobal, lua_getfield, three pushes, lua_pcall with a traceback handler,
-// reading the result), on the same runtime in the same run. Goal: within 1.5x.
+// LuaManager's calls by name ("M.f", three arguments) against the hand-written call they stand
+// for (lua_getglobal, lua_getfield, three pushes, lua_pcall with a traceback handler, reading
+// the result), on the same runtime; each iteration times both back to back and the median ratio
+// is reported (bench/PairedRatio.h). Goal: CallFunctionInto (results into a reused vector)
+// within 1.3x. CallFunctionValues, which returns a new vector, is reported beside it.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "bench/PairedRatio.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/lua/LuaApi.h"
@@ -54,10 +58,11 @@ int Traceback(lua_State* L) {
     return 1;
 }
 
-void BM_HandWritten(benchmark::State& st) {
-    lua_State* L = TheHost().lua->State()->L();
+constexpr int kCalls = 200;
+
+double HandWritten(lua_State* L) {
     double sum = 0;
-    for (auto _ : st) {
+    for (int i = 0; i < kCalls; ++i) {
         lua_pushcfunction(L, Traceback);
         const int handler = lua_gettop(L);
         lua_getglobal(L, "M");
@@ -66,27 +71,48 @@ void BM_HandWritten(benchmark::State& st) {
         lua_pushnumber(L, 1);
         lua_pushnumber(L, 2);
         lua_pushnumber(L, 3);
-        if (lua_pcall(L, 3, LUA_MULTRET, handler) != 0) st.SkipWithError(lua_tostring(L, -1));
+        if (lua_pcall(L, 3, LUA_MULTRET, handler) != 0) std::abort();
         sum += lua_tonumber(L, -1);
         lua_settop(L, handler - 1);
     }
-    benchmark::DoNotOptimize(sum);
+    return sum;
 }
 
-void BM_CallFunction(benchmark::State& st) {
+void BM_CallFunctionInto_VsHandWritten(benchmark::State& st) {
     Orvex::LuaManager* lua = TheHost().lua;
+    lua_State* L = lua->State()->L();
+    const std::string name = "M.f";
     const lua::Value args[] = {1.0, 2.0, 3.0};
-    double sum = 0;
-    for (auto _ : st) {
-        auto results = lua->CallFunctionValues("M.f", args);
-        sum += results->front().AsNumber();
-    }
-    benchmark::DoNotOptimize(sum);
+    std::vector<lua::Value> results;
+    bench::PairedRatio(
+        st, kCalls, [&] { benchmark::DoNotOptimize(HandWritten(L)); },
+        [&] {
+            double sum = 0;
+            for (int i = 0; i < kCalls; ++i) {
+                lua->CallFunctionInto(name, args, results);
+                sum += results.front().AsNumber();
+            }
+            benchmark::DoNotOptimize(sum);
+        });
 }
 
-// Interleaved, so that a noisy stretch of the machine hits both.
-BENCHMARK(BM_HandWritten)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CallFunction)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_CallFunctionValues_VsHandWritten(benchmark::State& st) {
+    Orvex::LuaManager* lua = TheHost().lua;
+    lua_State* L = lua->State()->L();
+    const std::string name = "M.f";
+    const lua::Value args[] = {1.0, 2.0, 3.0};
+    bench::PairedRatio(
+        st, kCalls, [&] { benchmark::DoNotOptimize(HandWritten(L)); },
+        [&] {
+            double sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += lua->CallFunctionValues(name, args)->front().AsNumber();
+            benchmark::DoNotOptimize(sum);
+        });
+}
+
+BENCHMARK(BM_CallFunctionInto_VsHandWritten);
+BENCHMARK(BM_CallFunctionValues_VsHandWritten);
 
 }  // namespace
 

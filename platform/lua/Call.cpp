@@ -73,26 +73,25 @@ int IndexStep(lua_State* L) {
 // Replaces the container on top of the stack by container[key]; false (container popped) when
 // the step gives nil.
 bool Step(lua_State* L, std::string_view key) {
-    lua_pushlstring(L, key.data(), key.size());  // container, key
-    if (lua_istable(L, -2)) {
-        lua_pushvalue(L, -1);
-        lua_rawget(L, -3);
+    if (lua_istable(L, -1)) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, -2);
         // A raw hit is what indexing gives; only a miss asks the metatable.
         if (!lua_isnil(L, -1)) {
-            lua_replace(L, -3);
-            lua_pop(L, 1);
+            lua_remove(L, -2);
             return true;
         }
         lua_pop(L, 1);
     }
-    if (!lua_getmetatable(L, -2)) {
-        lua_pop(L, 2);
+    if (!lua_getmetatable(L, -1)) {
+        lua_pop(L, 1);
         return false;
     }
     lua_pop(L, 1);
     // The metamethod may raise: run the step protected.
     lua_pushcfunction(L, IndexStep);
-    lua_insert(L, -3);
+    lua_insert(L, -2);
+    lua_pushlstring(L, key.data(), key.size());
     PCall(L, 2, 1);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);

@@ -144,6 +144,11 @@ public:
         return Call(L, n, std::make_index_sequence<N>{});
     }
 
+    int TryInvoke(lua_State* L, int n) const override {
+        if (!CountFits(n) || !FitsAll<false>(L, n, std::make_index_sequence<M>{})) return kNoFit;
+        return Call(L, n, std::make_index_sequence<N>{});
+    }
+
     FormDoc Doc() const override {
         FormDoc doc;
         doc.params = {DocOf<A>()...};
@@ -160,17 +165,39 @@ private:
     static bool CountFits(int n) { return n >= M - K && (kRest || n <= M); }
 
     template <bool Coerce, std::size_t... I>
-    static bool FitsAll([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
-                        std::index_sequence<I...>) {
-        return ((static_cast<int>(I) >= n || ArgFits<Coerce, Plain<Arg<I>>>(L, I + 1)) && ...);
+    bool FitsAll([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
+                 std::index_sequence<I...>) const {
+        return ((static_cast<int>(I) >= n || ArgFits<Coerce, I>(L)) && ...);
     }
 
-    template <bool Coerce, class P>
-    static bool ArgFits(lua_State* L, std::size_t i) {
-        if constexpr (Coerce)
-            return lua::FitsCoerced<P>(L, static_cast<int>(i));
-        else
-            return Type<P>::Fits(L, static_cast<int>(i));
+    // Objects passed by reference are checked against their class, found once per form: a form
+    // belongs to one registry, so the class it finds stays valid.
+    template <std::size_t I>
+    static constexpr bool kByReference = kIsObjectType<Plain<Arg<I>>>&& std::is_reference_v<Arg<I>>;
+
+    template <std::size_t I>
+    ClassInfo* Wanted(lua_State* L) const {
+        ClassInfo*& want = m_wanted[I];
+        if (!want) {
+            ClassInfo* cls = RegistryOf(L).Find<Plain<Arg<I>>>();
+            if (cls && cls->defined) want = cls;
+        }
+        return want;
+    }
+
+    template <bool Coerce, std::size_t I>
+    bool ArgFits(lua_State* L) const {
+        using P = Plain<Arg<I>>;
+        constexpr int i = static_cast<int>(I) + 1;
+        if constexpr (kByReference<I>) {
+            Box* box = ToBox(L, i);
+            ClassInfo* want = box ? Wanted<I>(L) : nullptr;
+            return want && IsA(box->cls, want) && box->Alive();
+        } else if constexpr (Coerce) {
+            return lua::FitsCoerced<P>(L, i);
+        } else {
+            return Type<P>::Fits(L, i);
+        }
     }
 
     template <std::size_t I>
@@ -184,6 +211,10 @@ private:
         } else if constexpr (static_cast<int>(I) >= M - K) {
             if (static_cast<int>(I) < n) return P(Type<P>::Get(L, static_cast<int>(I) + 1));
             return P(std::get<I - (M - K)>(m_defaults));
+        } else if constexpr (kByReference<I>) {
+            const Box& box = *CheckedBox(L, static_cast<int>(I) + 1);
+            ClassInfo* want = m_wanted[I];
+            return *static_cast<P*>(box.cls == want ? box.ptr : ObjectAs(box, want));
         } else {
             return Type<P>::Get(L, static_cast<int>(I) + 1);
         }
@@ -203,6 +234,7 @@ private:
 
     F m_f;
     std::tuple<D...> m_defaults;
+    mutable ClassInfo* m_wanted[M > 0 ? M : 1] = {};
 };
 
 template <class F, class Defs>

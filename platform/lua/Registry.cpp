@@ -78,8 +78,7 @@ ClassInfo& Registry::Define(std::type_index type, std::string_view module, std::
     lua_rawset(L, -3);
     lua_pushliteral(L, "__index");
     lua_pushvalue(L, -4);
-    lua_pushlightuserdata(L, &cls);
-    lua_pushcclosure(L, InstanceIndex, 2);
+    lua_pushcclosure(L, InstanceVariable, 1);
     lua_rawset(L, -3);
     lua_pushliteral(L, "__newindex");
     lua_pushvalue(L, -4);
@@ -307,7 +306,9 @@ void Registry::Finish() {
         lua_pop(L, 1);
     }
     // Classes without variables index their flattened member table directly: a method lookup
-    // then costs one table access and no native call.
+    // then costs one table access and no native call. With variables one native step finds
+    // both: a chained table lookup would hand the variable's getter the member table instead
+    // of the object (and a Lua function in its place measured no faster).
     for (ClassInfo* cls : m_order) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls->membersRef);
         bool hasVariables = false;
@@ -318,13 +319,8 @@ void Registry::Finish() {
         }
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
         lua_pushliteral(L, "__index");
-        if (hasVariables) {
-            lua_pushvalue(L, -3);
-            lua_pushlightuserdata(L, cls);
-            lua_pushcclosure(L, InstanceIndex, 2);
-        } else {
-            lua_pushvalue(L, -3);
-        }
+        lua_pushvalue(L, -3);
+        if (hasVariables) lua_pushcclosure(L, InstanceVariable, 1);
         lua_rawset(L, -3);
         lua_pop(L, 2);
     }

@@ -121,6 +121,10 @@ public:
     // Converts the arguments, calls the native function and pushes its results; returns their
     // number. May throw.
     virtual int Invoke(lua_State* L, int n) const = 0;
+    // Fits and Invoke in one step (one virtual call on the common path): kNoFit when the
+    // arguments do not fit strictly.
+    static constexpr int kNoFit = -2;
+    virtual int TryInvoke(lua_State* L, int n) const { return Fits(L, n) ? Invoke(L, n) : kNoFit; }
     // Parameter and result types, for the API reference.
     virtual FormDoc Doc() const { return {}; }
 

@@ -38,7 +38,7 @@ int Dispatch(lua_State* L, const FunctionInfo& f) noexcept {
     const int n = lua_gettop(L);
     try {
         for (const auto& form : f.forms) {
-            if (form->Fits(L, n)) return form->Invoke(L, n);
+            if (const int results = form->TryInvoke(L, n); results != Form::kNoFit) return results;
         }
         // Lua's own conversions, only once no form takes the arguments as they are: a call that
         // resolves without them never changes its choice.
@@ -125,7 +125,7 @@ int RunSetter(lua_State* L, const PropertyInfo& p, int self, int value) {
 }  // namespace
 
 // Instance metatable __index: upvalue 1 is the flattened member table.
-int InstanceIndex(lua_State* L) {
+int InstanceVariable(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     if (lua_type(L, -1) != LUA_TLIGHTUSERDATA) return 1;

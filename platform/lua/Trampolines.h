@@ -13,12 +13,10 @@ extern char g_classKey;
 // Upvalue 1: the FunctionInfo. Resolves the form, calls it behind the exception boundary.
 int CallFunction(lua_State* L);
 
-// Instance metatable: `__index` for classes with variables (upvalue 1 the flattened member
-// table, 2 the class), `__newindex` (the same upvalues).
-int InstanceIndex(lua_State* L);
+// Instance metatable `__newindex`: upvalue 1 the flattened member table, 2 the class.
 int InstanceNewIndex(lua_State* L);
-// The second step of an instance lookup once the name is not a method: the variable's value,
-// or nil. Upvalue 1: the member table.
+// Instance metatable `__index` of classes with variables: (object, name) -> the method, the
+// variable's value, or nil. Upvalue 1: the flattened member table.
 int InstanceVariable(lua_State* L);
 
 // Class table metatable: upvalue 1 the statics table, 2 the class, 3 (index only) the members.
