@@ -1,5 +1,7 @@
 #include "apps/orvex-pack/Packer.h"
 
+#include "apps/orvex-pack/ScriptCheck.h"
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -441,6 +443,8 @@ private:
 
 std::vector<FileRecord> Pack(const PackOptions& options) {
     try {
+        // Nothing is written for a tree whose scripts do not compile.
+        CheckScriptSyntax(options.source / "lua");
         return Package(options).Run();
     } catch (const fs::filesystem_error& e) {
         throw PackError(e.path1().string() + ": " + e.code().message());

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "apps/orvex-pack/Packer.h"
+#include "apps/orvex-pack/ScriptCheck.h"
 #include "apps/orvex-pack/UpdateSet.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr std::string_view kUsage =
     "  OUT/StreamingAssets             the bundle manifest\n"
     "  OUT/files.dat                   md5|path|size of every other file, sorted by path\n"
     "OUT must be absent, empty or an earlier package; its contents are replaced.\n"
+    "Every script must compile: a syntax error is reported with its file and line and\n"
+    "nothing is packed.\n"
     "\n"
     "options:\n"
     "  --base-lua DIR  take the base script library (DIR/*.lua) from DIR instead of\n"
@@ -36,9 +39,26 @@ constexpr std::string_view kUsage =
     "                  OUT/files.sig; needs --version\n"
     "  --public-key KEYFILE\n"
     "                  print the client setting update_public_key for KEYFILE and exit\n"
+    "  --lint          also run luacheck over SRC/lua with the framework's globals (from\n"
+    "                  `orvex api --format luacheck`, the runner next to this program);\n"
+    "                  any warning is reported and nothing is packed\n"
+    "  --lint-globals FILE  take the luacheck globals from FILE instead\n"
     "  --help          show this text\n"
     "\n"
     "exit status: 0 done, 1 missing or malformed input or unwritable output, 2 bad usage\n";
+
+// Runs luacheck and prints its report; false when it found anything.
+bool LintPasses(const std::filesystem::path& luaDir, const std::string& globals, const char* self) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = self;
+    const orvex_pack::LintReport report =
+        orvex_pack::LintScripts(luaDir, globals, exe.parent_path() / "orvex");
+    std::cout << report.text;
+    if (!report.clean) std::cerr << "orvex-pack: luacheck reported problems; nothing packed\n";
+    return report.clean;
+}
 
 int Usage(const std::string& problem) {
     std::cerr << "orvex-pack: " << problem << "\n" << kUsage;
@@ -53,6 +73,8 @@ int main(int argc, char** argv) {
     bool baseLuaGiven = false;
     std::string version;
     std::string signingKey;
+    bool lint = false;
+    std::string lintGlobals;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -79,6 +101,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
             return 0;
+        } else if (arg == "--lint") {
+            lint = true;
+        } else if (arg == "--lint-globals") {
+            if (i + 1 >= argc) return Usage("--lint-globals needs a file");
+            lint = true;
+            lintGlobals = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + std::string(arg));
         } else {
@@ -95,6 +123,14 @@ int main(int argc, char** argv) {
         std::cerr << "orvex-pack: warning: no base script library at "
                   << options.baseLuaDir.string() << "; none added\n";
         options.baseLuaDir.clear();
+    }
+    if (lint) {
+        try {
+            if (!LintPasses(options.source / "lua", lintGlobals, argv[0])) return 1;
+        } catch (const std::exception& e) {
+            std::cerr << "orvex-pack: " << e.what() << "\n";
+            return 1;
+        }
     }
     const bool terminal = isatty(STDERR_FILENO) == 1;
     if (terminal) {

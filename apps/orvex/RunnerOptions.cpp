@@ -7,11 +7,14 @@ namespace runner {
 
 const char* UsageText() {
     return R"(Usage: orvex run [options]
-       orvex api
+       orvex api [--format markdown|luals|luacheck]
 run: runs the game client: builds the start scene and runs the frame loop until the game quits,
 the frame or time limit is reached, or the process is interrupted (Ctrl-C).
-api: prints the script API (modules, classes, bases, members and their kinds) as Markdown,
-generated from the registration the script host makes; takes no options.
+api: prints the script API generated from the registration the script host makes (modules,
+classes, bases, members with their kinds, parameter and result types and overloads):
+  --format markdown   the Markdown reference of docs/script-api.md (default)
+  --format luals      an annotation file for the Lua language server (---@meta)
+  --format luacheck   a luacheck configuration fragment declaring the framework's globals
 
 Options:
   --package DIR       packaged assets directory (the output of orvex-pack)
@@ -81,11 +84,20 @@ bool ParseCommand(const std::vector<std::string>& args, std::size_t& i, RunnerOp
     o.command = args[i++];
     if (o.command == "api") {
         for (; i < args.size(); ++i) {
-            if (args[i] != "--help" && args[i] != "-h") {
-                error = "api takes no options, not \"" + args[i] + "\"";
+            if (args[i] == "--help" || args[i] == "-h") {
+                o.help = true;
+            } else if (args[i] == "--format" && i + 1 < args.size()) {
+                o.apiFormat = args[++i];
+                if (o.apiFormat != "markdown" && o.apiFormat != "luals" &&
+                    o.apiFormat != "luacheck") {
+                    error =
+                        "--format takes markdown, luals or luacheck, not \"" + o.apiFormat + "\"";
+                    return false;
+                }
+            } else {
+                error = "api takes only --format, not \"" + args[i] + "\"";
                 return false;
             }
-            o.help = true;
         }
         return true;
     }

@@ -45,6 +45,7 @@ struct RunnerOptions {
     std::string audioFile;               // for AudioMode::File
     std::optional<std::string> profile;  // script profiler report file (none: no profiling)
     std::optional<std::string> watch;    // game source tree whose scripts are reloaded
+    std::string apiFormat = "markdown";  // api: markdown, luals or luacheck
     bool help = false;
 };
 

@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
         std::fputs(runner::UsageText(), stdout);
         return 0;
     }
-    if (options->command == "api") return runner::PrintApiReference();
+    if (options->command == "api") return runner::PrintApiReference(options->apiFormat);
     auto sink = std::make_shared<engine::StderrLogSink>();
     engine::Log::AddSink(sink);
     engine::Log::SetMinLevel(options->logLevel);
