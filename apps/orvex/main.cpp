@@ -240,6 +240,16 @@ int Run(const runner::RunnerOptions& options) {
     // has gone), the component types and the hooks between the subsystems, current until the
     // world (and every OnDestroy) is gone.
     Orvex::Services services({&appSettings, &store, std::move(audioOutput)});
+    // The cipher key is read once, here: a missing or malformed key stops the start, naming the
+    // setting, instead of failing after every script was copied. Without a package there is
+    // nothing to extract and no version to record, so no key is needed.
+    if (!where.packageDir.empty()) {
+        try {
+            Orvex::Util::CheckCipherKey();
+        } catch (const std::exception& e) {
+            return StartupError(e.what());
+        }
+    }
     engine::World world;
     engine::ApplicationState& app = world.GetApplication();
     app.platform = options.platform;

@@ -16,6 +16,7 @@ namespace engine {
 namespace {
 
 std::atomic<const AppSettings*> g_current{nullptr};
+std::atomic<std::uint64_t> g_generation{0};
 
 std::string_view Trim(std::string_view text) {
     constexpr std::string_view kSpace = " \t\r";
@@ -85,7 +86,7 @@ bool IsValidUtf8(std::string_view text) {
 
 AppSettings::~AppSettings() {
     const AppSettings* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
+    if (g_current.compare_exchange_strong(self, nullptr)) g_generation.fetch_add(1);
 }
 
 AppSettings AppSettings::Load(const std::filesystem::path& assetsDirectory) {
@@ -225,6 +226,11 @@ const AppSettings* AppSettings::Current() {
 
 void AppSettings::SetCurrent(const AppSettings* settings) {
     g_current.store(settings);
+    g_generation.fetch_add(1);
+}
+
+std::uint64_t AppSettings::Generation() {
+    return g_generation.load();
 }
 
 }  // namespace engine

@@ -76,6 +76,10 @@ public:
     // destroyed while current stops being current). Any thread may call.
     static const AppSettings* Current();
     static void SetCurrent(const AppSettings* settings);
+    // Counts the changes of the current instance (SetCurrent, or the current one destroyed), so
+    // that a reader that keeps a value read from the settings (the cipher key) knows when to
+    // read it again. Any thread.
+    static std::uint64_t Generation();
 
     AppSettings(const AppSettings&) = default;
     AppSettings& operator=(const AppSettings&) = default;

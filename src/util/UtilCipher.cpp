@@ -1,6 +1,14 @@
 #include <openssl/evp.h>
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "platform/engine/AppSettings.h"
 #include "src/core/Error.h"
@@ -14,12 +22,30 @@ constexpr std::size_t kKeyLength = 32;
 
 const EVP_CIPHER* Aes256Ecb() {
     // Fetched once and shared: OpenSSL 3's implicit lookup per call doubles the cost of a
-    // small encryption. Each call still builds its own context, so any thread may use it.
+    // small encryption.
     static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
     return cipher;
 }
 
-std::string Key() {
+// The key, read from the application settings once: at start-up (CheckCipherKey), or at the
+// first use after the current settings were replaced. `version` counts the reads, so that each
+// thread's contexts notice a new key.
+struct KeyStore {
+    std::mutex lock;
+    std::array<unsigned char, kKeyLength> key{};
+    std::uint64_t settingsGeneration = ~std::uint64_t{0};
+    std::atomic<std::uint64_t> version{0};
+};
+
+KeyStore& Store() {
+    static KeyStore store;
+    return store;
+}
+
+// Reads the key from the current settings when they changed since the last read. Throws
+// naming the setting when it is missing or not 32 characters long. Called under the lock.
+void LoadKey(KeyStore& store, std::uint64_t generation) {
+    if (store.settingsGeneration == generation) return;
     const engine::AppSettings* settings = engine::AppSettings::Current();
     std::optional<std::string> key;
     if (settings) key = settings->Get(engine::AppSettings::kCipherKey);
@@ -27,26 +53,67 @@ std::string Key() {
     if (key->size() != kKeyLength)
         throw Error("The setting \"cipher_key\" must be 32 characters long, not " +
                     std::to_string(key->size()));
-    return *key;
+    std::copy(key->begin(), key->end(), store.key.begin());
+    store.settingsGeneration = generation;
+    store.version.fetch_add(1, std::memory_order_release);
 }
 
 struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
+using ContextPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+// One enciphering and one deciphering context per thread, keyed once: a call only resets the
+// context, so the cipher stays safe on any thread without a key schedule per call.
+struct ThreadCipher {
+    std::uint64_t version = ~std::uint64_t{0};
+    std::uint64_t settingsGeneration = ~std::uint64_t{0};
+    ContextPtr encrypt;
+    ContextPtr decrypt;
+
+    EVP_CIPHER_CTX& For(bool enciphering) {
+        const std::uint64_t generation = engine::AppSettings::Generation();
+        KeyStore& store = Store();
+        if (settingsGeneration != generation ||
+            version != store.version.load(std::memory_order_acquire))
+            Rekey(store, generation);
+        return enciphering ? *encrypt : *decrypt;
+    }
+
+private:
+    void Rekey(KeyStore& store, std::uint64_t generation) {
+        std::array<unsigned char, kKeyLength> key;
+        {
+            std::lock_guard<std::mutex> guard(store.lock);
+            LoadKey(store, generation);
+            key = store.key;
+            version = store.version.load(std::memory_order_relaxed);
+        }
+        if (!encrypt) encrypt.reset(EVP_CIPHER_CTX_new());
+        if (!decrypt) decrypt.reset(EVP_CIPHER_CTX_new());
+        if (!encrypt || !decrypt ||
+            !EVP_CipherInit_ex2(encrypt.get(), Aes256Ecb(), key.data(), nullptr, 1, nullptr) ||
+            !EVP_CipherInit_ex2(decrypt.get(), Aes256Ecb(), key.data(), nullptr, 0, nullptr)) {
+            version = ~std::uint64_t{0};
+            throw Error("The file cipher is unavailable");
+        }
+        OPENSSL_cleanse(key.data(), key.size());
+        settingsGeneration = generation;
+    }
+};
 
 std::string Crypt(std::string_view input, bool encrypt) {
-    const std::string key = Key();
-    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || !EVP_CipherInit_ex2(ctx.get(), Aes256Ecb(),
-                                    reinterpret_cast<const unsigned char*>(key.data()), nullptr,
-                                    encrypt ? 1 : 0, nullptr))
+    thread_local ThreadCipher cipher;
+    EVP_CIPHER_CTX& ctx = cipher.For(encrypt);
+    // A null cipher and key start a new operation with the key already set up.
+    if (!EVP_CipherInit_ex2(&ctx, nullptr, nullptr, nullptr, encrypt ? 1 : 0, nullptr))
         throw Error("The file cipher is unavailable");
     std::string out(input.size() + 16, '\0');
     int n1 = 0, n2 = 0;
     auto* o = reinterpret_cast<unsigned char*>(out.data());
-    if (!EVP_CipherUpdate(ctx.get(), o, &n1, reinterpret_cast<const unsigned char*>(input.data()),
+    if (!EVP_CipherUpdate(&ctx, o, &n1, reinterpret_cast<const unsigned char*>(input.data()),
                           static_cast<int>(input.size())) ||
-        !EVP_CipherFinal_ex(ctx.get(), o + n1, &n2))
+        !EVP_CipherFinal_ex(&ctx, o + n1, &n2))
         throw Error(encrypt ? "Encrypt failed"
                             : "Decrypt: the text does not decipher (wrong key or padding)");
     out.resize(static_cast<std::size_t>(n1 + n2));
@@ -87,7 +154,9 @@ std::string Base64Decode(std::string_view text) {
 }  // namespace
 
 void Util::CheckCipherKey() {
-    (void)Key();
+    KeyStore& store = Store();
+    std::lock_guard<std::mutex> guard(store.lock);
+    LoadKey(store, engine::AppSettings::Generation());
 }
 
 std::string Util::Encrypt(std::string_view rawString) {

@@ -296,6 +296,22 @@ TEST_P(LaunchEndToEndTest, ScriptsThatCannotStartAreShownNotLeftAtFullBar) {
     }
 }
 
+TEST_P(LaunchEndToEndTest, AMissingOrMalformedCipherKeyStopsTheStartNamingTheSetting) {
+    for (const std::string& settingsText :
+         {std::string("resource_server = http://127.0.0.1:9\n"),
+          std::string("resource_server = http://127.0.0.1:9\ncipher_key = short\n")}) {
+        fs::remove_all(root / "src");
+        Source(1);
+        Spit(root / "src/orvex.settings", settingsText);
+        Pack();
+        auto r = Run();
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("[error] The setting \"cipher_key\" "), std::string::npos) << r.err;
+        EXPECT_TRUE(Messages(r.err).empty()) << "the start went on: " << r.err;
+        EXPECT_FALSE(fs::exists(root / "data/lua"));
+    }
+}
+
 // On a device only: there the scripts live apart from the package, so deleting them is a state
 // a player can reach; on a desktop it would delete the package's own scripts.
 class LaunchAndroidOnlyTest : public LaunchEndToEndTest {};

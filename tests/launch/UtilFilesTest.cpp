@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/World.h"
@@ -103,6 +107,24 @@ TEST_F(UtilFilesTest, TheKeyIsASettingOfExactlyThirtyTwoCharacters) {
     engine::AppSettings::SetCurrent(&settings);
     EXPECT_NE(withOther, Util::Encrypt("1.0.2"));
     EXPECT_THROW(Util::Decrypt(withOther), Orvex::Error);
+}
+
+TEST_F(UtilFilesTest, TheCipherGivesTheSameTextOnEveryThread) {
+    // Each thread keeps its own contexts: concurrent calls neither mix their state nor differ.
+    const std::string expected = Util::Encrypt("1.0.2");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string text = "v" + std::to_string(i);
+                if (Util::Encrypt("1.0.2") != expected ||
+                    Util::Decrypt(Util::Encrypt(text)) != text)
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(UtilFilesTest, DigestsAreLowerCaseHex) {
