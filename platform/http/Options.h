@@ -24,6 +24,9 @@ struct RequestOptions {
     // same target asks for the rest with a range request and appends it. A server that
     // answers the whole file instead (status 200) gets it written from the start.
     bool resumeDownload = false;
+    // Downloads only: the file is flushed to the disk before it is moved into place. A caller
+    // that downloads many files and flushes them together afterwards (one syncfs) sets false.
+    bool flushDownload = true;
 };
 
 // Throws http::Error when the options are out of range (negative times or redirect count, an

@@ -98,9 +98,9 @@ bool PartialFile::Write(const void* data, std::size_t size, std::string& error) 
     return true;
 }
 
-bool PartialFile::Commit(std::string& error) {
+bool PartialFile::Commit(std::string& error, bool flush) {
     // Without the flush a crash right after the rename could leave an empty file in place.
-    if (::fsync(m_fd) != 0) {
+    if (flush && ::fsync(m_fd) != 0) {
         error = Describe("cannot flush", m_temporary, errno);
         Discard();
         return false;

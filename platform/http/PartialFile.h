@@ -33,9 +33,10 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Appends all `size` bytes; returns false with `error` set on failure.
     bool Write(const void* data, std::size_t size, std::string& error);
-    // Flushes the data to the disk and renames the file onto the target, replacing any file
-    // there. Returns false with `error` set on failure (the temporary file is then removed).
-    bool Commit(std::string& error);
+    // Flushes the data to the disk (unless `flush` is false: the caller then flushes a whole
+    // set of files at once) and renames the file onto the target, replacing any file there.
+    // Returns false with `error` set on failure (the temporary file is then removed).
+    bool Commit(std::string& error, bool flush = true);
     // Closes and removes the temporary file. Idempotent.
     void Discard();
 

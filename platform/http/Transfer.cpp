@@ -223,7 +223,7 @@ void Transfer::Finish(CURLcode code) {
             // 416: what an earlier transfer left is no prefix of this file; start afresh.
             if (outcome.status == 416) m_file.Remove();
             m_file.Discard();
-        } else if (!m_file.Commit(error)) {
+        } else if (!m_file.Commit(error, m_request->m_options.flushDownload)) {
             Fail(error);
             return;
         }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/FrameTask.h"
@@ -86,7 +87,10 @@ private:
     http::Client& Http();
 
     std::vector<std::string> downloadFiles;
-    std::vector<std::string> m_failedFiles;  // guarded by m_lockObject
+    // Guarded by m_lockObject: the paths of downloadFiles as a set, for IsDownOK, which the
+    // update asks every frame for each file in flight, and the failed downloads.
+    std::unordered_set<std::string> m_downloaded;
+    std::unordered_set<std::string> m_failedFiles;
     static inline std::mutex m_lockObject;
     // Reads packaged files on Android, where the package cannot be opened as files.
     std::unique_ptr<http::Client> m_http;

@@ -90,6 +90,7 @@ engine::FrameTask GameManager::OnUpdateResource() {
     {
         std::lock_guard<std::mutex> lock(m_lockObject);
         downloadFiles.clear();
+        m_downloaded.clear();
         m_failedFiles.clear();
     }
     if (AppConst::UpdateMode) co_await UpdateResources();
@@ -127,28 +128,30 @@ void GameManager::BeginDownload(const std::string& url, const std::string& file)
 void GameManager::OnThreadCompleted(const NotiData& data) {
     if (data.evName == ThreadManager::kDownloadFailed) {
         std::lock_guard<std::mutex> lock(m_lockObject);
-        m_failedFiles.push_back(data.evParam.ToString());
+        m_failedFiles.insert(data.evParam.ToString());
         return;
     }
     if (data.evName != NotiConst::UPDATE_DOWNLOAD) return;
+    std::string file = data.evParam.ToString();
     std::lock_guard<std::mutex> lock(m_lockObject);
-    downloadFiles.push_back(data.evParam.ToString());
+    downloadFiles.push_back(file);
+    m_downloaded.insert(std::move(file));
 }
 
 bool GameManager::IsDownOK(const std::string& file) {
     std::lock_guard<std::mutex> lock(m_lockObject);
-    return std::find(downloadFiles.begin(), downloadFiles.end(), file) != downloadFiles.end();
+    return m_downloaded.count(file) != 0;
 }
 
 bool GameManager::IsDownFailed(const std::string& file) {
     std::lock_guard<std::mutex> lock(m_lockObject);
-    return std::find(m_failedFiles.begin(), m_failedFiles.end(), file) != m_failedFiles.end();
+    return m_failedFiles.count(file) != 0;
 }
 
 void GameManager::ForgetDownload(const std::string& file) {
     std::lock_guard<std::mutex> lock(m_lockObject);
-    std::erase(downloadFiles, file);
-    std::erase(m_failedFiles, file);
+    if (m_downloaded.erase(file)) std::erase(downloadFiles, file);
+    m_failedFiles.erase(file);
 }
 
 void GameManager::OnUpdateFailed(const std::string&) {

@@ -5,6 +5,7 @@
 // the installed version as it was, shows its message and lets the scripts start on it.
 
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "src/core/NotiConst.h"
 #include "src/launch/GameManager.h"
 #include "src/launch/LaunchFiles.h"
+#include "src/launch/ThreadManager.h"
 #include "src/launch/UpdateManifest.h"
 #include "src/launch/UpdateSettings.h"
 #include "src/launch/UpdateSignature.h"
@@ -250,32 +252,46 @@ engine::FrameTask GameManager::DownloadVerified(UpdateRun& run) {
         run.downloads.push_back(std::move(d));
     }
 
-    std::size_t remaining = 0;
-    for (const Download& d : run.downloads)
-        if (!d.done) ++remaining;
-    int running = 0;
-    while (remaining > 0) {
+    if (Orvex::ThreadManager* worker = ThreadManager())
+        worker->SetTransferLimit(run.settings.parallelDownloads);
+    // Indices into run.downloads: files to post (retries once their pause is over), files
+    // pausing, and files posted; each frame looks at these alone.
+    std::deque<std::size_t> ready;
+    std::vector<std::size_t> waiting;
+    std::vector<std::size_t> running;
+    for (std::size_t i = 0; i < run.downloads.size(); ++i)
+        if (!run.downloads[i].done) ready.push_back(i);
+    while (!ready.empty() || !waiting.empty() || !running.empty()) {
         const double now = engine::Time::time();
-        for (Download& d : run.downloads) {
-            if (running >= run.settings.parallelDownloads) break;
-            if (d.done || d.running || d.notBefore > now) continue;
+        std::erase_if(waiting, [&](std::size_t i) {
+            if (run.downloads[i].notBefore > now) return false;
+            ready.push_back(i);
+            return true;
+        });
+        // All go to the worker at once; it keeps at most the setting's number in flight and
+        // starts the next as one ends, so the frame rate does not set the pace.
+        while (!ready.empty()) {
+            Download& d = run.downloads[ready.front()];
+            running.push_back(ready.front());
+            ready.pop_front();
             CreateDirectoriesOrThrow(fs::path(d.staged).parent_path());
             ForgetDownload(d.staged);
             ++d.tries;
-            d.running = true;
-            ++running;
             BeginDownload(d.url, d.staged);
         }
         co_await engine::NextFrame();
-        for (Download& d : run.downloads) {
-            if (!d.running) continue;
+        for (std::size_t k = 0; k < running.size();) {
+            Download& d = run.downloads[running[k]];
             const bool ok = IsDownOK(d.staged);
-            if (!ok && !IsDownFailed(d.staged)) continue;
-            d.running = false;
-            --running;
+            if (!ok && !IsDownFailed(d.staged)) {
+                ++k;
+                continue;
+            }
+            const std::size_t index = running[k];
+            running[k] = running.back();
+            running.pop_back();
             if (ok && Verified(d)) {
                 d.done = true;
-                --remaining;
                 engine::Log::Debug("update: fetched " + d.entry.path);
                 continue;
             }
@@ -291,15 +307,13 @@ engine::FrameTask GameManager::DownloadVerified(UpdateRun& run) {
                 run.failure = d.url +
                               (ok ? " does not match its size and MD5" : " cannot be downloaded") +
                               " after " + std::to_string(kTries) + " tries";
-                break;
+                co_return;  // transfers still running belong to a failed update: ignored
             }
             d.notBefore =
                 engine::Time::time() + run.settings.retryPause * std::pow(2.0, d.tries - 1);
+            waiting.push_back(index);
         }
-        if (!run.failure.empty()) break;
     }
-    // Transfers still running belong to a failed update: their reports are ignored.
-    co_return;
 }
 
 }  // namespace Orvex

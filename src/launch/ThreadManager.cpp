@@ -57,38 +57,69 @@ void ThreadManager::OnDestroy() {
 
 void ThreadManager::StopWorker() {
     m_stop.store(true);
+    Wake();
     if (m_thread.joinable()) m_thread.join();
 }
 
 void ThreadManager::AddEvent(ThreadEvent ev, ThreadSyncEvent callback) {
-    std::lock_guard<std::mutex> lock(m_lockObject);
-    func = std::move(callback);
-    events.push_back(std::move(ev));
+    {
+        std::lock_guard<std::mutex> lock(m_lockObject);
+        func = std::move(callback);
+        events.push_back(std::move(ev));
+    }
+    Wake();
+}
+
+void ThreadManager::SetTransferLimit(int limit) {
+    m_transferLimit.store(limit < 0 ? 0 : limit);
+    Wake();
+}
+
+void ThreadManager::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_woken = true;
+    }
+    m_wake.notify_one();
+}
+
+std::size_t ThreadManager::TransfersRunning() {
+    std::lock_guard<std::mutex> lock(m_lockObject2);
+    return inFlight.size();
 }
 
 void ThreadManager::OnUpdate() {
     while (!m_stop.load()) {
-        std::optional<ThreadEvent> ev;
+        // Every event that may start now is handled in this pass: with several downloads in
+        // flight, one event per pass would set the pace of a whole update. With a transfer
+        // limit, the rest waits in the queue until transfers end.
+        const std::size_t limit = static_cast<std::size_t>(m_transferLimit.load());
+        const std::size_t running = limit ? TransfersRunning() : 0;
+        std::deque<ThreadEvent> batch;
         {
             std::lock_guard<std::mutex> lock(m_lockObject);
-            if (!events.empty()) {
-                ev = std::move(events.front());
+            while (!events.empty() && (limit == 0 || running + batch.size() < limit)) {
+                batch.push_back(std::move(events.front()));
                 events.pop_front();
             }
         }
-        // The handler runs outside the queue lock: a transfer that reports at once (on this
+        // The handlers run outside the queue lock: a transfer that reports at once (on this
         // thread) reaches OnSyncEvent, which takes that lock to copy the callback.
-        if (ev) {
+        for (ThreadEvent& ev : batch) {
             try {
-                if (ev->Key == NotiConst::UPDATE_DOWNLOAD)
-                    OnDownloadFile(ev->evParams);
-                else if (ev->Key == NotiConst::UPDATE_EXTRACT)
-                    OnExtractFile(ev->evParams);
+                if (ev.Key == NotiConst::UPDATE_DOWNLOAD)
+                    OnDownloadFile(ev.evParams);
+                else if (ev.Key == NotiConst::UPDATE_EXTRACT)
+                    OnExtractFile(ev.evParams);
             } catch (const std::exception& e) {
                 engine::Log::Error(e.what());
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The queue is looked at every millisecond, and at once when an event is queued or a
+        // transfer ends.
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_woken; });
+        m_woken = false;
     }
 }
 
@@ -121,6 +152,9 @@ void ThreadManager::OnDownloadFile(const std::vector<Value>& evParams) {
     http::RequestOptions options = m_http->Defaults();
     options.totalTimeout = std::chrono::milliseconds(0);  // a large file may take long
     options.resumeDownload = true;
+    // The update flushes its staging directory once, before its journal: one flush per file
+    // would cost more than the transfers.
+    options.flushDownload = false;
     m_http->Download(std::move(url), std::move(file), std::move(callbacks), options);
 }
 
@@ -155,6 +189,7 @@ void ThreadManager::TransferEnded(const std::string& file, const http::Request& 
         std::lock_guard<std::mutex> lock(m_lockObject2);
         inFlight.erase(file);
     }
+    Wake();  // a transfer slot is free
     // Completion is the transfer's own end, not a progress report reaching an announced size,
     // so a server that announces no size still completes; a failure is reported as well.
     if (request.IsNetworkError() || request.IsHttpError()) {

@@ -8,6 +8,7 @@
 // one of these is held, so an HTTP layer that reports on the calling thread cannot deadlock.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,6 +40,10 @@ public:
 
     // Replaces the completion callback with `func` and queues `ev`. Returns at once; any thread.
     void AddEvent(ThreadEvent ev, ThreadSyncEvent func);
+
+    // At most `limit` transfers run at once (0: no limit, the default); queued downloads start
+    // as earlier ones end, without waiting for the producer. Any thread.
+    void SetTransferLimit(int limit);
 
     // Calls the completion callback (a copy taken under m_lockObject, called outside it), then
     // sends the bus message data.evName with body data.evParam. Runs on the reporting thread.
@@ -85,6 +90,8 @@ protected:
 
 private:
     void OnUpdate();
+    void Wake();
+    std::size_t TransfersRunning();
     void TransferEnded(const std::string& file, const http::Request& request);
     std::int64_t BytesSoFar(const std::string& file, std::int64_t received);
     void OnExtractFile(const std::vector<Value>& evParams);
@@ -93,6 +100,10 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_transferLimit{0};
+    std::mutex m_wakeLock;  // guards m_woken; never held with another lock
+    std::condition_variable m_wake;
+    bool m_woken = false;
     ThreadSyncEvent func;
     ThreadSyncEvent m_SyncEvent;
     mutable std::mutex m_currLock;

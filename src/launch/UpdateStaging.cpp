@@ -1,5 +1,8 @@
 #include "src/launch/UpdateStaging.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +107,13 @@ std::optional<UpdateJournal> ParseUpdateJournal(std::string_view text) {
 }
 
 void CommitUpdate(const fs::path& sandbox, const UpdateJournal& journal) {
+    // The staged files reach the disk before the journal that makes them the installed version:
+    // after a power cut, a committed journal never names a file that was not written.
+    const int dir = ::open(StagingDirectory(sandbox).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::syncfs(dir);
+        ::close(dir);
+    }
     WriteFileReplacing(StagingDirectory(sandbox) / kJournalFile, FormatUpdateJournal(journal));
     Debug("journal committed");
     Apply(sandbox, journal);
