@@ -1,5 +1,7 @@
 #include "src/script/LuaHelper.h"
 
+#include "platform/engine/SceneObject.h"
+
 #include "platform/engine/Log.h"
 #include "platform/lua/State.h"
 #include "src/core/AppFacade.h"
@@ -59,6 +61,10 @@ Manager* LuaHelper::GetGameManager() {
 
 std::function<void()> LuaHelper::Action(lua::FunctionRef func) {
     return lua::Type<std::function<void()>>::Wrap(std::move(func));
+}
+
+std::function<void(engine::SceneObject*)> LuaHelper::VoidDelegate(lua::FunctionRef func) {
+    return lua::Type<std::function<void(engine::SceneObject*)>>::Wrap(std::move(func));
 }
 
 void LuaHelper::OnCallLuaFunc(const lua::Bytes& data, const lua::FunctionRef& func) {

@@ -10,6 +10,10 @@
 #include "platform/lua/Stack.h"
 #include "src/core/Manager.h"
 
+namespace engine {
+class SceneObject;
+}
+
 namespace Orvex {
 
 class LuaHelper {
@@ -29,6 +33,9 @@ public:
     // A parameterless native callback that calls `func`; it holds the function until its last
     // copy goes and does nothing once the runtime is closed.
     static std::function<void()> Action(lua::FunctionRef func);
+    // A toolkit callback of the kind that receives one scene object (a listener's click, ...),
+    // calling `func` with that object.
+    static std::function<void(engine::SceneObject*)> VoidDelegate(lua::FunctionRef func);
 
     // Calls func(data) when `func` is set, then logs the warning "OnCallLuaFunc length:>>" and
     // the byte count of `data`.

@@ -140,6 +140,10 @@ public:
     // assembly + "." + classname of the module `assembly`, through the registry given to
     // SetComponentTypes; returns it (owned by `go`). Raises Orvex::Error for a null `go`, no
     // registry, an unknown module or an unknown type. Nothing is ever loaded from a file.
+    // Appends `luafuc` to the click callbacks of the toolkit's per-object listener of `go` (added
+    // when it has none): each click calls it with no arguments. Twice adds it twice; there is no
+    // removal. Nothing for a missing object.
+    static void AddClick(engine::SceneObject* go, std::function<void()> luafuc);
     static engine::Component* AddComponent(engine::SceneObject* go, const std::string& assembly,
                                            const std::string& classname);
     // The scene template `name` from the engine's built-in resources (the lookup given to

@@ -6,6 +6,7 @@
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/BuiltinResources.h"
 #include "platform/engine/bundle/SceneTemplate.h"
+#include "platform/ui/EventListener.h"
 #include "src/core/Error.h"
 #include "src/util/Util.h"
 
@@ -78,6 +79,16 @@ std::shared_ptr<engine::SceneTemplateAsset> Util::LoadPrefab(const std::string& 
 
 void Util::SetBuiltinPrefabs(PrefabLookup lookup) {
     BuiltinPrefabs() = std::move(lookup);
+}
+
+}  // namespace Orvex
+
+namespace Orvex {
+
+void Util::AddClick(engine::SceneObject* go, std::function<void()> luafuc) {
+    if (!go) return;
+    ui::EventListener::Get(*go).onClick.Add(
+        [luafuc = std::move(luafuc)](engine::SceneObject*) { luafuc(); });
 }
 
 }  // namespace Orvex

@@ -4,6 +4,7 @@ namespace Orvex::bind {
 
 void BindAll(lua::Registry& r) {
     BindProfiler(r);
+    BindLuaUIEventListener(r);
     BindPlatformSdk(r);
     BindManager(r);
     BindTweenerComponents(r);

@@ -14,7 +14,8 @@ namespace Orvex::bind {
 void BindAll(lua::Registry& r);
 
 // Global namespace.
-void BindProfiler(lua::Registry& r);           // ScriptProfiler
+void BindProfiler(lua::Registry& r);  // ScriptProfiler
+void BindLuaUIEventListener(lua::Registry& r);
 void BindPlatformSdk(lua::Registry& r);        // PlatformSdkInterface, SDKInterfaceAndroid
 void BindManager(lua::Registry& r);            // Manager and Base
 void BindTweenerComponents(lua::Registry& r);  // TweenerBase and its three tweeners

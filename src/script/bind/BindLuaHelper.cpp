@@ -4,7 +4,7 @@
 
 namespace Orvex::bind {
 
-// VoidDelegate needs the UI toolkit's callback type; it is registered with the UI bridge.
+// VoidDelegate hands out the toolkit's one-object callback type, registered with the toolkit.
 void BindLuaHelper(lua::Registry& r) {
     lua::ClassBuilder<LuaHelper>(r, "Orvex", "LuaHelper")
         .StaticLibrary()
@@ -14,6 +14,7 @@ void BindLuaHelper(lua::Registry& r) {
         .Static("GetConfigManager", &LuaHelper::GetConfigManager)
         .Static("GetGameManager", &LuaHelper::GetGameManager)
         .Static("Action", &LuaHelper::Action)
+        .Static("VoidDelegate", &LuaHelper::VoidDelegate)
         .Static("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
         .Static("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc);
 }

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/bundle/SceneTemplate.h"
 #include "platform/lua/ClassBuilder.h"
+#include "platform/lua/Error.h"
 #include "platform/lua/State.h"
 #include "src/core/AppFacade.h"
 #include "src/core/Error.h"
@@ -73,6 +75,24 @@ void BindUtil(lua::Registry& r) {
         .Static("ClearChild", static_cast<void (*)(SceneObject*)>(&Util::ClearChild))
         .Static("ClearMemory", &Util::ClearMemory)
         .Static("AppContentPath", &Util::AppContentPath)
+        // Any value is taken, as scripts have always passed it; one that is not a function
+        // fails at the click, with a log line, instead of calling anything.
+        .Static("AddClick",
+                [](SceneObject* go, const lua::Value& luafuc) {
+                    lua::FunctionRef f =
+                        luafuc.IsFunction() ? luafuc.AsFunction() : lua::FunctionRef();
+                    Util::AddClick(go, [f] {
+                        if (!f) {
+                            engine::Log::Error("AddClick: the click handler is not a function");
+                            return;
+                        }
+                        try {
+                            lua::Invoke(f);
+                        } catch (const lua::Error& e) {
+                            engine::Log::Error("AddClick: the click handler failed: " + e.Full());
+                        }
+                    });
+                })
         .Static("Log", &Util::Log)
         .Static("LogWarning", &Util::LogWarning)
         .Static("LogError", &Util::LogError)
