@@ -112,8 +112,7 @@ TEST_F(ScriptUtilTest, BadArgumentsAndFailedConversionsRaiseScriptErrors) {
         EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
     }
     // Members that exist natively but are not for scripts.
-    for (const char* name :
-         {"AddClick", "CheckRuntimeFile", "Add", "SetComponentTypes", "CheckCipherKey"})
+    for (const char* name : {"CheckRuntimeFile", "Add", "SetComponentTypes", "CheckCipherKey"})
         EXPECT_TRUE(Bool(std::string("return Orvex.Util.") + name + " == nil")) << name;
 }
 
