@@ -22,7 +22,10 @@ void Sequence::Place(double at, const TweenPtr& tween) {
     if (IsStarted()) throw std::logic_error("a sequence cannot change once it has started");
     // The sequence plays it from now on: out of the running list and the target index.
     tween->m_inSequence = true;
-    if (tween->m_manager) tween->m_manager->Unlink(*tween);
+    if (tween->m_manager) {
+        tween->m_manager->Unlink(*tween);
+        tween->m_manager->m_dirty = true;
+    }
     m_items.push_back(Item{at, tween, {}});
     m_lastAt = at;
     Grow(at + tween->Span());

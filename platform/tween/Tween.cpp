@@ -182,7 +182,10 @@ void Tween::Finish(bool completed) {
     if (!m_active) return;
     m_active = false;
     m_complete = completed;
-    if (m_manager) m_manager->Unlink(*this);
+    if (m_manager) {
+        m_manager->Unlink(*this);
+        m_manager->m_dirty = true;
+    }
     ReleaseCallbacks();
 }
 
@@ -263,7 +266,15 @@ void TweenManager::Update(double dt, double unscaledDt, long long frame) {
                 __builtin_prefetch(ahead + 128);
             }
             if (i + 4 < n) {
-                if (const auto& life = m_running[i + 4]->m_life) __builtin_prefetch(life.get());
+                const Tween& next = *m_running[i + 4];
+                if (next.m_life) __builtin_prefetch(next.m_life.get());
+                // Most tweens write into their target object: its first lines hold the state
+                // of small engine objects such as transforms.
+                if (const char* target = static_cast<const char*>(next.m_target)) {
+                    __builtin_prefetch(target, 1);
+                    __builtin_prefetch(target + 64, 1);
+                    __builtin_prefetch(target + 128, 1);
+                }
             }
             Tween& t = *m_running[i];
             if (t.m_inSequence || !t.m_active) continue;
@@ -271,13 +282,21 @@ void TweenManager::Update(double dt, double unscaledDt, long long frame) {
             t.Advance(t.m_independent ? unscaledDt : dt);
         }
     } catch (...) {
-        // A callback threw: the tweens after it still get their step next frame; the ended
-        // ones are dropped now.
+        // A callback threw: the tweens after it get their step next frame; the ended ones are
+        // dropped now.
         m_updating = false;
-        std::erase_if(m_running, [](const TweenPtr& t) { return !t->m_active || t->m_inSequence; });
+        Compact();
         throw;
     }
     m_updating = false;
+    Compact();
+}
+
+void TweenManager::Compact() {
+    // Only when a tween ended or joined a sequence since the last pass: a frame in which every
+    // tween runs on does not walk the list a second time.
+    if (!m_dirty) return;
+    m_dirty = false;
     std::size_t out = 0;
     for (std::size_t k = 0; k < m_running.size(); ++k) {
         Tween& t = *m_running[k];

@@ -61,6 +61,7 @@ private:
     friend class Sequence;
     void Link(Tween& tween);
     void Unlink(Tween& tween);
+    void Compact();
     // The target's tweens at the time of the call, so that callbacks may change the list.
     std::vector<Tween*>& Collect(const void* target);
     template <class F>
@@ -70,6 +71,7 @@ private:
     std::unordered_map<const void*, Tween*> m_byTarget;
     std::vector<Tween*> m_scratch;
     bool m_updating = false;
+    bool m_dirty = false;  // some tween in m_running ended or joined a sequence
 };
 
 }  // namespace tween
