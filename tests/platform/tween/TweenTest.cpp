@@ -131,6 +131,7 @@ TEST_F(TweenTest, KillStopsWhereItStandsAndKillWithCompletingJumpsToTheEnd) {
     EXPECT_EQ(Tweens::Kill(&b, true), 0);
     EXPECT_EQ(completedB, 1);
     EXPECT_EQ(Tweens::TotalPlaying(), 0);
+    EXPECT_EQ(Tweens::Manager().Size(), 0u);  // ended tweens leave the running list
 }
 
 TEST_F(TweenTest, ADestroyedTargetEndsItsTweenSilentlyAndReleasesItsCallbacks) {
