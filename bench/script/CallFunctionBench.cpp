@@ -1,7 +1,7 @@
 // LuaManager's calls by name ("M.f", three arguments) against the hand-written call they stand
-// for (lua_getglobal, lua_getfield, three pushes, lua_pcall with a traceback handler, reading
-// the result), on the same runtime; each iteration times both back to back and the median ratio
-// is reported (bench/PairedRatio.h). Goal: CallFunctionInto (results into a reused vector)
+// for (lua_getglobal, lua_getfield, three pushes, lua_pcall with a kept traceback handler,
+// reading the result), on the same runtime; each iteration times both back to back and the median
+// ratio is reported (bench/PairedRatio.h). Goal: CallFunctionInto (results into a reused vector)
 // within 1.3x. CallFunctionValues, which returns a new vector, is reported beside it.
 
 #include <benchmark/benchmark.h>
@@ -60,10 +60,13 @@ int Traceback(lua_State* L) {
 
 constexpr int kCalls = 200;
 
+// The handler is kept in the registry, as the host keeps its own: a lua_pushcfunction per call
+// would allocate a closure, and the collector's work would swing the baseline's time.
 double HandWritten(lua_State* L) {
+    static const int handlerRef = (lua_pushcfunction(L, Traceback), luaL_ref(L, LUA_REGISTRYINDEX));
     double sum = 0;
     for (int i = 0; i < kCalls; ++i) {
-        lua_pushcfunction(L, Traceback);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
         const int handler = lua_gettop(L);
         lua_getglobal(L, "M");
         lua_getfield(L, -1, "f");
