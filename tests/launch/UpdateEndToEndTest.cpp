@@ -212,6 +212,26 @@ TEST_F(UpdateEndToEndTest, UpdatesChangedAddedAndRemovedFilesAndRunsTheNewVersio
         << "extracted again";
 }
 
+TEST_F(UpdateEndToEndTest, WithTheUpdateOffNoRequestIsMade) {
+    Install(Version103());
+    Lighttpd server(root / "www", root / "http");
+    auto r = Run(server.Url(), "ORVEX_UPDATE_MODE=false");
+    EXPECT_EQ(Running(r), "1.0.2") << r.err;
+    server.Stop();
+    EXPECT_EQ(server.AccessLog(), "");
+}
+
+TEST_F(UpdateEndToEndTest, AnUnsignedSetIsTakenOnlyWhenAllowedAndThenWithOneWarning) {
+    Install(Version103(), "");
+    Lighttpd server(root / "www", root / "http");
+    auto r = Run(server.Url(), "ORVEX_UPDATE_PUBLIC_KEY= ORVEX_ALLOW_UNSIGNED_UPDATE=true");
+    EXPECT_EQ(Running(r), "1.0.3") << r.err;
+    const std::string warning = "accepted without a signature (allow_unsigned_update)";
+    const std::size_t first = r.err.find(warning);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << "warned twice";
+}
+
 TEST_F(UpdateEndToEndTest, TheSameVersionDownloadsNothing) {
     Install(Version102());
     Lighttpd server(root / "www", root / "http");
