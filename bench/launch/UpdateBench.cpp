@@ -1,19 +1,22 @@
 // The remote update against curl, in the same run: 500 files of 16 KiB from a lighttpd on a
 // loopback port. The client side is the real update (GameManager and the download worker in a
-// world whose frames run back to back): the version check, the manifest, every download
-// through the worker, size and MD5 checks, the swap. The baseline is one curl process fetching
-// the same 500 files over one connection into files. Goal: within 1.5 times.
+// world whose frames run at 60 per second on the real clock): the version check, the manifest,
+// every download through the worker, size and MD5 checks, the swap. The baseline is one curl
+// process fetching the same 500 files over one connection into files. Goal: within 1.5 times.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/engine/AppSettings.h"
+#include "platform/engine/Clock.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -98,7 +101,9 @@ void BM_Update(benchmark::State& state) {
         Facade::ResetRegistryForTesting();
         Loom::ResetForTesting();
         {
+            engine::RealClock clock;
             engine::World world;
+            world.SetClock(&clock);
             world.GetApplication().platform = engine::Platform::Android;
             world.GetApplication().streamingAssetsPath = (f.root / "pkg").string();
             world.GetApplication().persistentDataPath = (f.root / "data").string();
@@ -106,7 +111,14 @@ void BM_Update(benchmark::State& state) {
             state.ResumeTiming();
             AppFacade::Instance().AddManager<Orvex::ThreadManager>("ThreadManager");
             AppFacade::Instance().AddManager<Orvex::GameManager>("GameManager");
-            while (Orvex::Util::ReadFile("version.dat") != "1.0.3") world.RunFrame();
+            // Frames at the game's 60 per second, as the runner paces them: frames run back to
+            // back would take a core from the transfers on a two-core machine.
+            auto next = std::chrono::steady_clock::now();
+            while (Orvex::Util::ReadFile("version.dat") != "1.0.3") {
+                world.RunFrame();
+                next += std::chrono::microseconds(1000000 / 60);
+                std::this_thread::sleep_until(next);
+            }
             state.PauseTiming();
         }
         state.ResumeTiming();

@@ -125,6 +125,9 @@ engine::FrameTask GameManager::UpdateResources() {
         co_await engine::Until([&versionRequest] { return versionRequest->IsDone(); });
         check(*versionRequest);
         run.version = Trim(versionRequest->BodyText());
+        // A version is short: anything longer is no version, and is not quoted into the log.
+        if (run.version.size() > 64 || !ParseVersion(run.version))
+            throw UpdateStop{"the update set's version text is not a version"};
         if (run.version == local || run.version.empty() || local.empty()) {
             engine::Log::Info("update: the resources are current (" + local + ")");
             co_return;
@@ -136,9 +139,7 @@ engine::FrameTask GameManager::UpdateResources() {
             co_return;
         }
         const std::optional<int> order = CompareVersions(run.version, local);
-        if (!order)
-            throw UpdateStop{"the version text \"" + run.version.substr(0, 40) +
-                             "\" is not a version"};
+        if (!order) throw UpdateStop{"the installed version " + local + " is not a version"};
         if (*order < 0)
             throw UpdateStop{"the update set's version " + run.version +
                              " is older than the installed " + local + ": refused"};

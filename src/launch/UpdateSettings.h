@@ -11,7 +11,7 @@
 namespace Orvex {
 
 struct UpdateSettings {
-    static constexpr int kDefaultParallelDownloads = 4;
+    static constexpr int kDefaultParallelDownloads = 8;
     static constexpr int kMaxParallelDownloads = 64;
     static constexpr double kDefaultRetryPause = 1.0;
     static constexpr int kDefaultParallelReads = 256;
