@@ -126,7 +126,8 @@ void Profiler::Stop() {
 #else
     lua_sethook(m_L, nullptr, 0, 0);
     // Coroutines keep the hook they inherited; they find no running profiler and clear it.
-    for (auto& [L, stack] : m_stacks) Close(stack);
+    for (auto& [L, stack] : m_stacks)
+        while (!stack.empty()) Close(stack);
     m_stacks.clear();
 #endif
 }
