@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/display/Error.h"
+#include "platform/display/Overlay.h"
 #include "platform/display/Target.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -82,6 +83,7 @@ void RunnerScreen::AfterFrame(long long frame) {
         ui::Draw(*root, m_list);
     else
         m_list.Clear();
+    display::Overlay::AppendTo(m_list);
     if (m_screenshot && m_screenshot->frame == frame) {
         try {
             m_display->WriteScreenshot(m_list, m_screenshot->path);

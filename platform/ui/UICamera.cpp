@@ -139,6 +139,15 @@ void UICamera::SetSelectedObject(engine::SceneObject* object) {
     Notify(object, [](EventHandler& h) { h.OnSelect(true); });
 }
 
+bool UICamera::IsPressed(const engine::SceneObject& object) const {
+    for (const Pointer& p : m_pointers) {
+        if (!p.down || !p.pressed) continue;
+        for (const engine::Transform* t = &p.pressed->GetTransform(); t; t = t->Parent())
+            if (&t->GetSceneObject() == &object) return true;
+    }
+    return false;
+}
+
 bool UICamera::isOverUI() const {
     for (const Pointer& p : m_pointers)
         if (p.pressed || p.hover) return true;

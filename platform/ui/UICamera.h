@@ -66,6 +66,8 @@ public:
     engine::SceneObject* hoveredObject() const { return m_hover.Get(); }
     // Whether any pointer is over an object or pressing one.
     bool isOverUI() const;
+    // Whether a pointer is down on `object` or on an object below it.
+    bool IsPressed(const engine::SceneObject& object) const;
 
     // Delivers one event to every enabled EventHandler component of `target`, in component
     // order. Null or destroyed targets get nothing.

@@ -7,6 +7,8 @@
 
 #include "platform/engine/bundle/ComponentTypes.h"
 #include "src/ui/Effects.h"
+#include "src/ui/ShowFps.h"
+#include "src/ui/WrapGrid.h"
 
 namespace {
 
@@ -282,4 +284,7 @@ void RegisterEffectComponentTypes(engine::ComponentTypeRegistry& registry) {
             return false;
         },
         [](const ThisDestroy& a, ThisDestroy& b) { b.time = a.time; });
+    // The diagnostics: no settings of their own.
+    engine::RegisterComponentType<ShowFps>(registry, "", "ShowFps");
+    engine::RegisterComponentType<Orvex::WrapGrid>(registry, "Orvex", "WrapGrid");
 }

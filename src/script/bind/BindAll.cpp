@@ -18,6 +18,7 @@ void BindAll(lua::Registry& r) {
 
     BindUtil(r);
     BindUIUtil(r);
+    BindWrapGrid(r);
     BindAppConst(r);
     BindLuaHelper(r);
     BindByteBuffer(r);

@@ -29,6 +29,7 @@ void BindEngineAssets(lua::Registry& r);    // Asset and the asset classes a loa
 // Module Orvex.
 void BindUtil(lua::Registry& r);
 void BindUIUtil(lua::Registry& r);
+void BindWrapGrid(lua::Registry& r);
 void BindAppConst(lua::Registry& r);
 void BindLuaHelper(lua::Registry& r);
 void BindByteBuffer(lua::Registry& r);

@@ -1,0 +1,46 @@
+#pragma once
+// On a grid inside a scroll view, keeps only the children near the visible area active: those
+// within the panel's extent plus 100 units on either side along the scroll axis, checked again
+// whenever the panel's clip region moves. A child under a pressed pointer is never hidden.
+// Children added later are culled only after InitGrid. Main thread.
+
+#include <vector>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Object.h"
+
+namespace engine {
+class Transform;
+}
+namespace ui {
+class Panel;
+class ScrollView;
+}  // namespace ui
+
+namespace Orvex {
+
+class WrapGrid : public engine::Behaviour {
+public:
+    // (Re)collects the children, sorted by name, and culls them. Throws Orvex::Error when no
+    // UI panel is at or above the grid.
+    void InitGrid();
+    // The panel's clipping-moved callback: culls again.
+    void OnMove(ui::Panel& panel);
+
+    const char* TypeName() const override { return "WrapGrid"; }
+
+    engine::Transform* mTrans = nullptr;
+    ui::Panel* mPanel = nullptr;
+    ui::ScrollView* mScroll = nullptr;
+    bool mHorizontal = false;
+    bool mFirstTime = true;
+    std::vector<engine::Handle<engine::Transform>> mChildren;
+
+protected:
+    void Start() override;
+
+private:
+    void WrapContent();
+};
+
+}  // namespace Orvex
