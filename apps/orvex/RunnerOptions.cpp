@@ -23,8 +23,10 @@ Options:
   --platform NAME     desktop (default) or android: which platform the client behaves as
   --frames N          stop after N frames
   --seconds S         stop after S seconds of real time (with --fast: of the manual clock)
-  --fast              manual clock: every clock advances by exactly 1/60 s per frame, with no
-                      sleeping (for tests and scripts)
+  --fast              repeatable run: every clock advances by exactly 1/60 s per frame, with
+                      no sleeping, and each frame first waits for the background work (bundle
+                      opens, HTTP transfers) started before it, so the same package and
+                      arguments reach the same state at the same frame (for tests and scripts)
   --log-level LEVEL   debug, info (default), warning or error
   --omit NAME         leave the named object out of the start scene (to check how start-up
                       reports a missing object); may be repeated

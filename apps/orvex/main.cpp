@@ -259,6 +259,8 @@ int Run(const runner::RunnerOptions& options) {
 
     engine::RealClock realClock;
     if (!options.fast) world.SetClock(&realClock);
+    // Repeatable: what runs off the main thread is seen at the same frame in every run.
+    world.SetAwaitBackgroundWork(options.fast);
 
     engine::Log::Info(
         "orvex: data directory " + where.dataDir +

@@ -9,6 +9,7 @@
 //   co_await engine::WaitSeconds(1.5);     game time (scaled) has moved on by 1.5 s
 //   co_await engine::Until(pred);          pred() is true (checked now, then once per frame)
 //   co_await engine::UntilDone(op);        op.IsDone() is true (any asynchronous operation)
+//   co_await engine::UntilDoneLater(op);   the same, first checked at the next frame
 //   co_await OtherTask();                  a nested task runs to its end (first step at once)
 //
 // A task ends with its host: when the behaviour is destroyed the coroutine frame is destroyed,
@@ -103,7 +104,8 @@ struct WaitAwaiter {
 
 struct UntilAwaiter {
     std::function<bool()> predicate;
-    bool await_ready() const { return predicate(); }
+    bool checkAtOnce = true;
+    bool await_ready() const { return checkAtOnce && predicate(); }
     void await_suspend(FrameTask::Handle h) {
         h.promise().wait = TaskWait{WaitKind::Until, 0, 0, std::move(predicate)};
     }
@@ -129,6 +131,14 @@ UntilAwaiter Until(F&& predicate) {
 template <class Operation>
 UntilAwaiter UntilDone(const Operation& op) {
     return {[&op] { return op.IsDone(); }};
+}
+// For an operation that completes on another thread (a bundle open, an HTTP request): not
+// checked at once but from the next frame's task step on, so whether the thread happens to be
+// done already never decides the frame, and a repeatable frame loop (World::
+// SetAwaitBackgroundWork) sees it at the same frame in every run.
+template <class Operation>
+UntilAwaiter UntilDoneLater(const Operation& op) {
+    return {[&op] { return op.IsDone(); }, false};
 }
 
 }  // namespace engine

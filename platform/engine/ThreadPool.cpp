@@ -6,12 +6,14 @@
 
 namespace engine {
 
-ThreadPool::ThreadPool(unsigned threads) {
+ThreadPool::ThreadPool(unsigned threads, bool awaitedByFrames) : m_awaited(awaitedByFrames) {
     m_threads.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Worker(); });
+    if (m_awaited) BackgroundWork::Register(*this);
 }
 
 ThreadPool::~ThreadPool() {
+    if (m_awaited) BackgroundWork::Unregister(*this);
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -28,6 +30,11 @@ void ThreadPool::Post(std::function<void()> work) {
     m_wake.notify_one();
 }
 
+void ThreadPool::WaitIdle() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_queue.empty() && m_running == 0; });
+}
+
 void ThreadPool::Worker() {
     for (;;) {
         std::function<void()> work;
@@ -37,11 +44,18 @@ void ThreadPool::Worker() {
             if (m_queue.empty()) return;  // stopping, and everything posted has run
             work = std::move(m_queue.front());
             m_queue.pop_front();
+            ++m_running;
         }
         try {
             work();
         } catch (const std::exception& e) {
             Log::Error(std::string("Thread pool work failed: ") + e.what());
+        }
+        work = nullptr;  // what the work captured goes before the pool reports idle
+        {
+            std::lock_guard lock(m_mutex);
+            --m_running;
+            if (m_queue.empty() && m_running == 0) m_idle.notify_all();
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <unordered_set>
 
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -87,6 +88,7 @@ void World::SetClock(const Clock* clock) {
 void World::RunFrame() {
     World* saved = g_current;
     g_current = this;
+    if (m_awaitBackground) BackgroundWork::WaitIdle();
 
     double now = m_clock->Now();
     double unscaled = std::max(0.0, now - m_lastClock);

@@ -4,6 +4,7 @@
 // destroying it restores the previous one, so tests build independent worlds.
 //
 // One frame (RunFrame), in this order:
+//   0. with SetAwaitBackgroundWork: wait until the background work handed over so far is done
 //   1. clocks: read the clock, derive delta and game time (scaled, capped)
 //   2. key events fed since the last frame take effect; messages posted from other threads
 //      (PostMessage) are delivered
@@ -57,6 +58,13 @@ public:
     // The world starts with a manual clock; the runner may give it another. Not owned.
     ManualClock& GetManualClock() { return m_manualClock; }
     void SetClock(const Clock* clock);
+
+    // Repeatable frames: each frame first waits for the background sources (bundle opens,
+    // HTTP transfers; BackgroundWork.h) to finish the work handed to them before it, so that
+    // what completes off the main thread is seen at the same frame in every run. The runner's
+    // --fast and the tests turn it on; off by default.
+    void SetAwaitBackgroundWork(bool on) { m_awaitBackground = on; }
+    bool AwaitsBackgroundWork() const { return m_awaitBackground; }
 
     void RunFrame();
     // Runs frames until `count` frames ran or Application::Quit was asked for. With the manual
@@ -159,6 +167,7 @@ private:
     InputState m_input;
     long long m_fixedSteps = 0;
     Phase m_phase = Phase::Idle;
+    bool m_awaitBackground = false;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     std::vector<Behaviour*> m_behaviours;  // null where one was removed; compacted each frame

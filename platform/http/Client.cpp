@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Log.h"
 #include "platform/http/Error.h"
 #include "platform/http/Transfer.h"
@@ -32,9 +34,19 @@ void InitialiseCurlOnce() {
 // The HTTP thread and its queue. Callers hand requests over under m_mutex; everything else
 // (the multi handle's transfers, m_active) belongs to the thread alone. The multi handle is
 // only woken while m_mutex is held, so that Stop can never free it under a waker.
-class Client::Worker {
+class Client::Worker final : public engine::BackgroundSource {
 public:
-    ~Worker() { Stop(); }
+    Worker() { engine::BackgroundWork::Register(*this); }
+    ~Worker() override {
+        engine::BackgroundWork::Unregister(*this);
+        Stop();
+    }
+
+    // Blocks until every request handed over so far has ended.
+    void WaitIdle() override {
+        std::unique_lock lock(m_idleMutex);
+        m_idle.wait(lock, [this] { return m_outstanding == 0; });
+    }
 
     // Hands `request` to the HTTP thread, starting it if needed. Returns false once the worker
     // is stopping; the request is then untouched.
@@ -47,6 +59,10 @@ public:
             m_thread = std::thread([this] { Run(); });
         }
         m_queue.push_back(std::move(request));
+        {
+            std::lock_guard idleLock(m_idleMutex);
+            ++m_outstanding;
+        }
         curl_multi_wakeup(m_multi);
         return true;
     }
@@ -82,9 +98,20 @@ private:
                 AbortAll(incoming);
                 return;
             }
-            Guarded([&] {
-                for (auto& request : incoming) Start(std::move(request));
-            });
+            for (auto& request : incoming) {
+                const std::shared_ptr<Request> kept = request;
+                try {
+                    Start(std::move(request));
+                } catch (const std::exception& e) {
+                    // Ended here, or the request would never be done.
+                    engine::Log::Error(std::string("HTTP thread: ") + e.what());
+                    Guarded([&] {
+                        detail::Transfer(kept).Fail(std::string("cannot start the transfer: ") +
+                                                    e.what());
+                    });
+                    Ended();
+                }
+            }
             Guarded([&] { Step(); });
         }
     }
@@ -93,11 +120,13 @@ private:
         auto transfer = std::make_unique<detail::Transfer>(std::move(request));
         if (!transfer->Prepare()) {
             transfer->Fail();
+            Ended();
             return;
         }
         const CURLMcode added = curl_multi_add_handle(m_multi, transfer->Easy());
         if (added != CURLM_OK) {
             transfer->Fail(std::string("cannot start the transfer: ") + curl_multi_strerror(added));
+            Ended();
             return;
         }
         m_active.emplace(transfer->Easy(), std::move(transfer));
@@ -118,7 +147,8 @@ private:
             if (found == m_active.end()) continue;
             std::unique_ptr<detail::Transfer> transfer = std::move(found->second);
             m_active.erase(found);
-            transfer->Finish(result);
+            Guarded([&] { transfer->Finish(result); });
+            Ended();
         }
         curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
     }
@@ -128,11 +158,18 @@ private:
             curl_multi_remove_handle(m_multi, entry.first);
             auto& transfer = entry.second;
             Guarded([&] { transfer->Fail(kShutDown); });
+            Ended();
         }
         m_active.clear();
         for (auto& request : incoming) {
             Guarded([&] { detail::Transfer(std::move(request)).Fail(kShutDown); });
+            Ended();
         }
+    }
+
+    void Ended() {
+        std::lock_guard lock(m_idleMutex);
+        if (--m_outstanding == 0) m_idle.notify_all();
     }
 
     // The HTTP thread logs what goes wrong and goes on.
@@ -154,6 +191,9 @@ private:
     CURLM* m_multi = nullptr;
     std::thread m_thread;
     std::unordered_map<CURL*, std::unique_ptr<detail::Transfer>> m_active;
+    std::mutex m_idleMutex;
+    std::condition_variable m_idle;
+    std::size_t m_outstanding = 0;  // handed over and not ended
 };
 
 Client::Client(RequestOptions defaults)

@@ -68,19 +68,24 @@ private:
 
 void AssetBundleManager::LoadAssetBundleManifest() {
     if (m_AssetBundleManifest) return;
+    const std::string path = BundleLoadPath(engine::kManifestBundleName);
     std::unique_ptr<engine::Bundle> bundle;
     try {
-        bundle = engine::Bundle::Open(BundleLoadPath(engine::kManifestBundleName));
-    } catch (const engine::BundleError&) {
-        return;
-    }
-    try {
+        bundle = engine::Bundle::Open(path);
         m_AssetBundleManifest =
             bundle->LoadAsset<engine::BundleManifest>(engine::kManifestAssetName);
-    } catch (const engine::BundleError& e) {
-        engine::Log::Error(std::string("AssetBundleManager: ") + e.what());
+        if (!m_AssetBundleManifest)
+            engine::Log::Error("AssetBundleManager: the manifest bundle " + path +
+                               " is damaged: it holds no asset \"" +
+                               std::string(engine::kManifestAssetName) +
+                               "\"; bundles load without their dependencies");
+    } catch (const engine::BundleMissingError&) {
+        return;
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("AssetBundleManager: the manifest bundle is damaged (") +
+                           e.what() + "); bundles load without their dependencies");
     }
-    bundle->Unload(false);
+    if (bundle) bundle->Unload(false);
     if (m_AssetBundleManifest) {
         m_dependencies.clear();
         CycleBreaker(*m_AssetBundleManifest, m_dependencies).Run();
@@ -164,6 +169,11 @@ AssetBundleObject& AssetBundleManager::LoadAssetBundleAsync(std::string_view pat
 AssetBundleObject* AssetBundleManager::FindAssetBundle(std::string_view path) const {
     auto it = m_AssetBundleList.find(engine::AsciiLower(path));
     return it == m_AssetBundleList.end() ? nullptr : it->second.get();
+}
+
+void AssetBundleManager::ReportDamagedBundle(const std::string& path, const std::string& reason) {
+    if (!m_reportedDamaged.insert(path).second) return;
+    engine::Log::Warning("AssetBundleManager: cannot open the bundle " + reason);
 }
 
 AssetResourceObject* AssetBundleManager::FindAssetResource(std::string_view key) const {

@@ -42,9 +42,11 @@ using AssetKeyMap = std::unordered_map<std::string, V, AssetKeyHash, std::equal_
 class AssetBundleManager : public TSingleton<AssetBundleManager> {
 public:
     // ---- Manifest --------------------------------------------------------------------------
-    // Loads the manifest once (from BundleLoadPath("StreamingAssets")); a missing or unreadable
-    // manifest leaves it none. A dependency cycle is logged once as an error naming the
-    // bundles, and the edge that closes it is ignored.
+    // Loads the manifest once (from BundleLoadPath("StreamingAssets")); a missing manifest
+    // leaves it none in silence, a damaged one leaves it none with an error line naming the
+    // file and the fault (bundles would otherwise load without their dependencies unnoticed).
+    // A dependency cycle is logged once as an error naming the bundles, and the edge that
+    // closes it is ignored.
     void Initalize() { LoadAssetBundleManifest(); }
     // Reads the manifest again (after an update replaced it), so that bundles loaded from now
     // on get their new dependencies; bundles already loaded keep theirs.
@@ -79,6 +81,9 @@ public:
     AssetBundleObject& LoadAssetBundleAsync(std::string_view path);
     // The bundle record of the lower-cased path, or null; never creates one.
     AssetBundleObject* FindAssetBundle(std::string_view path) const;
+    // Logs a bundle file at `path` that exists but cannot be opened, as a warning with the
+    // error's text (which names the file and the fault), once per path for the run.
+    void ReportDamagedBundle(const std::string& path, const std::string& reason);
     // The resource record of an asset key, or null (for tests and tools).
     AssetResourceObject* FindAssetResource(std::string_view key) const;
 
@@ -160,6 +165,7 @@ private:
     // The manifest's dependency lists with cycle-closing edges removed.
     AssetKeyMap<std::vector<std::string>> m_dependencies;
     std::vector<AssetRefCount*> m_removalScratch;
+    std::unordered_set<std::string> m_reportedDamaged;
 };
 
 // Defined here, after the manager it asks about level unloads, and inline: the sweep asks it of

@@ -69,12 +69,17 @@ engine::FrameTask AssetBundleObject::Run() {
     std::unique_ptr<engine::Bundle> bundle;
     if (AssetBundleManager::IsSafeBundleKey(m_AssetPath)) {
         auto request = engine::Bundle::OpenAsync(manager.BundleLoadPath(m_AssetPath));
-        co_await engine::UntilDone(*request);
+        // Looked at from the next frame on: whether the worker is already done must not decide
+        // in which frame the load completes.
+        co_await engine::UntilDoneLater(*request);
         try {
             bundle = request->TakeResult();
-        } catch (const engine::BundleError&) {
-            // A missing or unreadable file is an expected failure: the record loads without a
-            // handle and every request on it is answered with none.
+        } catch (const engine::BundleMissingError&) {
+            // A missing file is an expected failure: the record loads without a handle and
+            // every request on it is answered with none.
+        } catch (const std::exception& e) {
+            // A damaged file is not a missing one: say so, once per file.
+            manager.ReportDamagedBundle(request->Path(), e.what());
         }
     } else {
         engine::Log::Warning("AssetBundleManager: refusing the bundle path " + m_AssetPath);

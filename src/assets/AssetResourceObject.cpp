@@ -1,6 +1,7 @@
 #include "src/assets/AssetResourceObject.h"
 
 #include "platform/engine/Log.h"
+#include "platform/engine/World.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleObject.h"
@@ -40,9 +41,17 @@ void AssetResourceObject::LoadAssetAsync(Callback callback) {
 }
 
 engine::FrameTask AssetResourceObject::WaittingAsyncLoaded(Callback callback) {
+    // A request that was not answered at once is answered in the frame-task step of a later
+    // frame, never inside the request itself, whatever the bundle's state: callers may rely on
+    // the line after the request running first.
+    const long long requested = engine::World::Current().FrameCount();
+    auto answer = [&]() -> engine::FrameTask {
+        if (engine::World::Current().FrameCount() == requested) co_await engine::NextFrame();
+        if (callback) callback();
+    };
     if (m_Loading) {
         co_await engine::Until([this] { return m_Loaded; });
-        if (callback) callback();
+        co_await answer();
         co_return;
     }
     m_Loading = true;
@@ -50,7 +59,7 @@ engine::FrameTask AssetResourceObject::WaittingAsyncLoaded(Callback callback) {
     AssetBundleObject* bundle = FindAssetBundle();
     if (!bundle) {
         SetLoaded();
-        if (callback) callback();
+        co_await answer();
         co_return;
     }
     while (!bundle->loaded()) {
@@ -74,7 +83,7 @@ engine::FrameTask AssetResourceObject::WaittingAsyncLoaded(Callback callback) {
         }
     }
     SetLoaded();
-    if (callback) callback();
+    co_await answer();
 }
 
 int AssetResourceObject::Acquire() {

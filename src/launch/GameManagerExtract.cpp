@@ -224,7 +224,7 @@ engine::FrameTask GameManager::CopyManifest(ExtractRun& run) {
 
     if (run.android) {
         auto request = Http().Get(FileUrl(source));
-        co_await engine::Until([&request] { return request->IsDone(); });
+        co_await engine::UntilDoneLater(*request);
         CheckRead(*request, source);
         run.manifest = request->BodyText();
     } else {
@@ -296,8 +296,12 @@ engine::FrameTask GameManager::ExtractScriptsAndroid(ExtractRun& run) {
     };
     issue();
     while (!window.empty()) {
-        co_await engine::Until([&window] { return window.front().request->IsDone(); });
-        while (!window.empty() && window.front().request->IsDone()) {
+        co_await engine::UntilDoneLater(*window.front().request);
+        // Only reads issued before this frame: whether one issued just now is done already must
+        // not decide the frame it is written in.
+        std::size_t earlier = window.size();
+        while (earlier > 0 && window.front().request->IsDone()) {
+            --earlier;
             Read read = std::move(window.front());
             window.pop_front();
             ExtractProgress(run);

@@ -29,6 +29,12 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::OnDestroy() {
+    // The clips this manager counted in are counted out, or they would stay held for good; a
+    // load still on its way finds the manager gone and counts nothing.
+    if (!_lastMusicPath.empty()) GResources::DecReferenceCount(_lastMusicPath, 0);
+    if (!_voicePath.empty()) GResources::DecReferenceCount(_voicePath, 0);
+    _lastMusicPath.clear();
+    _voicePath.clear();
     // The sources belong to their scene objects; only the references go.
     _sources = {};
     _musicSource = nullptr;

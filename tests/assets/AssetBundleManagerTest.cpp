@@ -61,6 +61,39 @@ TEST_F(AssetBundleManager, ALoadedAssetIsAnsweredBeforeTheRequestReturns) {
     EXPECT_EQ(dynamic_cast<engine::TextAsset*>(again->asset)->Text(), "hello");
 }
 
+TEST_F(AssetBundleManager, AnAssetNotYetLoadedIsAnsweredInALaterFrameAndAlwaysInTheSameOne) {
+    bundle_test::WriteFile(dir / "outside.assetbundle", "x");
+    struct Case {
+        const char* path;
+        const char* bundleFirst;  // a bundle loaded before the request, or none
+    };
+    const Case cases[] = {
+        {"Data/Info", nullptr},                  // one bundle
+        {"Chain/Top", nullptr},                  // a chain of three
+        {"Chain/Mid", "chain/mid.assetbundle"},  // the bundle is loaded, the asset is not
+        {"Nowhere/Thing", nullptr},              // no such file
+        {"../outside", nullptr},                 // refused without opening anything
+    };
+    for (const Case& c : cases) {
+        std::optional<long long> frames;
+        for (int round = 0; round < 3; ++round) {
+            Orvex::AssetBundleManager::ResetInstance();
+            GResources::Initalize();
+            if (c.bundleFirst) {
+                auto& bundle = M().LoadAssetBundleAsync(c.bundleFirst);
+                ASSERT_TRUE(RunUntil([&] { return bundle.loaded(); }));
+            }
+            const long long requested = world->FrameCount();
+            auto answer = Request(c.path);
+            EXPECT_EQ(answer->calls, 0) << c.path << ": answered inside the request";
+            ASSERT_TRUE(RunUntil([&] { return answer->calls > 0; })) << c.path;
+            EXPECT_GT(answer->frame, requested) << c.path;
+            if (!frames) frames = answer->frame - requested;
+            EXPECT_EQ(answer->frame - requested, *frames) << c.path << ", round " << round;
+        }
+    }
+}
+
 TEST_F(AssetBundleManager, AnEmptyPathIsAnsweredAtOnceWithNothingAndMakesNoRecord) {
     auto answer = Request("");
     EXPECT_EQ(answer->calls, 1);

@@ -9,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "apps/orvex-pack/Packer.h"
 #include "platform/engine/Behaviour.h"
@@ -60,6 +58,7 @@ struct Answer {
     engine::Object* asset = nullptr;
     Orvex::Value userData;
     bool pool = false;
+    long long frame = -1;  // of the call
 };
 
 class AssetFixture : public testing::Test {
@@ -89,6 +88,7 @@ protected:
         Orvex::AssetBundleManager::ResetInstance();
         Orvex::GResources::unloadNotDelayCache = false;
         world = std::make_unique<engine::World>();
+        world->SetAwaitBackgroundWork(true);
         world->GetApplication().streamingAssetsPath = out.string();
         world->GetApplication().persistentDataPath = writable.string();
         uiRoot = &engine::SceneObject::Create("UI Root");
@@ -121,6 +121,7 @@ protected:
             Orvex::AssetLoadCallbck([answer](const std::string& key, engine::Object* asset,
                                              const Orvex::Value& data, bool pool) {
                 ++answer->calls;
+                answer->frame = engine::World::Current().FrameCount();
                 answer->key = key;
                 answer->asset = asset;
                 answer->userData = data;
@@ -130,19 +131,17 @@ protected:
         return answer;
     }
 
-    // Runs frames without moving the clock until `done` holds (bundle files open on a
-    // background thread, so real time must pass). False when it never did.
+    // Runs frames without moving the clock until `done` holds; false when it did not within
+    // `frames`. Each frame first waits for the bundle opens started before it, so a load takes
+    // the same number of frames in every run.
     template <class Pred>
-    bool RunUntil(Pred done) {
-        // A background load may be slow on a loaded machine: wait generously, never for ever.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
-            world->RunFrames(1, 0.0);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
+    bool RunUntil(Pred done, int frames = kLoadFrames) {
+        for (int i = 0; i < frames && !done(); ++i) world->RunFrames(1, 0.0);
         return done();
     }
+    // More frames than any load of the test package takes (one per level of dependencies, and
+    // a few more).
+    static constexpr int kLoadFrames = 40;
 
     // Requests `path` and waits for its answer.
     std::shared_ptr<Answer> Load(const std::string& path) {

@@ -1,9 +1,6 @@
 // Orvex.GResources from scripts against a real package: both callback forms, counting in and
 // out on the manual clock, a pooled answer, the initialisation event and the error texts.
 
-#include <chrono>
-#include <thread>
-
 #include "ScriptHostSupport.h"
 #include "apps/orvex-pack/Packer.h"
 #include "platform/engine/Transform.h"
@@ -31,6 +28,7 @@ protected:
 
         AssetBundleManager::ResetInstance();
         GResources::unloadNotDelayCache = false;
+        world.SetAwaitBackgroundWork(true);
         uiRoot = &engine::SceneObject::Create("UI Root");
         engine::SceneObject::Create("Gamepool").GetTransform().SetParent(&uiRoot->GetTransform());
         Start();
@@ -52,14 +50,12 @@ protected:
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    // Frames without moving the clock until the script expression holds (bundles open on a
-    // background thread, so real time has to pass).
+    // Frames without moving the clock until the script expression holds; each frame first
+    // waits for the bundle opens started before it, so a load takes the same few frames.
     bool RunUntil(const std::string& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
+        for (int frame = 0; frame < 40; ++frame) {
             if (Bool("return " + condition)) return true;
             world.RunFrames(1, 0.0);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return Bool("return " + condition);
     }

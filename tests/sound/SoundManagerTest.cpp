@@ -290,12 +290,24 @@ TEST_F(SoundManagerTest, AnAssetThatIsNoAudioClipOrFailsToLoadPlaysAndCountsNoth
     EXPECT_EQ(m.lastMusicName(), "Missing");
 }
 
-TEST_F(SoundManagerTest, ADestroyedManagerIgnoresLateArrivals) {
-    auto& m = Make();
-    m.PlayMusic("Theme");
-    world->DestroyImmediate(m);
+TEST_F(SoundManagerTest, ADestroyedManagerIgnoresLateArrivalsAndGivesBackWhatItHeld) {
+    auto& early = Make();
+    early.PlayMusic("Theme");
+    // Not yet loaded: answered in a later frame, never inside the request.
+    EXPECT_EQ(Count("Theme"), 0);
+    world->DestroyImmediate(early);
     Await({"Theme"});
     EXPECT_EQ(Count("Theme"), 0);
+
+    auto& holder = Make();
+    holder.PlayMusic("Theme");  // loaded: answered at once
+    holder.PlayVoice("Click");
+    Await({"Click"});
+    ASSERT_EQ(Count("Theme"), 1);
+    ASSERT_EQ(Count("Click"), 1);
+    world->DestroyImmediate(holder);
+    EXPECT_EQ(Count("Theme"), 0);
+    EXPECT_EQ(Count("Click"), 0);
 }
 
 }  // namespace

@@ -10,11 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "apps/orvex-pack/Packer.h"
@@ -79,6 +77,7 @@ protected:
         engine::Settings::SetCurrent(&store);
         Orvex::AssetBundleManager::ResetInstance();
         world = std::make_unique<engine::World>();
+        world->SetAwaitBackgroundWork(true);
         world->GetApplication().streamingAssetsPath = out.string();
         world->GetApplication().persistentDataPath = writable.string();
         engine::SceneObject::Create("GlobalGenerator");
@@ -114,23 +113,21 @@ protected:
         return record ? record->refCount() : -1;
     }
 
-    // Runs frames without moving the clock until every named clip has finished loading (the
-    // bundle files open on a background thread), then a few more so that every waiting
-    // callback has run.
+    // Runs frames without moving the clock until every named clip has finished loading, then a
+    // few more so that every waiting callback has run. Each frame first waits for the bundle
+    // opens started before it, so a load takes the same few frames in every run.
     void Await(const std::vector<std::string>& names) {
         auto done = [&] {
             for (const auto& n : names)
                 if (!Record(n) || !Record(n)->loaded()) return false;
             return true;
         };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            world->RunFrames(1, 0.0);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
+        for (int frame = 0; frame < kLoadFrames && !done(); ++frame) world->RunFrames(1, 0.0);
         ASSERT_TRUE(done()) << "the clips never loaded";
         world->RunFrames(3, 0.0);
     }
+    // More frames than any load of these packages takes (a handful).
+    static constexpr int kLoadFrames = 20;
 
     // Loads a clip the way another holder does and counts that holder in.
     void HoldElsewhere(const std::string& name) {

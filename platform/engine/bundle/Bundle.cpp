@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/engine/bundle/AssetKey.h"
@@ -20,14 +21,20 @@ namespace engine {
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw BundleError(path + ": cannot open bundle file");
+    if (!in) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec)
+            throw BundleMissingError(path + ": no such bundle file");
+        throw BundleError(path + ": cannot open bundle file");
+    }
     std::streamoff size = in.tellg();
     if (size < 0) throw BundleError(path + ": cannot read bundle file");
-    if (static_cast<std::uint64_t>(size) > Bundle::kMaxFileBytes) {
+    if (static_cast<std::uint64_t>(size) > maxBytes) {
         throw BundleError(path + ": bundle file of " + std::to_string(size) +
-                          " bytes is larger than the limit");
+                          " bytes is larger than the limit of " + std::to_string(maxBytes) + " (" +
+                          std::string(BundleLimits::kMaxFileBytesKey) + ")");
     }
     std::string bytes(static_cast<std::size_t>(size), '\0');
     in.seekg(0);
@@ -39,10 +46,17 @@ struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+// libzip leaves its error unset when a read simply comes up short (a truncated or lying entry),
+// and would then say "No error".
+std::string ZipReason(zip_error_t* error, const char* fallback) {
+    if (!error || zip_error_code_zip(error) == ZIP_ER_OK) return fallback;
+    return zip_error_strerror(error);
+}
+
 }  // namespace
 
 std::unique_ptr<Bundle> Bundle::Open(const std::string& path) {
-    return FromBytes(ReadWholeFile(path), path);
+    return FromBytes(ReadWholeFile(path, BundleLimits::Current().maxFileBytes), path);
 }
 
 std::unique_ptr<BundleOpenRequest> Bundle::OpenAsync(std::string path) {
@@ -54,7 +68,8 @@ std::unique_ptr<Bundle> Bundle::FromBytes(std::string bytes, std::string path) {
 }
 
 Bundle::Bundle(std::string bytes, std::string path)
-    : m_path(std::move(path)), m_bytes(std::move(bytes)) {
+    : m_path(std::move(path)), m_bytes(std::move(bytes)), m_limits(BundleLimits::Current()) {
+    if (m_bytes.empty()) throw BundleError(m_path + ": not a bundle file (the file is empty)");
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(m_bytes.data(), m_bytes.size(), 0, &error);
@@ -63,7 +78,7 @@ Bundle::Bundle(std::string bytes, std::string path)
         if (!m_zip) zip_source_free(source);
     }
     if (!m_zip) {
-        std::string reason = zip_error_strerror(&error);
+        std::string reason = ZipReason(&error, "unreadable archive");
         zip_error_fini(&error);
         throw BundleError(m_path + ": not a bundle file or damaged (" + reason + ")");
     }
@@ -105,22 +120,43 @@ std::string Bundle::ReadEntry(std::string_view entryName) const {
         !(st.valid & ZIP_STAT_SIZE)) {
         throw fail("has no readable size");
     }
-    std::uint64_t limit = name == kBundleIndexEntry ? kMaxBundleIndexBytes : kMaxEntryBytes;
+    std::uint64_t limit = name == kBundleIndexEntry ? kMaxBundleIndexBytes : m_limits.maxEntryBytes;
     if (st.size > limit) {
-        throw fail("declares " + std::to_string(st.size) + " bytes, more than the limit");
+        throw fail("declares " + std::to_string(st.size) + " bytes, more than the limit of " +
+                   std::to_string(limit));
+    }
+    // The declared size is checked against the data actually present before it is allocated.
+    if (!(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD))
+        throw fail("has no readable compressed size");
+    const std::uint64_t held = st.comp_size;
+    const std::uint64_t reachable =
+        st.comp_method == ZIP_CM_STORE ? held : held * kMaxDeflateRatio + 64;
+    if (held > m_bytes.size() || st.size > reachable) {
+        throw fail("declares " + std::to_string(st.size) + " bytes but holds only " +
+                   std::to_string(held));
     }
     std::unique_ptr<zip_file_t, ZipFileCloser> file(
         zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0));
-    if (!file) throw fail(std::string("cannot be opened (") + zip_strerror(m_zip) + ")");
+    if (!file)
+        throw fail("cannot be opened (" +
+                   ZipReason(zip_get_error(m_zip), "the archive refuses the entry") + ")");
     std::string data(static_cast<std::size_t>(st.size), '\0');
     zip_int64_t got = data.empty() ? 0 : zip_fread(file.get(), data.data(), data.size());
     // A last read past the end makes libzip verify the entry's checksum.
     char extra = 0;
     zip_int64_t more =
         got == static_cast<zip_int64_t>(data.size()) ? zip_fread(file.get(), &extra, 1) : 0;
-    if (got != static_cast<zip_int64_t>(data.size()) || more != 0) {
-        const char* reason = zip_file_strerror(file.get());
-        throw fail(std::string("is damaged (") + reason + ")");
+    if (got < 0 || more < 0) {
+        throw fail("is damaged (" +
+                   ZipReason(zip_file_get_error(file.get()), "its data cannot be read") + ")");
+    }
+    if (got != static_cast<zip_int64_t>(data.size())) {
+        throw fail("is damaged (its data ends after " + std::to_string(got) + " of " +
+                   std::to_string(data.size()) + " declared bytes)");
+    }
+    if (more != 0) {
+        throw fail("is damaged (its data runs past the " + std::to_string(data.size()) +
+                   " declared bytes)");
     }
     return data;
 }
@@ -171,7 +207,7 @@ std::shared_ptr<Asset> Bundle::LoadAsset(std::string_view name) {
                                                          SceneTemplate::Parse(data, source));
             break;
         case AssetType::Texture:
-            asset = Texture::DecodePng(entry->name, data, source);
+            asset = Texture::DecodePng(entry->name, data, source, m_limits.maxTextureSide);
             break;
         case AssetType::AudioClip:
             asset = AudioClip::Decode(entry->name, data, source);

@@ -16,6 +16,7 @@
 
 #include "platform/engine/bundle/Asset.h"
 #include "platform/engine/bundle/BundleIndex.h"
+#include "platform/engine/bundle/BundleLimits.h"
 
 struct zip;
 
@@ -25,13 +26,12 @@ class BundleOpenRequest;
 
 class Bundle {
 public:
-    // Refused before reading: no bundle of a game comes near these.
-    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
-    static constexpr std::uint64_t kMaxEntryBytes = std::uint64_t{512} << 20;
+    // Refused before reading; the byte limits are settings (BundleLimits.h).
     static constexpr std::int64_t kMaxEntries = 4096;
 
     // Reads and indexes the file. Throws BundleError naming the path when it is missing,
-    // unreadable, not a bundle, truncated or inconsistent. The caller owns the bundle.
+    // unreadable, not a bundle, truncated or inconsistent, or larger than
+    // BundleLimits::maxFileBytes. The caller owns the bundle.
     static std::unique_ptr<Bundle> Open(const std::string& path);
     // Starts Open on a background thread; poll the request once per frame.
     static std::unique_ptr<BundleOpenRequest> OpenAsync(std::string path);
@@ -85,6 +85,7 @@ private:
     std::string m_bytes;  // the archive; libzip reads it in place
     zip* m_zip = nullptr;
     BundleIndex m_index;
+    BundleLimits m_limits;
     std::map<std::string, std::shared_ptr<Asset>, std::less<>> m_loaded;
 };
 

@@ -12,6 +12,12 @@ public:
     explicit BundleError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A bundle file that does not exist (an expected failure, unlike a damaged file).
+class BundleMissingError : public BundleError {
+public:
+    explicit BundleMissingError(const std::string& message) : BundleError(message) {}
+};
+
 // A text asset that does not parse; the message reads "<source>:<line>: <reason>".
 class TextParseError : public BundleError {
 public:

@@ -1,21 +1,20 @@
 #pragma once
-// An asynchronous bundle open: reads and indexes the file on its own thread. The main thread
-// polls IsDone() once per frame and then takes the result. Destroying the request waits for the
-// thread (and drops a bundle that nobody took).
+// An asynchronous bundle open: reads and indexes the file on a worker of the bundle open pool
+// (a bounded pool, awaited by repeatable frame loops; see ThreadPool.h). The main thread polls
+// IsDone() once per frame and then takes the result. Destroying the request never waits: an
+// open still running finishes on its worker and its bundle is dropped there.
 
-#include <atomic>
-#include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace engine {
 
 class Bundle;
+class ThreadPool;
 
 class BundleOpenRequest {
 public:
-    // Starts the open of `path` at once.
+    // Posts the open of `path` to the pool at once.
     explicit BundleOpenRequest(std::string path);
     ~BundleOpenRequest();
     BundleOpenRequest(const BundleOpenRequest&) = delete;
@@ -23,19 +22,21 @@ public:
 
     const std::string& Path() const { return m_path; }
     // True once the open has finished, successfully or not. Any thread.
-    bool IsDone() const { return m_done.load(std::memory_order_acquire); }
+    bool IsDone() const;
     // Waits for the open if it is still running, then hands over the bundle (the caller owns
     // it) or throws the open's error (BundleError naming the file). Valid once; a second call
     // throws std::logic_error. Main thread.
     std::unique_ptr<Bundle> TakeResult();
 
+    // The pool the opens run on: `bundle_open_threads` workers (docs/settings.md), started on
+    // first use.
+    static ThreadPool& Pool();
+
 private:
+    struct State;
     std::string m_path;
-    std::unique_ptr<Bundle> m_bundle;  // written by the worker before m_done is set
-    std::exception_ptr m_error;        // likewise
-    std::atomic<bool> m_done{false};
+    std::shared_ptr<State> m_state;  // shared with the posted work
     bool m_taken = false;
-    std::thread m_worker;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/engine/bundle/BundleError.h"
+#include "platform/engine/bundle/BundleLimits.h"
 
 namespace engine {
 
@@ -16,7 +17,7 @@ Texture::Texture(std::string name, std::uint32_t width, std::uint32_t height,
       m_rgba(std::move(rgba)) {}
 
 std::shared_ptr<Texture> Texture::DecodePng(std::string name, std::string_view png,
-                                            const std::string& source) {
+                                            const std::string& source, std::uint32_t maxSide) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -25,12 +26,21 @@ std::shared_ptr<Texture> Texture::DecodePng(std::string name, std::string_view p
         png_image_free(&image);
         throw BundleError(source + ": not a readable PNG image (" + reason + ")");
     }
-    if (image.width == 0 || image.height == 0 || image.width > kMaxDimension ||
-        image.height > kMaxDimension) {
+    if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide) {
         png_image_free(&image);
         throw BundleError(source + ": PNG size " + std::to_string(image.width) + "x" +
                           std::to_string(image.height) + " is outside 1.." +
-                          std::to_string(kMaxDimension));
+                          std::to_string(maxSide));
+    }
+    // The smallest image data of that size (one bit per pixel, a filter byte per row) deflated
+    // as far as deflate goes: a file shorter than that cannot hold the image it declares.
+    const std::uint64_t rawBytes =
+        std::uint64_t{image.height} * (1 + (std::uint64_t{image.width} + 7) / 8);
+    if (std::uint64_t{png.size()} * kMaxDeflateRatio < rawBytes) {
+        png_image_free(&image);
+        throw BundleError(source + ": PNG declares " + std::to_string(image.width) + "x" +
+                          std::to_string(image.height) + " pixels but holds only " +
+                          std::to_string(png.size()) + " bytes");
     }
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
