@@ -4,6 +4,7 @@
 
 #include "AssetTestSupport.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/BundleManifest.h"
 #include "platform/engine/bundle/BundleWriter.h"
@@ -138,6 +139,74 @@ TEST_F(AssetBundleManager, UnsafeBundlePathsOpenNoFile) {
     EXPECT_EQ(answer->asset, nullptr);
     EXPECT_TRUE(
         log.Contains("AssetBundleManager: refusing the bundle path ../outside.assetbundle"));
+}
+
+TEST_F(AssetBundleManager, ADamagedBundleIsAnsweredWithNothingAndLoggedOnceWithPathAndReason) {
+    GResources::Initalize();
+    const std::string whole = bundle_test::ReadFile(out / "data/info.assetbundle");
+    std::string hostileIndex = whole;
+    bundle_test::DeclareSize(hostileIndex, "orvex-bundle.json", 2000000000u);
+    std::string noise(600, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 7919 % 251);
+    struct Case {
+        const char* path;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Damaged/Truncated", whole.substr(0, whole.size() / 2), "not a bundle file or damaged"},
+        {"Damaged/Empty", "", "not a bundle file (the file is empty)"},
+        {"Damaged/Noise", noise, "not a bundle file or damaged"},
+        {"Damaged/Index", hostileIndex, "entry 'orvex-bundle.json' declares 2000000000 bytes"},
+    };
+    for (const Case& c : cases) {
+        const std::string key = engine::AssetKeyOf(c.path);
+        const std::string file = (out / key).string();
+        bundle_test::WriteFile(file, c.bytes);
+        engine::LogCapture log;
+        auto answer = Load(c.path);
+        EXPECT_EQ(answer->asset, nullptr) << c.path;
+        // Deleted and asked for again: the file is opened again, but not reported again.
+        GResources::DecReferenceCount(c.path, 0);
+        GResources::UnloadUnusedAssets(false);
+        ASSERT_FALSE(Bundle(key)->loaded()) << c.path;
+        EXPECT_EQ(Load(c.path)->asset, nullptr) << c.path;
+        const auto warnings = log.Texts(engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u) << c.path << ": " << testing::PrintToString(log.Texts());
+        EXPECT_EQ(warnings[0].rfind("AssetBundleManager: cannot open the bundle " + file + ": ", 0),
+                  0u)
+            << warnings[0];
+        EXPECT_NE(warnings[0].find(c.reason), std::string::npos) << warnings[0];
+    }
+    // A missing file is an expected failure and stays silent.
+    engine::LogCapture log;
+    EXPECT_EQ(Load("Nowhere/Thing")->asset, nullptr);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{});
+}
+
+TEST_F(AssetBundleManager, ADamagedManifestIsAnErrorAndBundlesStillLoadWithoutDependencies) {
+    const std::string manifest = (out / "StreamingAssets").string();
+    const std::string whole = bundle_test::ReadFile(manifest);
+    const std::pair<std::string, const char*> cases[] = {
+        {whole.substr(0, whole.size() - 30), "not a bundle file or damaged"},
+        {"", "the file is empty"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        Orvex::AssetBundleManager::ResetInstance();
+        bundle_test::WriteFile(manifest, bytes);
+        engine::LogCapture log;
+        GResources::Initalize();
+        EXPECT_FALSE(GResources::initalized());
+        const auto errors = log.Texts(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(log.Texts());
+        EXPECT_EQ(
+            errors[0].rfind("AssetBundleManager: the manifest bundle is damaged (" + manifest, 0),
+            0u)
+            << errors[0];
+        EXPECT_NE(errors[0].find(reason), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("bundles load without their dependencies"), std::string::npos);
+        EXPECT_NE(Load("GUI/Panel")->asset, nullptr);
+    }
 }
 
 TEST_F(AssetBundleManager, WithoutAManifestABundleLoadsWithoutItsDependencies) {

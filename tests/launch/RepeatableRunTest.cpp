@@ -53,7 +53,8 @@ protected:
              std::string("resource_server = http://127.0.0.1:9\ncipher_key = ") + kKey + "\n");
         Spit(src / "lua/Main.lua", kMain);
         for (int i = 1; i <= 8; ++i)
-            Spit(src / ("lua/game/part" + std::to_string(i) + ".lua"), "return " + std::to_string(i));
+            Spit(src / ("lua/game/part" + std::to_string(i) + ".lua"),
+                 "return " + std::to_string(i));
         // Top depends on Mid, which depends on Leaf: three bundle loads, one after the other.
         Spit(src / "assets/Chain/Leaf.txt", "leaf");
         Spit(src / "assets/Chain/Mid.prefab",
@@ -65,9 +66,8 @@ protected:
         fs::copy_file(fs::path(ORVEX_SOURCE_DIR) / "demo/assets/GUI/LaunchPanel.prefab",
                       src / "assets/GUI/LaunchPanel.prefab");
         fs::create_directories(root / "base");
-        auto r = RunProgram("orvex-pack",
-                            {"--base-lua", (root / "base").string(), src.string(),
-                             (root / "pkg").string()});
+        auto r = RunProgram("orvex-pack", {"--base-lua", (root / "base").string(), src.string(),
+                                           (root / "pkg").string()});
         ASSERT_EQ(r.status, 0) << r.err;
     }
     void TearDown() override { fs::remove_all(root); }
@@ -78,11 +78,11 @@ protected:
         const fs::path run = root / ("run" + std::to_string(n));
         fs::create_directories(run);
         fs::copy(root / "pkg", run / "pkg", fs::copy_options::recursive);
-        auto r = RunProgram("orvex",
-                            {"run", "--fast", "--frames", "240", "--platform", GetParam(),
-                             "--package", (run / "pkg").string(), "--data",
-                             (run / "data").string()},
-                            "env -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY");
+        auto r =
+            RunProgram("orvex",
+                       {"run", "--fast", "--frames", "240", "--platform", GetParam(), "--package",
+                        (run / "pkg").string(), "--data", (run / "data").string()},
+                       "env -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY");
         EXPECT_EQ(r.status, 0) << r.err;
         std::vector<std::string> steps;
         std::istringstream in(r.err);

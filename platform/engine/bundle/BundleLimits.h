@@ -16,9 +16,9 @@ struct BundleLimits {
     static constexpr std::string_view kMaxTextureSideKey = "texture_max_side";
     static constexpr std::string_view kOpenThreadsKey = "bundle_open_threads";
 
-    std::uint64_t maxFileBytes = std::uint64_t{1} << 30;    // a whole bundle file
+    std::uint64_t maxFileBytes = std::uint64_t{1} << 30;     // a whole bundle file
     std::uint64_t maxEntryBytes = std::uint64_t{512} << 20;  // one entry, uncompressed
-    std::uint32_t maxTextureSide = 16384;                    // a texture's width or height
+    std::uint32_t maxTextureSide = 16384;                    // Texture::kMaxDimension
     int openThreads = 4;                                     // bundle files opened at once
 
     // The defaults above, each replaced by its setting when `settings` (with none: the

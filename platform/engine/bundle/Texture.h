@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "platform/engine/bundle/Asset.h"
-#include "platform/engine/bundle/BundleLimits.h"
 
 namespace engine {
 
 class Texture : public Asset {
 public:
     static constexpr AssetType kType = AssetType::Texture;
+    // The default largest width or height (the setting texture_max_side, BundleLimits.h).
+    static constexpr std::uint32_t kMaxDimension = 16384;
 
     Texture(std::string name, std::uint32_t width, std::uint32_t height,
             std::vector<std::uint8_t> rgba);
@@ -22,9 +23,9 @@ public:
     // complete PNG with sides of at most `maxSide`, or that declares more pixels than its bytes
     // can hold; both are checked before any pixel memory is allocated. Main thread (assets are
     // engine objects).
-    static std::shared_ptr<Texture> DecodePng(
-        std::string name, std::string_view png, const std::string& source,
-        std::uint32_t maxSide = BundleLimits{}.maxTextureSide);
+    static std::shared_ptr<Texture> DecodePng(std::string name, std::string_view png,
+                                              const std::string& source,
+                                              std::uint32_t maxSide = kMaxDimension);
 
     std::uint32_t Width() const { return m_width; }
     std::uint32_t Height() const { return m_height; }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "BundleTestSupport.h"
 #include "platform/engine/bundle/AudioClip.h"
@@ -33,6 +34,43 @@ TEST(Texture, DamagedOrForeignDataIsAnErrorNamingTheSource) {
             ADD_FAILURE() << "decoded " << bytes.size() << " bytes";
         } catch (const BundleError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("bad.png: ", 0), 0u) << e.what();
+        }
+    }
+}
+
+// Sets the width and height that a PNG's header declares and mends the header's checksum.
+std::string Declare(std::string png, std::uint32_t width, std::uint32_t height) {
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xff);
+    };
+    put(16, width);  // signature 8, chunk length 4, "IHDR" 4
+    put(20, height);
+    const auto* ihdr = reinterpret_cast<const Bytef*>(png.data() + 12);
+    put(29, static_cast<std::uint32_t>(crc32(0, ihdr, 17)));
+    return png;
+}
+
+TEST(Texture, DeclaredSizesAreCheckedAgainstTheDataAndTheLimitBeforeDecoding) {
+    const std::string small = MakePng(4, 4, std::vector<std::uint8_t>(64, 7));
+    struct Case {
+        std::string png;
+        std::uint32_t maxSide;
+        const char* error;  // empty: decodes
+    };
+    const Case cases[] = {
+        {small, 16384, ""},
+        {Declare(small, 16384, 16384), 16384, "PNG declares 16384x16384 pixels but holds only"},
+        // A lie that its bytes could hold is found by the decoder.
+        {Declare(small, 4000, 1), 16384, "PNG data is damaged"},
+        {small, 3, "PNG size 4x4 is outside 1..3"},
+    };
+    for (const Case& c : cases) {
+        try {
+            auto texture = Texture::DecodePng("T", c.png, "big.png", c.maxSide);
+            EXPECT_STREQ(c.error, "") << "decoded";
+        } catch (const BundleError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            EXPECT_NE(std::string(c.error), "") << e.what();
         }
     }
 }

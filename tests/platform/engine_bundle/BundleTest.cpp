@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <chrono>
-#include <thread>
-
 #include "BundleTestSupport.h"
 #include "apps/orvex-pack/Packer.h"
+#include "platform/engine/ThreadPool.h"
 #include "platform/engine/bundle/AudioClip.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/BundleManifest.h"
@@ -102,13 +100,10 @@ TEST_F(PackedBundles, NamedLoadWithAndWithoutTypeFilter) {
     EXPECT_EQ(bundle->TypeOf("Missing"), std::nullopt);
 }
 
-TEST_F(PackedBundles, AsyncOpenIsPolledUntilDone) {
+TEST_F(PackedBundles, AsyncOpenRunsOnTheOpenPoolAndIsDoneOnceThePoolIsIdle) {
     auto request = Bundle::OpenAsync(Path("gui/atlas.assetbundle"));
-    int frames = 0;
-    while (!request->IsDone()) {  // one poll per frame, as the main loop does
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ++frames;
-    }
+    BundleOpenRequest::Pool().WaitIdle();  // what a repeatable frame waits for
+    EXPECT_TRUE(request->IsDone());
     auto bundle = request->TakeResult();
     ASSERT_NE(bundle, nullptr);
     EXPECT_NE(bundle->LoadAsset<Texture>("Atlas"), nullptr);
@@ -177,6 +172,8 @@ void ExpectBundleError(const std::string& path, const std::string& asset) {
         ADD_FAILURE() << "no error for " << path;
     } catch (const BundleError& e) {
         EXPECT_EQ(std::string(e.what()).rfind(path, 0), 0u) << e.what();
+        // libzip sets no error of its own for a short read; the reason must still be real.
+        EXPECT_EQ(std::string(e.what()).find("No error"), std::string::npos) << e.what();
     }
 }
 
@@ -202,6 +199,23 @@ TEST_F(PackedBundles, DamagedAssetDataIsAnErrorNamingTheFile) {
     const std::string damaged = (dir / "damaged.assetbundle").string();
     WriteFile(damaged, bytes);
     ExpectBundleError(damaged, "Info");
+}
+
+TEST_F(PackedBundles, AnEntryDeclaringMoreThanItHoldsIsRefusedBeforeItIsAllocated) {
+    std::string bytes = ReadFile(Path("data/info.assetbundle"));
+    bundle_test::DeclareSize(bytes, "assets/Info", 500u << 20);
+    const std::string lying = (dir / "lying.assetbundle").string();
+    WriteFile(lying, bytes);
+    auto bundle = Bundle::Open(lying);
+    try {
+        bundle->LoadAsset("Info");
+        ADD_FAILURE() << "read an entry of 500 MiB";
+    } catch (const BundleError& e) {
+        EXPECT_NE(std::string(e.what()).find("entry 'assets/Info' declares 524288000 bytes but "
+                                             "holds only"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 // A zip holding the given entries, for indexes the packer would never write.
@@ -242,6 +256,13 @@ TEST_F(PackedBundles, MalformedIndexesAreErrorsNamingTheFile) {
         ExpectBundleError(WriteZip(dir, "bad" + std::to_string(i), cases[i]), "");
     }
     ExpectBundleError((dir / "absent.assetbundle").string(), "");
+    // Only a file that is not there counts as missing; a damaged one is never taken for it.
+    EXPECT_THROW(Bundle::Open((dir / "absent.assetbundle").string()), BundleMissingError);
+    try {
+        Bundle::Open(WriteZip(dir, "bad-again", cases[1]));
+    } catch (const BundleError& e) {
+        EXPECT_EQ(dynamic_cast<const BundleMissingError*>(&e), nullptr) << e.what();
+    }
 }
 
 TEST_F(PackedBundles, UndecodableAssetIsAnErrorNamingFileAndAsset) {

@@ -52,6 +52,20 @@ inline std::string ReadFile(const fs::path& file) {
 }
 
 // A PNG of the given RGBA pixels (rows top to bottom).
+// Overwrites the uncompressed size that the local header and the central directory record of
+// the zip entry `entry` declare (little-endian, at offsets 22 and 24 of the two headers).
+inline void DeclareSize(std::string& zipBytes, const std::string& entry, std::uint32_t size) {
+    const auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) zipBytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    };
+    const std::size_t central = zipBytes.rfind(entry);
+    const std::size_t local = zipBytes.rfind(entry, central - 1);
+    if (central == std::string::npos || local == std::string::npos)
+        throw std::runtime_error("no entry " + entry);
+    put(local - 30 + 22);
+    put(central - 46 + 24);
+}
+
 inline std::string MakePng(std::uint32_t width, std::uint32_t height,
                            const std::vector<std::uint8_t>& rgba) {
     png_image image;
