@@ -4,9 +4,21 @@
 #include <array>
 #include <string_view>
 
+#include "platform/engine/AppSettings.h"
 #include "platform/http/Error.h"
 
 namespace http {
+
+std::uint64_t MaxBodyBytesSetting() {
+    const engine::AppSettings environmentOnly;
+    const engine::AppSettings* settings = engine::AppSettings::Current();
+    const auto value = (settings ? settings : &environmentOnly)->GetInt(kMaxBodyBytesKey);
+    if (!value) return kDefaultMaxBodyBytes;
+    if (*value < 1)
+        throw engine::AppSettingsError("the setting \"" + std::string(kMaxBodyBytesKey) +
+                                       "\" must be a positive integer");
+    return static_cast<std::uint64_t>(*value);
+}
 
 void ValidateOptions(const RequestOptions& options) {
     if (options.connectTimeout.count() < 0 || options.totalTimeout.count() < 0) {
@@ -14,6 +26,7 @@ void ValidateOptions(const RequestOptions& options) {
     }
     if (options.maxRedirects < 0) throw Error("HTTP redirect limit must not be negative");
     if (options.allowedSchemes.empty()) throw Error("HTTP options allow no URL scheme");
+    if (options.maxBodyBytes == 0) throw Error("HTTP body limit must be at least one byte");
     static constexpr std::array<std::string_view, 3> kKnown{"http", "https", "file"};
     for (const std::string& scheme : options.allowedSchemes) {
         if (std::find(kKnown.begin(), kKnown.end(), scheme) == kKnown.end()) {

@@ -2,10 +2,19 @@
 // Settings of one transfer. A client holds a default set and every request may bring its own.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace http {
+
+// The setting that bounds a response body read into memory (docs/settings.md), and its default.
+inline constexpr std::string_view kMaxBodyBytesKey = "http_max_body_bytes";
+inline constexpr std::uint64_t kDefaultMaxBodyBytes = std::uint64_t{64} << 20;
+// The setting's value, else the default; throws engine::AppSettingsError for a value that is not
+// a positive integer. Any thread.
+std::uint64_t MaxBodyBytesSetting();
 
 struct RequestOptions {
     // Longest wait for the connection to be set up; a time-out is a network error.
@@ -27,6 +36,10 @@ struct RequestOptions {
     // Downloads only: the file is flushed to the disk before it is moved into place. A caller
     // that downloads many files and flushes them together afterwards (one syncfs) sets false.
     bool flushDownload = true;
+    // Longest response body kept in memory (a request's body, a download's error page); one
+    // byte more ends the request as a network error. A download into a file is bounded by the
+    // length its response declares instead.
+    std::uint64_t maxBodyBytes = MaxBodyBytesSetting();
 };
 
 // Throws http::Error when the options are out of range (negative times or redirect count, an

@@ -36,6 +36,19 @@ void RunCallback(const char* what, F&& call) {
 
 }  // namespace
 
+std::string LoggableUrl(std::string_view url) {
+    url = url.substr(0, url.find_first_of("?#"));
+    // Credentials in the authority ("user:secret@host") are left out too.
+    const std::size_t authority = url.find("://");
+    if (authority != std::string_view::npos) {
+        const std::size_t hostEnd = url.find('/', authority + 3);
+        const std::size_t at = url.substr(0, hostEnd).rfind('@');
+        if (at != std::string_view::npos && at > authority)
+            return std::string(url.substr(0, authority + 3)) + std::string(url.substr(at + 1));
+    }
+    return std::string(url);
+}
+
 std::optional<std::string> SchemeOf(const std::string& url) {
     UrlHandle parsed;
     if (parsed.handle == nullptr) return std::nullopt;
@@ -159,17 +172,29 @@ std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, 
 bool Transfer::Receive(const char* data, std::size_t size) {
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     // An error page is kept in memory for the caller and never reaches the download file.
     if (!m_file.IsOpen() || status >= 400) {
+        const std::uint64_t limit = m_request->m_options.maxBodyBytes;
+        // A body announced over the limit is refused before any of it is kept.
+        if (m_body.size() + size > limit ||
+            (announced > 0 && static_cast<std::uint64_t>(announced) > limit)) {
+            m_failure = "response body larger than " + std::to_string(limit) + " bytes";
+            return false;
+        }
         m_body.insert(m_body.end(), data, data + size);
         return true;
     }
     if (!m_rangeChecked && !CheckRange(status)) return false;
+    // Never more than the response declared: a server cannot fill the disk behind a length.
+    if (announced > 0 && m_received + size > m_offset + static_cast<std::uint64_t>(announced)) {
+        m_failure = "response body longer than its Content-Length of " + std::to_string(announced);
+        return false;
+    }
     if (!m_file.Write(data, size, m_failure)) return false;
 
     m_received += size;
-    curl_off_t announced = -1;
-    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     DownloadProgress progress;
     progress.bytesReceived = m_received;
     if (announced > 0) {
@@ -247,6 +272,12 @@ void Transfer::Fail(std::string reason) {
 void Transfer::End(Request::Outcome outcome, bool succeeded) {
     if (m_ended) return;
     m_ended = true;
+    // A failure reaches the caller as a flag and a text; the log says which address and why,
+    // without the query, which may carry a player's data.
+    if (outcome.networkError || outcome.httpError)
+        engine::Log::Warning(std::string("HTTP ") +
+                             (m_request->GetMethod() == Method::Post ? "POST " : "GET ") +
+                             LoggableUrl(m_request->Url()) + " failed: " + outcome.errorText);
     if (succeeded && m_finalProgress) Report(*m_finalProgress);
     m_request->Complete(std::move(outcome));
     const auto& onComplete = m_request->m_callbacks.onComplete;

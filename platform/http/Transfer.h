@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/http/Download.h"
@@ -18,6 +19,9 @@
 #include "platform/http/Request.h"
 
 namespace http::detail {
+
+// `url` as a log line may show it: without its query and fragment, and without credentials.
+std::string LoggableUrl(std::string_view url);
 
 // The lower-case scheme of an absolute URL, or none when the URL cannot be parsed or has none.
 std::optional<std::string> SchemeOf(const std::string& url);
