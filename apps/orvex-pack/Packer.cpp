@@ -84,6 +84,15 @@ void CheckPackagePath(const std::string& relative, const fs::path& file) {
     if (!IsValidUtf8(relative)) throw PackError(file.string() + ": file name is not UTF-8");
 }
 
+// A request path already ending in ".assetbundle" would have the key of another path (keys add
+// the extension only when it is missing), so such a source is refused.
+void CheckRequestPath(const std::string& requestPath, const fs::path& file) {
+    if (engine::EndsWithBundleExtension(requestPath)) {
+        throw PackError(file.string() + ": the request path '" + requestPath +
+                        "' ends in \".assetbundle\", which asset keys reserve");
+    }
+}
+
 // Regular files below `root` in a stable order, as ("/"-separated relative path, file).
 std::vector<std::pair<std::string, fs::path>> ListFiles(const fs::path& root) {
     std::vector<std::pair<std::string, fs::path>> files;
@@ -247,6 +256,7 @@ private:
             if (asset.name.empty()) throw PackError(file.string() + ": asset without a name");
             asset.type = rule->type;
             asset.compress = rule->compress;
+            CheckRequestPath(asset.requestPath, file);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, file);
             Load(asset);
@@ -262,6 +272,7 @@ private:
             asset.type = AssetType::Atlas;
             asset.compress = false;  // a PNG page and a few lines of text
             asset.bytes = PackAtlas(atlas.folder, std::move(atlas.images), atlas.borders);
+            CheckRequestPath(asset.requestPath, atlas.folder);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, atlas.folder);
             Load(asset);
@@ -284,6 +295,7 @@ private:
             asset.name = file.stem().string();
             asset.requestPath = "config/json/" + asset.name;
             CheckPackagePath(asset.requestPath, file);
+            CheckRequestPath(asset.requestPath, file);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, file);
             Load(asset);

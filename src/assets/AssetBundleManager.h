@@ -121,6 +121,8 @@ public:
     void DecAllGameObjectPool();
     std::size_t PoolCount() const { return m_AssetPoolList.size(); }
     std::size_t PoolCount(std::string_view key) const;
+    // The oldest parked entry of the key, or null (for tests and tools).
+    const AssetPoolObject* FirstPooled(std::string_view key) const;
 
     // ---- Introspection for tests -----------------------------------------------------------
     std::size_t WaittingDeleteCount() const { return m_WaittingDeleteList.size(); }

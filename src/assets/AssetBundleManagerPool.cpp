@@ -9,16 +9,6 @@ namespace Orvex {
 
 namespace {
 
-// Recycling may be given the request path or the key a callback handed out; both must park
-// the instance where the next request looks.
-std::string PoolKey(std::string_view path) {
-    std::string key = engine::AsciiLower(path);
-    std::string_view ext = engine::kBundleExtension;
-    if (key.size() < ext.size() || key.compare(key.size() - ext.size(), ext.size(), ext) != 0)
-        key += ext;
-    return key;
-}
-
 void DestroyIfAlive(engine::SceneObject* go) {
     if (go) go->GetWorld().Destroy(*go);
 }
@@ -26,7 +16,8 @@ void DestroyIfAlive(engine::SceneObject* go) {
 }  // namespace
 
 void AssetBundleManager::AddGameObjectPool(std::string_view path, engine::SceneObject* go) {
-    std::string key = PoolKey(path);
+    // The request path or the key a callback handed out: both park where the next request looks.
+    std::string key = engine::AssetKeyOf(path);
     if (!go) {
         engine::Log::Warning("AddGameObjectPool: no instance to park for " + key);
         return;
@@ -35,8 +26,17 @@ void AssetBundleManager::AddGameObjectPool(std::string_view path, engine::SceneO
         engine::Log::Warning("AddGameObjectPool: " + go->Name() + " is already parked");
         return;
     }
-    std::string name =
-        engine::AssetNameOf(key.substr(0, key.size() - engine::kBundleExtension.size()));
+    // The asset name keeps its letter case: the loaded record's name (a key has lost the case),
+    // else the path's.
+    std::string name;
+    if (const AssetResourceObject* record = FindAssetResource(key)) {
+        name = record->bundleName();
+    } else {
+        std::string_view request = path;
+        if (engine::EndsWithBundleExtension(request))
+            request.remove_suffix(engine::kBundleExtension.size());
+        name = engine::AssetNameOf(request);
+    }
     auto entry = std::make_unique<AssetPoolObject>(key, std::move(name));
     entry->SetLoadObject(go);
     m_AssetPoolList.push_back(std::move(entry));
@@ -68,7 +68,7 @@ bool AssetBundleManager::TakeFromPool(const std::string& key, const AssetLoadCal
 }
 
 void AssetBundleManager::DecGameObjectPool(std::string_view path) {
-    std::string key = PoolKey(path);
+    std::string key = engine::AssetKeyOf(path);
     auto index = m_poolIndex.find(key);
     if (index == m_poolIndex.end() || index->second.empty()) return;
     PoolList::iterator entry = index->second.front();
@@ -95,6 +95,11 @@ void AssetBundleManager::DecAllGameObjectPool() {
 std::size_t AssetBundleManager::PoolCount(std::string_view key) const {
     auto it = m_poolIndex.find(key);
     return it == m_poolIndex.end() ? 0 : it->second.size();
+}
+
+const AssetPoolObject* AssetBundleManager::FirstPooled(std::string_view key) const {
+    auto it = m_poolIndex.find(key);
+    return it == m_poolIndex.end() || it->second.empty() ? nullptr : it->second.front()->get();
 }
 
 }  // namespace Orvex

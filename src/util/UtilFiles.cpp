@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include <unistd.h>
@@ -33,6 +34,35 @@ fs::path SandboxFile(const std::string& path) {
     for (const fs::path& part : rel)
         if (part == "..") throw Error("\"" + path + "\" leaves the data directory");
     return fs::path(Util::SandBoxPath()) / rel;
+}
+
+bool IsBelow(const fs::path& file, const fs::path& root) {
+    auto f = file.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f) {
+        if (r->empty()) continue;  // the trailing "/" of a directory
+        if (f == file.end() || *f != *r) return false;
+    }
+    return true;
+}
+
+// The file a script may read for a digest or a size: a path in the data directory, the
+// packaged assets or DataPath (which scripts build their paths from), symbolic links resolved,
+// so that no script reads other files of the machine. A relative path is taken in the data
+// directory. Throws the reason (without the operation's prefix) for anything else.
+fs::path ReadableFile(const std::string& path) {
+    if (path.empty()) throw std::runtime_error("no file given");
+    fs::path file(path);
+    if (file.is_relative()) file = fs::path(Util::SandBoxPath()) / file;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(file, ec);
+    if (ec) throw std::runtime_error(path + ": " + ec.message());
+    for (const std::string& root : {Util::SandBoxPath(), Util::AppContentPath(), Util::DataPath(),
+                                    WithSlash(engine::Application::persistentDataPath())}) {
+        if (root == "/" || root.empty()) continue;
+        const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
+        if (!ec && IsBelow(resolved, canonicalRoot)) return resolved;
+    }
+    throw std::runtime_error(path + " is outside the data directory and the packaged assets");
 }
 
 std::string Hex(const unsigned char* bytes, unsigned n) {
@@ -119,19 +149,33 @@ void Util::DeleteFile(const std::string& path) {
 }
 
 bool Util::IsFileExists(const std::string& path) {
+    // No name names no file (the sandbox directory itself is not a file).
+    if (path.empty()) return false;
     std::error_code ec;
     return fs::is_regular_file(SandboxFile(path), ec);
 }
 
 std::int64_t Util::FileSize(const std::string& file) {
+    fs::path readable;
+    try {
+        readable = ReadableFile(file);
+    } catch (const std::runtime_error& e) {
+        throw Error(std::string("FileSize: ") + e.what());
+    }
     std::error_code ec;
-    auto size = fs::file_size(file, ec);
+    auto size = fs::file_size(readable, ec);
     if (ec) throw Error("FileSize: " + file + ": " + ec.message());
     return static_cast<std::int64_t>(size);
 }
 
 std::string Util::md5file(const std::string& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    fs::path readable;
+    try {
+        readable = ReadableFile(file);
+    } catch (const std::runtime_error& e) {
+        throw Error(std::string("md5file() fail, error:") + e.what());
+    }
+    std::FILE* f = std::fopen(readable.c_str(), "rb");
     if (!f) throw Error(std::string("md5file() fail, error:") + std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
     std::unique_ptr<EVP_MD_CTX, MdContextFree> ctx(EVP_MD_CTX_new());

@@ -278,10 +278,29 @@ TEST_F(AssetPool, ARecycledInstanceAnswersTheNextRequestWithThePoolFlag) {
     EXPECT_NE(next->asset, instance);
 }
 
-TEST_F(AssetPool, RecyclingWithTheKeyACallbackReceivedParksWhereRequestsLook) {
-    GResources::RecycleAsset("gui/panel.assetbundle", instance, true);
-    EXPECT_EQ(M().PoolCount("gui/panel.assetbundle"), 1u);
-    EXPECT_TRUE(Request("GUI/Panel")->pool);
+TEST_F(AssetPool, RecyclingByPathOrByKeyParksWhereRequestsByPathOrByKeyLook) {
+    struct Case {
+        const char* recycled;
+        const char* requested;
+    };
+    const Case cases[] = {
+        {"GUI/Panel", "GUI/Panel"},
+        {"gui/panel.assetbundle", "GUI/Panel"},  // the key a callback received
+        {"GUI/Panel", "gui/panel.assetbundle"},
+        {"Gui/Panel.AssetBundle", "gui/PANEL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.recycled) + " / " + c.requested);
+        GResources::RecycleAsset(c.recycled, instance, true);
+        ASSERT_EQ(M().PoolCount("gui/panel.assetbundle"), 1u);
+        // The entry keeps the asset name as the path writes it.
+        EXPECT_EQ(M().FirstPooled("gui/panel.assetbundle")->bundleName(), "Panel");
+        auto answer = Request(c.requested);
+        EXPECT_TRUE(answer->pool);
+        EXPECT_EQ(answer->asset, instance);
+        EXPECT_EQ(answer->key, "gui/panel.assetbundle");
+        EXPECT_EQ(Count(), 1);  // the holder's count travels with the instance
+    }
 }
 
 TEST_F(AssetPool, TheEntryIsGoneBeforeTheCallbackRuns) {

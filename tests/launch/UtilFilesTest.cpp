@@ -136,11 +136,56 @@ TEST_F(UtilFilesTest, DigestsAreLowerCaseHex) {
     EXPECT_EQ(Util::md5file(f.string()), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(Util::FileSize(f.string()), 3);
     try {
-        Util::md5file((dir / "missing").string());
+        Util::md5file((dir / "data" / "missing").string());
         FAIL() << "no error";
     } catch (const Orvex::Error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("md5file() fail, error:", 0), 0u) << e.what();
     }
+}
+
+TEST_F(UtilFilesTest, DigestsAndSizesReadOnlyTheDataDirectoryAndThePackage) {
+    fs::create_directories(dir / "data/sub");
+    std::ofstream(dir / "data/sub/s.bin", std::ios::binary) << "abcd";
+    std::ofstream(dir / "package/p.bin", std::ios::binary) << "ab";
+    std::ofstream(dir / "outside.bin", std::ios::binary) << "secret";
+    fs::create_symlink(dir / "outside.bin", dir / "data/link.bin");
+    struct Case {
+        std::string path;
+        std::int64_t size;  // -1: refused
+    };
+    const Case cases[] = {
+        {Util::SandBoxPath() + "sub/s.bin", 4},
+        {Util::DataPath() + "p.bin", 2},
+        {Util::AppContentPath() + "p.bin", 2},
+        {"sub/s.bin", 4},  // relative: in the data directory
+        {Util::SandBoxPath() + "sub/../sub/s.bin", 4},
+        {(dir / "outside.bin").string(), -1},
+        {Util::SandBoxPath() + "../outside.bin", -1},
+        {Util::SandBoxPath() + "link.bin", -1},  // a link that leads out
+        {"/etc/passwd", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.size >= 0) {
+            EXPECT_EQ(Util::FileSize(c.path), c.size);
+            EXPECT_EQ(Util::md5file(c.path).size(), 32u);
+            continue;
+        }
+        try {
+            Util::md5file(c.path);
+            ADD_FAILURE() << "hashed";
+        } catch (const Orvex::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("md5file() fail, error:", 0), 0u) << e.what();
+        }
+        try {
+            Util::FileSize(c.path);
+            ADD_FAILURE() << "measured";
+        } catch (const Orvex::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("FileSize: ", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_FALSE(Util::IsFileExists(""));
 }
 
 }  // namespace

@@ -64,7 +64,12 @@ TEST_F(ScriptLaunchTest, AThreadCompletionReachesTheScriptOnTheMainThread) {
     auto& threads = host->AddComponent<ThreadManager>();
     ::lua::Push(lua->State()->L(), &threads);
     lua_setglobal(lua->State()->L(), "threads");
-    Run("got = {} ev = Orvex.ThreadEvent.New() ev.Key = 'Nothing' ev.evParams = { 'a', 2 } "
+    // Scripts cannot make an event of their own; they fill in one the framework hands them.
+    EXPECT_TRUE(Bool("return Orvex.ThreadEvent.New == nil"));
+    ThreadEvent handed;
+    ::lua::Push(lua->State()->L(), &handed);
+    lua_setglobal(lua->State()->L(), "ev");
+    Run("got = {} ev.Key = 'Nothing' ev.evParams = { 'a', 2 } "
         "threads:AddEvent(ev, function(d) got[#got + 1] = d.evName .. ':' .. tostring(d.evParam) "
         "end)");
     EXPECT_EQ(Text("return ev.Key .. ' ' .. ev.evParams[1] .. ' ' .. ev.evParams[2]"),

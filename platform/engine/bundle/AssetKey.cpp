@@ -24,8 +24,16 @@ bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool EndsWithBundleExtension(std::string_view text) {
+    return text.size() >= kBundleExtension.size() &&
+           AsciiEqualsIgnoreCase(text.substr(text.size() - kBundleExtension.size()),
+                                 kBundleExtension);
+}
+
 std::string AssetKeyOf(std::string_view requestPath) {
-    return AsciiLower(requestPath) + std::string(kBundleExtension);
+    std::string key = AsciiLower(requestPath);
+    if (!EndsWithBundleExtension(key)) key += kBundleExtension;
+    return key;
 }
 
 std::string AssetNameOf(std::string_view requestPath) {

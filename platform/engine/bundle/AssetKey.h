@@ -19,8 +19,13 @@ std::string AsciiLower(std::string_view text);
 // True when both texts are equal after AsciiLower.
 bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b);
 
-// Lower-cased path followed by ".assetbundle".
+// The asset key of a request path, and the one key function of requests, pools and counts:
+// the lower-cased path followed by ".assetbundle", unless it ends so already (so that a key
+// handed back to the loader names the same record and pool as its request path). The packer
+// refuses request paths ending in ".assetbundle", so no asset's key is ambiguous.
 std::string AssetKeyOf(std::string_view requestPath);
+// Whether the lower-cased text ends in ".assetbundle".
+bool EndsWithBundleExtension(std::string_view text);
 
 // The last "/"-separated segment with its extension (from the last ".") removed, case kept.
 std::string AssetNameOf(std::string_view requestPath);

@@ -66,9 +66,9 @@ private:
 void BindThreadManager(lua::Registry& r) {
     lua_State* L = r.L();
     // The parameters read as a new array table and are written from one; values without a
-    // framework form (tables, functions) become nil.
+    // framework form (tables, functions) become nil. No constructor: scripts have no business
+    // making work for the download thread (it would write wherever a path told it).
     lua::ClassBuilder<ThreadEvent>(r, "Orvex", "ThreadEvent")
-        .Constructor<>()
         .Property("Key", &ThreadEvent::Key)
         .Property(
             "evParams",

@@ -124,6 +124,9 @@ TEST_F(Packer, MalformedInputIsAnErrorNamingTheFiles) {
           {"assets/B.prefab", "orvex-scene 1\nobject B\n  component C\n    r @A\n"}},
          {"cycle", "A -> B -> A"}},
         {"bar in name", {{"assets/a|b.txt", "x"}}, {"a|b.txt", "'|'"}},
+        {"request path with the bundle extension",
+         {{"assets/GUI/Old.AssetBundle.txt", "x"}},
+         {"assets/GUI/Old.AssetBundle.txt", "GUI/Old.AssetBundle", "\".assetbundle\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
