@@ -2,10 +2,6 @@
 # (scripts/bootstrap), configures with a CMake preset and builds with Ninja.
 
 JOBS ?= $(shell nproc)
-# Two tests that wait on background bundle loads have failed once each under ThreadSanitizer
-# on two loaded cores; until that timing dependence is found, a failing test gets two more
-# runs (a real fault fails all three).
-RETRY := --repeat until-pass:3
 RUN_ARGS ?= --seconds 5
 
 .PHONY: run test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
@@ -33,22 +29,22 @@ build-dev:
 	cmake --build --preset dev -j $(JOBS)
 
 test-dev: build-dev
-	ctest --preset dev -j $(JOBS) $(RETRY)
+	ctest --preset dev -j $(JOBS)
 
 test-asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS) -LE bench $(RETRY)
+	ctest --preset asan -j $(JOBS) -LE bench
 
 test-tsan:
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan -j $(JOBS) $(RETRY)
+	ctest --preset tsan -j $(JOBS)
 
 test-luajit:
 	cmake --preset luajit >/dev/null
 	cmake --build --preset luajit -j $(JOBS)
-	ctest --preset luajit -j $(JOBS) $(RETRY)
+	ctest --preset luajit -j $(JOBS)
 
 bench: bootstrap
 	cmake --preset bench >/dev/null

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <locale>
 #include <random>
 #include <string>
@@ -174,15 +175,16 @@ TEST_F(LaunchWorldTest, TheWorkerDownloadsAndReportsToTheLatestCallback) {
     ev.evParams = {"http://127.0.0.1:" + std::to_string(port) + "/file.bin", target};
     // Every AddEvent replaces the callback: the completion goes to the latest one.
     manager.AddEvent(Orvex::ThreadEvent{"Unknown", {}}, [&](const NotiData&) { ++first; });
+    std::promise<void> completed;
     manager.AddEvent(ev, [&](const NotiData& data) {
         std::lock_guard<std::mutex> g(lock);
         reported = data.evName + " " + data.evParam.ToString();
-        ++second;
+        if (++second == 1) completed.set_value();
     });
-    for (int i = 0; i < 1000 && second.load() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        world.RunFrame();
-    }
+    // The completion is reported on the HTTP thread: wait for it, then let a frame deliver the
+    // progress that the transfer queued for the main thread.
+    ASSERT_EQ(completed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    world.RunFrame();
     EXPECT_EQ(first.load(), 0);
     EXPECT_EQ(second.load(), 1);
     {
