@@ -8,6 +8,7 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/UICamera.h"
+#include "platform/ui/UIRoot.h"
 #include "src/core/Error.h"
 
 namespace Orvex {
@@ -40,6 +41,11 @@ void WrapGrid::InitGrid() {
     if (!mPanel) throw Error("WrapGrid: no UI panel at or above \"" + Name() + "\"");
     mScroll = mPanel->GetSceneObject().GetComponent<ui::ScrollView>();
     if (mScroll) mPanel->onClipMove = [this](ui::Panel& panel) { OnMove(panel); };
+    m_camera = nullptr;
+    if (ui::UIRoot* root = ui::UIRoot::Above(*mTrans))
+        m_camera =
+            engine::Handle<ui::UICamera>(root->GetSceneObject().GetComponent<ui::UICamera>());
+    if (!m_camera) m_camera = engine::Handle<ui::UICamera>(ui::UICamera::First());
     mChildren.clear();
     for (engine::Transform* child : mTrans->Children()) mChildren.emplace_back(child);
     std::stable_sort(mChildren.begin(), mChildren.end(), [](const auto& a, const auto& b) {
@@ -67,7 +73,7 @@ void WrapGrid::WrapContent() {
     const float max = axis(corners[2]) + kMargin;
     const float clipOffset = mHorizontal ? mPanel->clipOffset().x : mPanel->clipOffset().y;
     const float gridOffset = axis(mTrans->LocalPosition());
-    const ui::UICamera* camera = ui::UICamera::First();
+    const ui::UICamera* camera = m_camera.Get();
     for (const auto& handle : mChildren) {
         engine::Transform* child = handle.Get();
         if (!child) continue;

@@ -15,6 +15,7 @@ class Transform;
 namespace ui {
 class Panel;
 class ScrollView;
+class UICamera;
 }  // namespace ui
 
 namespace Orvex {
@@ -41,6 +42,10 @@ protected:
 
 private:
     void WrapContent();
+
+    // The event system whose presses keep items shown, found once per InitGrid (looking it up
+    // walks the scene).
+    engine::Handle<ui::UICamera> m_camera;
 };
 
 }  // namespace Orvex
