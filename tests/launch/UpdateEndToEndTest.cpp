@@ -318,10 +318,10 @@ TEST_F(UpdateEndToEndTest, RefusedUpdateSetsLeaveTheInstalledVersion) {
 }
 
 TEST_F(UpdateEndToEndTest, AnUnsafeManifestLineRejectsTheWholeSignedSet) {
-    for (const std::string& line :
-         {std::string("0123456789abcdef0123456789abcdef|../evil.lua|3"),
-          std::string("0123456789abcdef0123456789abcdef|lua/a\\b.lua|3"),
-          std::string("0123456789abcdef0123456789abcdef|lua/a\0b|3", 44)}) {
+    static constexpr char kNulLine[] = "0123456789abcdef0123456789abcdef|lua/a\0b|3";
+    for (const std::string& line : {std::string("0123456789abcdef0123456789abcdef|../evil.lua|3"),
+                                    std::string("0123456789abcdef0123456789abcdef|lua/a\\b.lua|3"),
+                                    std::string(kNulLine, sizeof kNulLine - 1)}) {
         fs::remove_all(root / "data");
         fs::remove_all(root / "www");
         Install(Version103());
