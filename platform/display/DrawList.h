@@ -81,7 +81,8 @@ public:
         item.source = source;
         item.tint = tint;
     }
-    // Returns the run to fill in; its strings keep their capacity across frames.
+    // Returns the run to fill in; its strings keep their capacity across frames. The reference
+    // is valid only until the next Text(): fill the run before asking for another.
     TextRun& Text() {
         DrawItem& item = Next(DrawItem::Kind::Text);
         if (m_textCount == m_texts.size()) m_texts.emplace_back();
