@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -239,7 +240,12 @@ int Run(const runner::RunnerOptions& options) {
     // The settings, the sound output (finished only after the world, and so the last source,
     // has gone), the component types and the hooks between the subsystems, current until the
     // world (and every OnDestroy) is gone.
-    Orvex::Services services({&appSettings, &store, std::move(audioOutput)});
+    std::optional<Orvex::Services> services;
+    try {
+        services.emplace(Orvex::ServicesOptions{&appSettings, &store, std::move(audioOutput)});
+    } catch (const std::exception& e) {
+        return StartupError(e.what());
+    }
     // The cipher key is read once, here: a missing or malformed key stops the start, naming the
     // setting, instead of failing after every script was copied. Without a package there is
     // nothing to extract and no version to record, so no key is needed.
@@ -308,7 +314,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->command == "api") return runner::PrintApiReference(options->apiFormat);
-    auto sink = std::make_shared<engine::StderrLogSink>();
+    auto sink = std::make_shared<engine::StderrLogSink>(/*stamped=*/true);
     engine::Log::AddSink(sink);
     engine::Log::SetMinLevel(options->logLevel);
     std::signal(SIGINT, OnSignal);

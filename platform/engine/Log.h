@@ -2,6 +2,11 @@
 // The engine log: every line of the framework goes through here, at one of four levels, to
 // whatever sinks are attached. Safe to call from any thread; sinks are called under the log's
 // lock, one line at a time, in the order the lines were written.
+//
+// The log also knows which frame is running: the world publishes the frame number and its
+// engine::Time seconds since start-up when each frame begins. A sink for people (the runner's
+// standard error) stamps lines with them; that same time drives the throttling of repeated
+// lines, so a run on the manual clock logs the same way every time.
 
 #include <memory>
 #include <mutex>
@@ -24,6 +29,12 @@ public:
     virtual void Write(LogLevel level, std::string_view line) = 0;
 };
 
+// The frame a line was written in and the seconds since start-up at that frame's start.
+struct LogStamp {
+    long long frame = 0;
+    double seconds = 0;
+};
+
 class Log {
 public:
     static void Debug(std::string_view line) { Write(LogLevel::Debug, line); }
@@ -39,16 +50,49 @@ public:
     // Lines below this level are dropped before they reach any sink (default: Info).
     static void SetMinLevel(LogLevel level);
     static LogLevel MinLevel();
+
+    // Called by the world when a frame begins (main thread); also writes the counts of
+    // throttled lines whose interval is over. Stamp() may be read from any thread.
+    static void BeginFrame(long long frame, double secondsSinceStartup);
+    static LogStamp Stamp();
+
+    // A line that may repeat in floods (one per packet, per file, per frame). `key` names its
+    // kind: the template, whatever values the line carries. The first line of a kind is written
+    // as it is; further ones within the throttle interval are only counted, and when the
+    // interval is over one line gives the count ("12 more lines like \"key\" in the last
+    // 5.0 s") and a new interval begins. An interval with none ends the flood: the next line
+    // of that kind is written again. Time is the frames' (BeginFrame), never the wall clock.
+    static void Throttled(LogLevel level, std::string_view key, std::string_view line);
+    static void WarningThrottled(std::string_view key, std::string_view line) {
+        Throttled(LogLevel::Warning, key, line);
+    }
+    static void ErrorThrottled(std::string_view key, std::string_view line) {
+        Throttled(LogLevel::Error, key, line);
+    }
+    // Seconds of one throttle interval (default kDefaultThrottleInterval); 0 or less writes
+    // every line. Forgets the kinds seen so far.
+    static void SetThrottleInterval(double seconds);
+    static double ThrottleInterval();
+    static constexpr double kDefaultThrottleInterval = 5.0;
+    // Forgets the kinds seen so far (their held-back counts are dropped): the next line of
+    // every kind is written.
+    static void ForgetThrottled();
 };
 
-// Writes "[level] line" to standard error.
+// Writes "[level] line" to standard error, or, stamped, "[12.345 f740 level] line": the seconds
+// since start-up and the frame number of Log::Stamp().
 class StderrLogSink : public LogSink {
 public:
+    explicit StderrLogSink(bool stamped = false) : m_stamped(stamped) {}
     void Write(LogLevel level, std::string_view line) override;
+
+private:
+    bool m_stamped;
 };
 
-// Keeps every line it receives; for tests that assert on exact log text. Attaches itself for
-// its lifetime and lowers the minimum level to Debug meanwhile.
+// Keeps every line it receives; for tests that assert on exact log text (bare, unstamped).
+// Attaches itself for its lifetime and lowers the minimum level to Debug meanwhile; it starts
+// with no throttled kinds seen, so the first line of each kind during it is kept.
 class LogCapture {
 public:
     struct Line {

@@ -99,6 +99,7 @@ void World::RunFrame() {
     m_time.deltaTime = unscaled * m_time.timeScale;
     m_time.time += m_time.deltaTime;
     m_time.realtimeSinceStartup = now - m_startClock;
+    Log::BeginFrame(m_time.frameCount, m_time.realtimeSinceStartup);
 
     m_phase = Phase::Messages;
     m_input.BeginFrame();

@@ -64,6 +64,10 @@ public:
 
 namespace {
 
+// The kind of the lines about single packets that cannot be decoded: a peer can send them by
+// the thousand, so they are throttled (the first, then a count per interval).
+constexpr std::string_view kUndecodable = "a packet that cannot be decoded";
+
 void SetTimeout(asio::ip::tcp::socket& socket, int option) {
     timeval tv{};
     tv.tv_sec = SocketClient::TimeoutMs / 1000;
@@ -278,7 +282,7 @@ void SocketClient::MessageHandle(Connection& conn, std::uint16_t id, std::int32_
         Log::Error(e.what());
         Log::Error(std::to_string(e.innerId));
     } catch (const std::exception& e) {
-        Log::Error(std::string("OnRead end--->>>") + e.what());
+        Log::ErrorThrottled(kUndecodable, std::string("OnRead end--->>>") + e.what());
     }
 }
 
@@ -298,8 +302,8 @@ void SocketClient::DecodeAndQueue(Connection& conn, std::uint16_t id, std::int32
         conn.batch->CommitText(Protocal::Cmd, id);
     } else {
         conn.batch->AbandonText();
-        Log::Error("DecodeMsg failed:[msg=" + std::to_string(id) + ",size=" + std::to_string(size) +
-                   "]");
+        Log::ErrorThrottled(kUndecodable, "DecodeMsg failed:[msg=" + std::to_string(id) +
+                                              ",size=" + std::to_string(size) + "]");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Output.h"
 #include "platform/engine/AppSettings.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Bundle.h"
@@ -44,8 +45,14 @@ std::shared_ptr<engine::Asset> LoadedAsset(const std::string& path) {
 
 Services::Services(ServicesOptions options) {
     assert(!g_installed && "one Services at a time");
+    // Read before anything is installed, so that a wrong value leaves nothing behind.
+    const double repeatInterval =
+        options.appSettings ? options.appSettings->GetDoubleOr(
+                                  kLogRepeatInterval, engine::Log::kDefaultThrottleInterval)
+                            : engine::Log::kDefaultThrottleInterval;
     g_installed = true;
 
+    engine::Log::SetThrottleInterval(repeatInterval);
     engine::AppSettings::SetCurrent(options.appSettings);
     engine::Settings::SetCurrent(options.settings);
     if (options.audioOutput) {
@@ -80,6 +87,7 @@ Services::~Services() {
     if (m_audioOutput) audio::Mixer::Current().SetOutput(nullptr);
     engine::Settings::SetCurrent(nullptr);
     engine::AppSettings::SetCurrent(nullptr);
+    engine::Log::SetThrottleInterval(engine::Log::kDefaultThrottleInterval);
     g_installed = false;
 }
 

@@ -4,7 +4,8 @@
 // subsystems reach higher ones. The runner creates one before its world; a test that runs the
 // framework across subsystems builds one in its fixture (with the options it needs). One at a
 // time; main thread. Creating it installs, destroying it removes:
-//  - the application settings and the settings store given in the options, as the current ones;
+//  - the application settings and the settings store given in the options, as the current ones,
+//    and the log's throttle interval from the settings (kLogRepeatInterval);
 //  - the audio output given in the options, on the mixer (destroying it finishes a file);
 //  - the component types scene templates and scripts may name (every subsystem's), for
 //    GResources and Util;
@@ -36,6 +37,10 @@ struct ServicesOptions {
 
 class Services {
 public:
+    // Seconds over which repeated log lines of one kind are counted instead of written.
+    static constexpr const char* kLogRepeatInterval = "log_repeat_interval";
+
+    // Throws (installing nothing) when a setting it reads has a wrong value.
     explicit Services(ServicesOptions options = {});
     ~Services();
     Services(const Services&) = delete;

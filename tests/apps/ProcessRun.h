@@ -6,14 +6,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal
-    std::string out, err;
+    // `err` has the runner's log stamps taken out ("[1.250 f75 info] x" reads "[info] x"), so
+    // that tests match the bare text; `stampedErr` is standard error as written.
+    std::string out, err, stampedErr;
 };
+
+// "[<seconds> f<frame> " at the start of each line becomes "[".
+inline std::string WithoutLogStamps(const std::string& text) {
+    static const std::regex stamp(R"((^|\n)\[[0-9]+\.[0-9]{3} f[0-9]+ )");
+    return std::regex_replace(text, stamp, "$1[");
+}
 
 inline std::string ShellQuote(const std::string& s) {
     std::string q = "'";
@@ -42,7 +51,8 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
         return ss.str();
     };
     r.out = slurp(dir / "out");
-    r.err = slurp(dir / "err");
+    r.stampedErr = slurp(dir / "err");
+    r.err = WithoutLogStamps(r.stampedErr);
     fs::remove_all(dir);
     return r;
 }

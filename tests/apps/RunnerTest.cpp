@@ -34,6 +34,13 @@ TEST_F(RunnerTest, RunsTheStartSceneAndEndsNormally) {
         << r.err;
     EXPECT_NE(r.err.find("[info] orvex: stopped after 5 frames"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_directory(data));
+    // Each line is stamped with the time since start-up and the frame it was written in; on
+    // the manual clock frame n runs at n/60 s.
+    for (const char* stamped :
+         {"\n[0.000 f0 info] orvex: data directory ", "\n[0.017 f1 info] orvex: started; ",
+          "\n[0.083 f5 info] orvex: stopped after 5 frames"})
+        EXPECT_NE(("\n" + r.stampedErr).find(stamped), std::string::npos) << stamped << " in\n"
+                                                                          << r.stampedErr;
 }
 
 TEST_F(RunnerTest, SecondsOnTheManualClockCountFramesAtSixtyPerSecond) {

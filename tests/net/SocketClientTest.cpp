@@ -183,6 +183,27 @@ TEST_F(SocketClientTest, BadPacketIsLoggedAndDroppedWhileTheConnectionLives) {
     EXPECT_TRUE(client.IsConnected());
 }
 
+TEST_F(SocketClientTest, AFloodOfUndecodablePacketsGivesOneLineThenACount) {
+    engine::LogCapture log;
+    std::vector<std::uint8_t> flood;
+    for (std::uint16_t id = 4000; id < 4200; ++id) {
+        const auto packet = Packet(id, {1, 2});
+        flood.insert(flood.end(), packet.begin(), packet.end());
+    }
+    const std::size_t before = events.Count();
+    peer->Send(Concat({flood, Tick(5)}));
+    auto got = EventsFrom(before, 1);
+    ASSERT_EQ(got.size(), 1u);
+    ExpectCmd(got[0], 2999, TickText(5));
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("message 4000"), std::string::npos) << errors[0];
+    // The count comes when the interval is over, at a frame of the engine's time.
+    engine::Log::BeginFrame(1, engine::Log::Stamp().seconds + engine::Log::ThrottleInterval());
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error).back(),
+              "199 more lines like \"a packet that cannot be decoded\" in the last 5.0 s");
+}
+
 TEST_F(SocketClientTest, PeerClosingQueuesDisconnect) {
     peer->Send(kExample);
     peer->Close();

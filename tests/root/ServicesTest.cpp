@@ -11,6 +11,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Output.h"
 #include "platform/engine/AppSettings.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
@@ -55,6 +56,12 @@ protected:
         pool->GetTransform().SetParent(&uiRoot.GetTransform());
         engine::SceneObject::Create("GameManager");
         engine::SceneObject::Create("GlobalGenerator");
+    }
+
+    ServicesOptions WithAppSettings() {
+        ServicesOptions options;
+        options.appSettings = &appSettings;
+        return options;
     }
 
     Installed Probe() {
@@ -110,6 +117,26 @@ TEST_F(ServicesTest, WithoutOptionsOnlyTheFrameworkIsInstalled) {
     EXPECT_EQ(Probe(), hooksOnly);
     EXPECT_EQ(engine::AppSettings::Current(), nullptr);
     EXPECT_EQ(engine::Settings::Current(), nullptr);
+}
+
+TEST_F(ServicesTest, TheLogRepeatIntervalComesFromTheApplicationSettings) {
+    appSettings = engine::AppSettings::Parse("log_repeat_interval = 2.5\n", "test");
+    {
+        Services services(WithAppSettings());
+        EXPECT_EQ(engine::Log::ThrottleInterval(), 2.5);
+    }
+    EXPECT_EQ(engine::Log::ThrottleInterval(), engine::Log::kDefaultThrottleInterval);
+
+    // A wrong value is an error naming the key, and nothing is installed.
+    appSettings = engine::AppSettings::Parse("log_repeat_interval = soon\n", "test");
+    try {
+        Services services(WithAppSettings());
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("log_repeat_interval"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Probe(), Installed{});
+    Services again;  // and a later one may be created
 }
 
 TEST_F(ServicesTest, StartUpAddsTheManagersThroughTheInstalledCommand) {
