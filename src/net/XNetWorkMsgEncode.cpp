@@ -10,6 +10,7 @@
 #include "src/core/Error.h"
 #include "src/net/WireBytes.h"
 #include "src/net/XNetWorkMsgDecoder.h"
+#include "src/util/Rounding.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ std::int64_t ToInteger(const MsgDef& def, const MsgField& f, const MsgValue& v, 
     if (v.IsNumber()) {
         double x = v.Number();
         if (!std::isfinite(x)) Fail(def, f, "value " + Describe(v) + " is not a finite number");
-        // Ties go to even under the default rounding mode.
-        double n = std::nearbyint(x);
+        double n = Orvex::RoundHalfToEven(x);
         if (n < static_cast<double>(lo) || n > static_cast<double>(hi))
             Fail(def, f, "value " + Describe(v) + " is out of range");
         r = static_cast<std::int64_t>(n);

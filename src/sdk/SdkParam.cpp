@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "src/core/Error.h"
+#include "src/util/Rounding.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::string Where(std::string_view operation, std::size_t index) {
 }
 
 std::int32_t FromDouble(double value, std::string_view operation, std::size_t index) {
-    const double rounded = SdkParam::RoundHalfToEven(value);
+    const double rounded = Orvex::RoundHalfToEven(value);
     // Checked before the cast: converting an out-of-range double to an integer is undefined.
     if (!(rounded >= kMinInt32 && rounded <= kMaxInt32)) {
         throw Orvex::Error(Where(operation, index) + " is " + Orvex::Value(value).ToString() +
@@ -82,14 +83,4 @@ std::int32_t SdkParam::Integer(const std::vector<Orvex::Value>& param, std::size
     throw Orvex::Error(Where(operation, index) +
                        (value.IsNone() ? std::string(" is none") : " is not a number") +
                        ", where an integer is needed");
-}
-
-double SdkParam::RoundHalfToEven(double value) {
-    if (!std::isfinite(value)) return value;
-    const double below = std::floor(value);
-    // Exact: below and value lie within one unit of each other.
-    const double fraction = value - below;
-    if (fraction > 0.5) return below + 1;
-    if (fraction < 0.5) return below;
-    return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }

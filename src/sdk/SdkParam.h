@@ -28,8 +28,4 @@ public:
     // non-finite or out-of-range number, or any other value.
     static std::int32_t Integer(const std::vector<Orvex::Value>& param, std::size_t index,
                                 std::string_view operation);
-
-    // `value` rounded to the nearest integer, halves to even, whatever the floating-point
-    // environment's rounding mode. Non-finite values come back unchanged.
-    static double RoundHalfToEven(double value);
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "src/core/Error.h"
+#include "src/util/Rounding.h"
 #include "src/util/Util.h"
 
 namespace Orvex {
@@ -36,15 +37,6 @@ std::string Shown(const Value& o) {
 
 [[noreturn]] void OverflowError(const char* op, const Value& o, const char* range) {
     throw Error(std::string(op) + ": " + Shown(o) + " is outside the range of " + range);
-}
-
-// Nearest integer, halves to the even neighbour, independent of the floating-point environment.
-double RoundHalfEven(double x) {
-    const double f = std::floor(x);
-    const double diff = x - f;  // exact: a double with a fraction is below 2^52
-    if (diff > 0.5) return f + 1;
-    if (diff < 0.5) return f;
-    return std::fmod(f, 2.0) == 0 ? f : f + 1;
 }
 
 // A number as the platform's general conversion sees it: either an exact integer or a double.
@@ -123,7 +115,7 @@ Int ToInteger(const char* op, const Value& o, const char* range) {
         return static_cast<Int>(n.integer);
     }
     if (std::isnan(n.real)) FormatError(op, o);
-    const double r = RoundHalfEven(n.real);
+    const double r = RoundHalfToEven(n.real);
     // -2^(bits-1) and 2^(bits-1) are exact doubles; hi itself may not be (2^63 - 1).
     const double limit = std::ldexp(1.0, std::numeric_limits<Int>::digits);
     if (!(r >= -limit && r < limit)) OverflowError(op, o, range);
@@ -174,7 +166,7 @@ float Util::Float(const Value& o) {
     if (!std::isfinite(f)) OverflowError("Float", o, range);
     double r = f;
     // Beyond 1e16 a double has no hundredths left to round.
-    if (std::fabs(r) < 1e16) r = RoundHalfEven(r * 100) / 100;
+    if (std::fabs(r) < 1e16) r = RoundHalfToEven(r * 100) / 100;
     return static_cast<float>(r);
 }
 

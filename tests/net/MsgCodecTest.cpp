@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -216,6 +217,12 @@ TEST_F(MsgCodec, IntegerConversionsAreRoundedAndRangeChecked) {
     };
     EXPECT_EQ(Body(17, fields(2.5, -3.5, "  42 ", true, "+4294967295")),
               Hex("02 FCFF 2A00 01000000 FFFFFFFF"));
+    // Halves go to even whatever the floating-point rounding mode.
+    const int mode = std::fegetround();
+    std::fesetround(FE_UPWARD);
+    const auto upward = Body(17, fields(2.5, -3.5, 0.5, 1.5, -0.5));
+    std::fesetround(mode);
+    EXPECT_EQ(upward, Hex("02 FCFF 0000 02000000 00000000"));
     EXPECT_EQ(Body(17, fields(255, -32768, 65535, -2147483648.0, 0)),
               Hex("FF 0080 FFFF 00000080 00000000"));
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -98,20 +97,6 @@ TEST(SdkParam, TooFewElementsIsAnError) {
         EXPECT_STREQ(e.what(),
                      "SDKInterfaceAndroid.UpdateGameArchive: param needs 2 elements, got 1");
     }
-}
-
-TEST(SdkParam, RoundingIgnoresTheFloatingPointRoundingMode) {
-    const int previous = std::fegetround();
-    std::fesetround(FE_UPWARD);
-    const double four = SdkParam::RoundHalfToEven(4.5);
-    const double minusTwo = SdkParam::RoundHalfToEven(-2.5);
-    std::fesetround(previous);
-    EXPECT_EQ(four, 4);
-    EXPECT_EQ(minusTwo, -2);
-    EXPECT_EQ(SdkParam::RoundHalfToEven(5.5), 6);
-    EXPECT_EQ(SdkParam::RoundHalfToEven(-0.5), 0);
-    EXPECT_EQ(SdkParam::RoundHalfToEven(4503599627370497.0), 4503599627370497.0);
-    EXPECT_TRUE(std::isnan(SdkParam::RoundHalfToEven(std::nan(""))));
 }
 
 }  // namespace
