@@ -7,22 +7,22 @@
 
 namespace jni {
 
-using detail::CallSpec;
+using detail::CallDescriptor;
 using detail::Invoke;
 using detail::ResultKind;
 
 namespace {
 
-CallSpec Spec(const Class& self, std::string_view method, const Signature* signature,
-              ResultKind result, std::string returnType = {}) {
-    CallSpec callSpec;
-    callSpec.cls = self.Get();
-    callSpec.owner = self.Name();
-    callSpec.method = method;
-    callSpec.signature = signature;
-    callSpec.result = result;
-    callSpec.returnType = std::move(returnType);
-    return callSpec;
+CallDescriptor DescribeCall(const Class& self, std::string_view method, const Signature* signature,
+                            ResultKind result, std::string returnType = {}) {
+    CallDescriptor call;
+    call.cls = self.Get();
+    call.owner = self.Name();
+    call.method = method;
+    call.signature = signature;
+    call.result = result;
+    call.returnType = std::move(returnType);
+    return call;
 }
 
 // Looks up a static field of the given descriptor; returns its id (no local reference made).
@@ -48,15 +48,15 @@ Class::Class(JNIEnv* env, jclass local, std::string internalName)
     : m_ref(env, local), m_name(std::move(internalName)) {}
 
 Object Class::New(const std::vector<Arg>& args) const {
-    CallSpec callSpec = Spec(*this, "<init>", nullptr, ResultKind::Object);
-    callSpec.construct = true;
-    return Invoke(callSpec, args).object;
+    CallDescriptor call = DescribeCall(*this, "<init>", nullptr, ResultKind::Object);
+    call.construct = true;
+    return Invoke(call, args).object;
 }
 
 Object Class::New(const Signature& signature, const std::vector<Arg>& args) const {
-    CallSpec callSpec = Spec(*this, "<init>", &signature, ResultKind::Object);
-    callSpec.construct = true;
-    return Invoke(callSpec, args).object;
+    CallDescriptor call = DescribeCall(*this, "<init>", &signature, ResultKind::Object);
+    call.construct = true;
+    return Invoke(call, args).object;
 }
 
 Object Class::GetStaticObjectField(std::string_view field, const std::string& typeName) const {
@@ -100,46 +100,47 @@ std::int32_t Class::GetStaticIntField(std::string_view field) const {
 }
 
 void Class::CallStaticVoid(std::string_view method, const std::vector<Arg>& args) const {
-    Invoke(Spec(*this, method, nullptr, ResultKind::Void), args);
+    Invoke(DescribeCall(*this, method, nullptr, ResultKind::Void), args);
 }
 void Class::CallStaticVoid(std::string_view method, const Signature& signature,
                            const std::vector<Arg>& args) const {
-    Invoke(Spec(*this, method, &signature, ResultKind::Void), args);
+    Invoke(DescribeCall(*this, method, &signature, ResultKind::Void), args);
 }
 
 bool Class::CallStaticBool(std::string_view method, const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, nullptr, ResultKind::Bool), args).z == JNI_TRUE;
+    return Invoke(DescribeCall(*this, method, nullptr, ResultKind::Bool), args).z == JNI_TRUE;
 }
 bool Class::CallStaticBool(std::string_view method, const Signature& signature,
                            const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, &signature, ResultKind::Bool), args).z == JNI_TRUE;
+    return Invoke(DescribeCall(*this, method, &signature, ResultKind::Bool), args).z == JNI_TRUE;
 }
 
 std::int32_t Class::CallStaticInt(std::string_view method, const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, nullptr, ResultKind::Int), args).i;
+    return Invoke(DescribeCall(*this, method, nullptr, ResultKind::Int), args).i;
 }
 std::int32_t Class::CallStaticInt(std::string_view method, const Signature& signature,
                                   const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, &signature, ResultKind::Int), args).i;
+    return Invoke(DescribeCall(*this, method, &signature, ResultKind::Int), args).i;
 }
 
 std::optional<std::string> Class::CallStaticString(std::string_view method,
                                                    const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, nullptr, ResultKind::Text), args).text;
+    return Invoke(DescribeCall(*this, method, nullptr, ResultKind::Text), args).text;
 }
 std::optional<std::string> Class::CallStaticString(std::string_view method,
                                                    const Signature& signature,
                                                    const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, &signature, ResultKind::Text), args).text;
+    return Invoke(DescribeCall(*this, method, &signature, ResultKind::Text), args).text;
 }
 
 Object Class::CallStaticObject(std::string_view method, const std::string& returnType,
                                const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, nullptr, ResultKind::Object, returnType), args).object;
+    return Invoke(DescribeCall(*this, method, nullptr, ResultKind::Object, returnType), args)
+        .object;
 }
 Object Class::CallStaticObject(std::string_view method, const Signature& signature,
                                const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, &signature, ResultKind::Object), args).object;
+    return Invoke(DescribeCall(*this, method, &signature, ResultKind::Object), args).object;
 }
 
 }  // namespace jni

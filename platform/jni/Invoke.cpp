@@ -121,8 +121,8 @@ void CheckResult(const std::string& where, ResultKind kind, const std::string& d
     }
 }
 
-std::string ResultDescriptor(const CallSpec& callSpec) {
-    switch (callSpec.result) {
+std::string ResultDescriptor(const CallDescriptor& call) {
+    switch (call.result) {
         case ResultKind::Void:
             return "V";
         case ResultKind::Bool:
@@ -132,7 +132,7 @@ std::string ResultDescriptor(const CallSpec& callSpec) {
         case ResultKind::Text:
             return "Ljava/lang/String;";
         case ResultKind::Object:
-            return DescriptorOf(callSpec.returnType);
+            return DescriptorOf(call.returnType);
     }
     return "V";
 }
@@ -160,48 +160,65 @@ ParsedSignature ParseSignature(std::string_view signature) {
     return parsed;
 }
 
-CallResult Invoke(const CallSpec& callSpec, const std::vector<Arg>& args) {
-    JNIEnv* env = Vm::Env();
-    const std::string where = "calling " + callSpec.owner + "." + std::string(callSpec.method);
-    if (callSpec.instance == nullptr && callSpec.cls == nullptr) {
-        throw Error("jni: " + where + " on a null object");
-    }
-    LocalFrame frame(env, static_cast<jint>(16 + args.size()));
+namespace {
 
-    std::string signature;
+// The call's signature and its parameters' descriptors: the given signature, checked against
+// the arguments and the kind of result, or one derived from the arguments.
+struct ResolvedSignature {
+    std::string text;
     std::vector<std::string> params;
-    if (callSpec.signature != nullptr) {
-        ParsedSignature parsed = ParseSignature(callSpec.signature->Text());
+};
+
+ResolvedSignature ResolveSignature(const CallDescriptor& call, const std::vector<Arg>& args,
+                                   const std::string& where) {
+    ResolvedSignature resolved;
+    if (call.signature != nullptr) {
+        ParsedSignature parsed = ParseSignature(call.signature->Text());
         if (parsed.params.size() != args.size()) {
             throw Error("jni: " + where + ": " + std::to_string(args.size()) +
-                        " arguments given for the signature " + callSpec.signature->Text());
+                        " arguments given for the signature " + call.signature->Text());
         }
-        CheckResult(where, callSpec.construct ? ResultKind::Void : callSpec.result, parsed.result);
-        signature = callSpec.signature->Text();
-        params = std::move(parsed.params);
-    } else {
-        signature = "(";
-        for (const Arg& arg : args) {
-            params.push_back(arg.Descriptor());
-            signature += params.back();
-        }
-        signature += ")";
-        signature += callSpec.construct ? std::string("V") : ResultDescriptor(callSpec);
+        CheckResult(where, call.construct ? ResultKind::Void : call.result, parsed.result);
+        resolved.text = call.signature->Text();
+        resolved.params = std::move(parsed.params);
+        return resolved;
     }
-    for (std::size_t i = 0; i < args.size(); ++i) CheckArgument(env, where, i, args[i], params[i]);
+    resolved.text = "(";
+    for (const Arg& arg : args) {
+        resolved.params.push_back(arg.Descriptor());
+        resolved.text += resolved.params.back();
+    }
+    resolved.text += ")";
+    resolved.text += call.construct ? std::string("V") : ResultDescriptor(call);
+    return resolved;
+}
 
-    jclass cls = callSpec.cls;
-    if (callSpec.instance != nullptr) {
-        cls = env->GetObjectClass(callSpec.instance);
+struct Method {
+    jclass cls = nullptr;
+    jmethodID id = nullptr;
+    bool isStatic = false;
+};
+
+// The method on the instance's class (or the given class); throws when there is none.
+Method LookUpMethod(JNIEnv* env, const CallDescriptor& call, const std::string& signature,
+                    const std::string& where) {
+    Method m;
+    m.cls = call.cls;
+    if (call.instance != nullptr) {
+        m.cls = env->GetObjectClass(call.instance);
         ThrowIfPending(env, where);
     }
-    const std::string method = callSpec.construct ? "<init>" : std::string(callSpec.method);
-    const bool isStatic = callSpec.instance == nullptr && !callSpec.construct;
-    jmethodID id = isStatic ? env->GetStaticMethodID(cls, method.c_str(), signature.c_str())
-                            : env->GetMethodID(cls, method.c_str(), signature.c_str());
+    const std::string name = call.construct ? "<init>" : std::string(call.method);
+    m.isStatic = call.instance == nullptr && !call.construct;
+    m.id = m.isStatic ? env->GetStaticMethodID(m.cls, name.c_str(), signature.c_str())
+                      : env->GetMethodID(m.cls, name.c_str(), signature.c_str());
     ThrowIfLookupFailed(env, where + signature);
-    if (id == nullptr) throw Error("jni: " + where + signature + " not found");
+    if (m.id == nullptr) throw Error("jni: " + where + signature + " not found");
+    return m;
+}
 
+// Texts become local Java strings of the caller's frame.
+std::vector<jvalue> ToJavaValues(JNIEnv* env, const std::vector<Arg>& args) {
     std::vector<jvalue> values(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Arg& arg = args[i];
@@ -223,47 +240,67 @@ CallResult Invoke(const CallSpec& callSpec, const std::vector<Arg>& args) {
                 break;
         }
     }
+    return values;
+}
 
+// Makes the call and converts its result; a Java exception becomes an Error.
+CallResult Call(JNIEnv* env, const CallDescriptor& call, const Method& m, const jvalue* v,
+                const std::string& where) {
     CallResult result;
-    const jvalue* v = values.data();
-    jobject instance = callSpec.instance;
-    if (callSpec.construct) {
-        jobject created = env->NewObjectA(cls, id, v);
+    if (call.construct) {
+        jobject created = env->NewObjectA(m.cls, m.id, v);
         ThrowIfPending(env, where);
-        result.object = Object(env, created, callSpec.owner);
+        result.object = Object(env, created, call.owner);
         return result;
     }
+    jobject instance = call.instance;
     jobject returned = nullptr;
-    switch (callSpec.result) {
+    switch (call.result) {
         case ResultKind::Void:
-            isStatic ? env->CallStaticVoidMethodA(cls, id, v)
-                     : env->CallVoidMethodA(instance, id, v);
+            m.isStatic ? env->CallStaticVoidMethodA(m.cls, m.id, v)
+                       : env->CallVoidMethodA(instance, m.id, v);
             break;
         case ResultKind::Bool:
-            result.z = isStatic ? env->CallStaticBooleanMethodA(cls, id, v)
-                                : env->CallBooleanMethodA(instance, id, v);
+            result.z = m.isStatic ? env->CallStaticBooleanMethodA(m.cls, m.id, v)
+                                  : env->CallBooleanMethodA(instance, m.id, v);
             break;
         case ResultKind::Int:
-            result.i = isStatic ? env->CallStaticIntMethodA(cls, id, v)
-                                : env->CallIntMethodA(instance, id, v);
+            result.i = m.isStatic ? env->CallStaticIntMethodA(m.cls, m.id, v)
+                                  : env->CallIntMethodA(instance, m.id, v);
             break;
         case ResultKind::Text:
         case ResultKind::Object:
-            returned = isStatic ? env->CallStaticObjectMethodA(cls, id, v)
-                                : env->CallObjectMethodA(instance, id, v);
+            returned = m.isStatic ? env->CallStaticObjectMethodA(m.cls, m.id, v)
+                                  : env->CallObjectMethodA(instance, m.id, v);
             break;
     }
     ThrowIfPending(env, where);
-    if (callSpec.result == ResultKind::Text) {
+    if (call.result == ResultKind::Text) {
         result.text = ToStdString(env, static_cast<jstring>(returned));
-    } else if (callSpec.result == ResultKind::Object) {
-        const std::string type =
-            callSpec.signature != nullptr
-                ? ClassNameOf(ParseSignature(callSpec.signature->Text()).result)
-                : callSpec.returnType;
+    } else if (call.result == ResultKind::Object) {
+        const std::string type = call.signature != nullptr
+                                     ? ClassNameOf(ParseSignature(call.signature->Text()).result)
+                                     : call.returnType;
         result.object = Object(env, returned, type);
     }
     return result;
+}
+
+}  // namespace
+
+CallResult Invoke(const CallDescriptor& call, const std::vector<Arg>& args) {
+    JNIEnv* env = Vm::Env();
+    const std::string where = "calling " + call.owner + "." + std::string(call.method);
+    if (call.instance == nullptr && call.cls == nullptr) {
+        throw Error("jni: " + where + " on a null object");
+    }
+    LocalFrame frame(env, static_cast<jint>(16 + args.size()));
+    const ResolvedSignature signature = ResolveSignature(call, args, where);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        CheckArgument(env, where, i, args[i], signature.params[i]);
+    const Method method = LookUpMethod(env, call, signature.text, where);
+    const std::vector<jvalue> values = ToJavaValues(env, args);
+    return Call(env, call, method, values.data(), where);
 }
 
 }  // namespace jni::detail

@@ -17,7 +17,9 @@ namespace jni::detail {
 
 enum class ResultKind { Void, Bool, Int, Text, Object };
 
-struct CallSpec {
+// Describes one call: what is called (an instance method, a static method or a constructor),
+// on what, by which name and signature, and what kind of result it yields.
+struct CallDescriptor {
     jobject instance = nullptr;  // null for a static call or a construction
     jclass cls = nullptr;        // the class, for static calls and constructions
     bool construct = false;      // calls the constructor "<init>" and yields the new object
@@ -35,7 +37,7 @@ struct CallResult {
     Object object;
 };
 
-CallResult Invoke(const CallSpec& callSpec, const std::vector<Arg>& args);
+CallResult Invoke(const CallDescriptor& call, const std::vector<Arg>& args);
 
 // "(Landroid/app/Activity;Ljava/lang/String;)V" -> its parameter descriptors and result
 // descriptor. Throws Error for a malformed signature.

@@ -8,22 +8,22 @@
 
 namespace jni {
 
-using detail::CallSpec;
+using detail::CallDescriptor;
 using detail::Invoke;
 using detail::ResultKind;
 
 namespace {
 
-CallSpec Spec(const Object& self, std::string_view method, const Signature* signature,
-              ResultKind result, std::string returnType = {}) {
-    CallSpec callSpec;
-    callSpec.instance = self.Get();
-    callSpec.owner = self.TypeName();
-    callSpec.method = method;
-    callSpec.signature = signature;
-    callSpec.result = result;
-    callSpec.returnType = std::move(returnType);
-    return callSpec;
+CallDescriptor DescribeCall(const Object& self, std::string_view method, const Signature* signature,
+                            ResultKind result, std::string returnType = {}) {
+    CallDescriptor call;
+    call.instance = self.Get();
+    call.owner = self.TypeName();
+    call.method = method;
+    call.signature = signature;
+    call.result = result;
+    call.returnType = std::move(returnType);
+    return call;
 }
 
 }  // namespace
@@ -56,45 +56,46 @@ bool Object::IsInstanceOf(const std::string& className) const {
 }
 
 void Object::CallVoid(std::string_view method, const std::vector<Arg>& args) const {
-    Invoke(Spec(*this, method, nullptr, ResultKind::Void), args);
+    Invoke(DescribeCall(*this, method, nullptr, ResultKind::Void), args);
 }
 void Object::CallVoid(std::string_view method, const Signature& signature,
                       const std::vector<Arg>& args) const {
-    Invoke(Spec(*this, method, &signature, ResultKind::Void), args);
+    Invoke(DescribeCall(*this, method, &signature, ResultKind::Void), args);
 }
 
 bool Object::CallBool(std::string_view method, const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, nullptr, ResultKind::Bool), args).z == JNI_TRUE;
+    return Invoke(DescribeCall(*this, method, nullptr, ResultKind::Bool), args).z == JNI_TRUE;
 }
 bool Object::CallBool(std::string_view method, const Signature& signature,
                       const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, &signature, ResultKind::Bool), args).z == JNI_TRUE;
+    return Invoke(DescribeCall(*this, method, &signature, ResultKind::Bool), args).z == JNI_TRUE;
 }
 
 std::int32_t Object::CallInt(std::string_view method, const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, nullptr, ResultKind::Int), args).i;
+    return Invoke(DescribeCall(*this, method, nullptr, ResultKind::Int), args).i;
 }
 std::int32_t Object::CallInt(std::string_view method, const Signature& signature,
                              const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, &signature, ResultKind::Int), args).i;
+    return Invoke(DescribeCall(*this, method, &signature, ResultKind::Int), args).i;
 }
 
 std::optional<std::string> Object::CallString(std::string_view method,
                                               const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, nullptr, ResultKind::Text), args).text;
+    return Invoke(DescribeCall(*this, method, nullptr, ResultKind::Text), args).text;
 }
 std::optional<std::string> Object::CallString(std::string_view method, const Signature& signature,
                                               const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, &signature, ResultKind::Text), args).text;
+    return Invoke(DescribeCall(*this, method, &signature, ResultKind::Text), args).text;
 }
 
 Object Object::CallObject(std::string_view method, const std::string& returnType,
                           const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, nullptr, ResultKind::Object, returnType), args).object;
+    return Invoke(DescribeCall(*this, method, nullptr, ResultKind::Object, returnType), args)
+        .object;
 }
 Object Object::CallObject(std::string_view method, const Signature& signature,
                           const std::vector<Arg>& args) const {
-    return Invoke(Spec(*this, method, &signature, ResultKind::Object), args).object;
+    return Invoke(DescribeCall(*this, method, &signature, ResultKind::Object), args).object;
 }
 
 }  // namespace jni
