@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <unordered_set>
 
 #include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/WorldSupport.h"
 
 namespace engine {
 
@@ -28,6 +28,9 @@ std::string Describe(const Behaviour& b) {
     return s;
 }
 
+}  // namespace
+
+namespace detail {
 void LogCallbackError(const Behaviour& b, const char* callback, const char* what) {
     std::string line = "Exception in ";
     line += Describe(b);
@@ -37,7 +40,8 @@ void LogCallbackError(const Behaviour& b, const char* callback, const char* what
     line += what;
     Log::Error(line);
 }
-}  // namespace
+}  // namespace detail
+using detail::LogCallbackError;
 
 World::World() : m_previous(g_current) {
     g_current = this;
@@ -48,17 +52,17 @@ World::~World() {
     World* saved = g_current;
     g_current = this;
     m_phase = Phase::Destroy;
-    // Roots last-created first, so that objects made later (often dependants) go first.
+    // Roots last-created first, so that objects made later (often dependants) go first. An
+    // OnDestroy may create objects: they go in the next round.
     while (!m_objects.empty()) {
-        SceneObject* root = nullptr;
-        for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) {
-            if (!(*it)->GetTransform().Parent()) {
-                root = it->get();
-                break;
-            }
-        }
-        if (!root) root = m_objects.back().get();
-        DestroyObjectNow(*root);
+        std::vector<Handle<SceneObject>> roots;
+        for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it)
+            if ((*it)->IsAlive() && !(*it)->GetTransform().Parent()) roots.emplace_back(it->get());
+        for (auto& h : roots)
+            if (SceneObject* root = h.Get()) RetireObject(*root);
+        if (roots.empty())  // only children of destroyed parents are left (cannot happen)
+            for (auto& o : m_objects) o->MarkDestroyed();
+        FreeRetiredObjects();
     }
     m_tasks.clear();
     g_current = saved == this ? m_previous : saved;
@@ -397,13 +401,14 @@ void World::RegisterBehaviour(Behaviour& behaviour) {
     ++m_pendingStarts;
 }
 
-void World::UnregisterBehaviour(Behaviour& behaviour) {
+void World::UnregisterBehaviour(Behaviour& behaviour, bool endTasks) {
     if (behaviour.m_slot < m_behaviours.size() && m_behaviours[behaviour.m_slot] == &behaviour) {
         m_behaviours[behaviour.m_slot] = nullptr;
         ++m_removedBehaviours;
         if (!behaviour.m_started) --m_pendingStarts;
     }
     behaviour.m_slot = static_cast<std::size_t>(-1);
+    if (!endTasks) return;
     StopTasks(behaviour);
     CancelInvokes(behaviour, nullptr);
 }
@@ -445,127 +450,9 @@ void World::LoadScene(const std::function<void()>& build) {
     for (auto& o : m_objects)
         if (!o->GetTransform().Parent() && !o->m_dontDestroyOnLoad) doomed.emplace_back(o.get());
     for (auto& h : doomed)
-        if (SceneObject* o = h.Get()) DestroyObjectNow(*o);
+        if (SceneObject* o = h.Get()) RetireObject(*o);
+    FreeRetiredObjects();
     if (build) build();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Destruction
-
-void World::Destroy(Object& object) {
-    if (!object.IsAlive()) return;
-    if (auto* so = dynamic_cast<SceneObject*>(&object)) {
-        if (so->m_destroyPending) return;
-        so->m_destroyPending = true;
-    } else if (auto* c = dynamic_cast<Component*>(&object)) {
-        if (c->m_destroyPending) return;
-        c->m_destroyPending = true;
-    }
-    m_pendingDestroy.emplace_back(&object);
-}
-
-void World::DestroyImmediate(Object& object) {
-    if (!object.IsAlive()) return;
-    if (auto* so = dynamic_cast<SceneObject*>(&object))
-        DestroyObjectNow(*so);
-    else if (auto* c = dynamic_cast<Component*>(&object))
-        DestroyComponentNow(*c);
-}
-
-void World::RunDeferredDestruction() {
-    // Destruction may queue more (an OnDestroy that destroys another object): run to the end.
-    while (!m_pendingDestroy.empty()) {
-        m_destroyScratch.swap(m_pendingDestroy);
-        for (auto& h : m_destroyScratch)
-            if (Object* o = h.Get()) DestroyImmediate(*o);
-        m_destroyScratch.clear();
-    }
-}
-
-void World::CallOnDisable(Behaviour& b) {
-    if (!b.m_enableCalled) return;
-    b.m_enableCalled = false;
-    try {
-        b.OnDisable();
-    } catch (const std::exception& e) {
-        LogCallbackError(b, "OnDisable", e.what());
-    }
-}
-
-void World::DestroyComponentNow(Component& component) {
-    SceneObject& owner = component.GetSceneObject();
-    if (&component == &owner.GetTransform()) {
-        Log::Error("A transform cannot be destroyed on its own; destroy its scene object instead");
-        return;
-    }
-    if (auto* b = dynamic_cast<Behaviour*>(&component)) {
-        CallOnDisable(*b);
-        if (b->m_awoken) {
-            try {
-                b->OnDestroy();
-            } catch (const std::exception& e) {
-                LogCallbackError(*b, "OnDestroy", e.what());
-            }
-        }
-        UnregisterBehaviour(*b);
-    }
-    component.MarkDestroyed();
-    auto& list = owner.m_components;
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
-    if (it != list.end()) {
-        std::unique_ptr<Component> doomed = std::move(*it);
-        list.erase(it);
-    }
-    CompactTasks();
-}
-
-void World::DestroyObjectNow(SceneObject& object) {
-    // The whole subtree, parents before children.
-    std::vector<SceneObject*> subtree{&object};
-    for (std::size_t i = 0; i < subtree.size(); ++i)
-        for (Transform* child : subtree[i]->GetTransform().Children())
-            subtree.push_back(&child->GetSceneObject());
-
-    for (SceneObject* o : subtree) o->m_destroyPending = true;
-    for (SceneObject* o : subtree)
-        for (std::size_t i = 0; i < o->m_components.size(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(o->m_components[i].get())) CallOnDisable(*b);
-    for (SceneObject* o : subtree) {
-        for (std::size_t i = 0; i < o->m_components.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o->m_components[i].get());
-            if (!b || !b->m_awoken || !b->IsAlive()) continue;
-            try {
-                b->OnDestroy();
-            } catch (const std::exception& e) {
-                LogCallbackError(*b, "OnDestroy", e.what());
-            }
-        }
-    }
-    object.GetTransform().DetachFromParent();
-
-    std::unordered_set<const SceneObject*> doomed;
-    for (SceneObject* o : subtree) {
-        doomed.insert(o);
-        for (auto& c : o->m_components) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) UnregisterBehaviour(*b);
-            c->MarkDestroyed();
-        }
-        o->MarkDestroyed();
-    }
-    // Free outside the container so that destructors never see it half-updated.
-    std::vector<std::unique_ptr<SceneObject>> freed;
-    for (auto it = m_objects.begin(); it != m_objects.end();) {
-        if (doomed.count(it->get())) {
-            freed.push_back(std::move(*it));
-            it = m_objects.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // Children before parents.
-    for (auto it = freed.rbegin(); it != freed.rend(); ++it) it->reset();
-    CompactTasks();
 }
 
 }  // namespace engine

@@ -136,7 +136,8 @@ private:
 
     void AddObject(std::unique_ptr<SceneObject> object);
     void RegisterBehaviour(Behaviour& behaviour);
-    void UnregisterBehaviour(Behaviour& behaviour);
+    // With `endTasks` false the caller stops the behaviour's tasks and invocations itself.
+    void UnregisterBehaviour(Behaviour& behaviour, bool endTasks = true);
     void StartTask(Behaviour& host, FrameTask task);
     void StopTasks(const Behaviour& host);
     void AddInvoke(Behaviour& host, const std::string& method, double delay, double rate);
@@ -152,6 +153,11 @@ private:
     void CompactBehaviours();
     void CompactTasks();
     void DestroyObjectNow(SceneObject& object);
+    // Runs the subtree's OnDisable and OnDestroy, detaches it and marks it destroyed; its
+    // memory goes with the next FreeRetiredObjects, which frees every retired object in one
+    // pass, so that destroying many objects stays linear.
+    void RetireObject(SceneObject& object);
+    void FreeRetiredObjects();
     void DestroyComponentNow(Component& component);
     void CallOnDisable(Behaviour& b);
     template <void (Behaviour::*Callback)(), unsigned char Unused>
@@ -170,6 +176,7 @@ private:
     bool m_awaitBackground = false;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
+    bool m_retired = false;                // objects were retired and not freed yet
     std::vector<Behaviour*> m_behaviours;  // null where one was removed; compacted each frame
     std::size_t m_removedBehaviours = 0;
     std::size_t m_pendingStarts = 0;
