@@ -24,7 +24,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Answers each connection with the canned bytes of its request path, then closes it. A path
+// Answers each connection with the canned bytes of its request path, then closes it (so every
+// answer that a client could reuse its connection after says "Connection: close"). A path
 // that is not in the table gets a connection that stays silent until the server stops.
 class RawServer {
 public:
@@ -93,9 +94,11 @@ TEST(HttpFailureTest, EachFailureIsReportedToTheCallerAndLoggedWithTheAddressAnd
         {"/short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"},
         {"/bad-length", "HTTP/1.1 200 OK\r\nContent-Length: twelve\r\n\r\nbody"},
         {"/negative-length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nbody"},
-        {"/status-999", "HTTP/1.1 999 Whatever\r\nContent-Length: 4\r\n\r\nbody"},
+        {"/status-999",
+         "HTTP/1.1 999 Whatever\r\nConnection: close\r\nContent-Length: 4\r\n\r\nbody"},
         {"/loop",
-         "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:$PORT/loop?again=1\r\n"
+         "HTTP/1.1 302 Found\r\nConnection: close\r\nLocation: "
+         "http://127.0.0.1:$PORT/loop?again=1\r\n"
          "Content-Length: 0\r\n\r\n"},
         {"/big", "HTTP/1.1 200 OK\r\nContent-Length: 2048\r\n\r\n" + std::string(2048, 'x')},
         {"/big-unannounced",
