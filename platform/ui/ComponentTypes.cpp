@@ -442,7 +442,7 @@ void RegisterComponentTypes(engine::ComponentTypeRegistry& r) {
                               return false;
                           return true;
                       });
-    Type<BoxCollider>(r, "", "BoxCollider", "BoxCollider",
+    Type<BoxCollider>(r, "Engine", "BoxCollider", "Engine.BoxCollider",
                       [](BoxCollider& b, Field f, const TemplateValue& v) {
                           if (f == "center") {
                               auto c = Vec(f, v, 2, 3);

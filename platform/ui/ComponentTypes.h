@@ -1,8 +1,8 @@
 #pragma once
 // Registers the toolkit's components with a component type registry, so that scene templates
 // can name them: module "UI" for the toolkit ("UI.Label", "UI.Sprite", "UI.Panel", ...) and the
-// box collider as "BoxCollider". docs/scene-template.md lists every type and field. A field the
-// type does not know, a value of the wrong kind or an asset reference that does not resolve is
+// box collider as "Engine.BoxCollider". docs/scene-template.md lists every type and field. A field
+// the type does not know, a value of the wrong kind or an asset reference that does not resolve is
 // an error naming the field (the instantiation adds the type, the object path and the template).
 
 #include <functional>

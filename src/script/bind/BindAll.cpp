@@ -4,6 +4,7 @@ namespace Orvex::bind {
 
 void BindAll(lua::Registry& r) {
     BindProfiler(r);
+    BindUI(r);
     BindLuaUIEventListener(r);
     BindPlatformSdk(r);
     BindManager(r);
@@ -34,6 +35,7 @@ void BindAll(lua::Registry& r) {
     BindAssetLoadCallbck(r);
 
     BindSystemCallbacks(r);
+    BindUICallbacks(r);
 }
 
 }  // namespace Orvex::bind

@@ -18,6 +18,7 @@ void BindProfiler(lua::Registry& r);  // ScriptProfiler
 void BindLuaUIEventListener(lua::Registry& r);
 void BindPlatformSdk(lua::Registry& r);        // PlatformSdkInterface, SDKInterfaceAndroid
 void BindManager(lua::Registry& r);            // Manager and Base
+void BindUI(lua::Registry& r);                 // the UI toolkit's classes (UILabel, UIPanel, ...)
 void BindTweenerComponents(lua::Registry& r);  // TweenerBase and its three tweeners
 // Module Tweening.
 void BindTween(lua::Registry& r);  // Tweens, Tween, Tweener, Sequence, the modes, accessors
@@ -45,5 +46,7 @@ void BindLuaBehaviour(lua::Registry& r);
 void BindAssetLoadCallbck(lua::Registry& r);
 // Module System.
 void BindSystemCallbacks(lua::Registry& r);
+// The UI toolkit's delegate constructors, in sub-tables of their classes.
+void BindUICallbacks(lua::Registry& r);
 
 }  // namespace Orvex::bind

@@ -44,7 +44,7 @@ object Bag
       type "Filled"
       fillAmount 0.25
       depth 2
-    component BoxCollider
+    component Engine.BoxCollider
       size (10 20)
   object title
     component UI.Label

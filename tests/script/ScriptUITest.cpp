@@ -1,0 +1,78 @@
+// Scripts build and drive a screen with the toolkit's registered classes: components added by
+// type name, properties read and written, change and click callbacks from script functions,
+// layout, and pointer input injected into the UI camera's queue.
+
+#include "ScriptHostSupport.h"
+#include "platform/display/InputEvents.h"
+#include "platform/ui/UICamera.h"
+#include "platform/ui/UIRoot.h"
+
+namespace Orvex::test {
+namespace {
+
+class ScriptUITest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        auto& root = engine::SceneObject::Create("UI Root");
+        root.AddComponent<ui::UIRoot>();
+        root.AddComponent<ui::UICamera>().SetInput(&queue);
+        Start();
+    }
+    void Click(float x, float y) {
+        for (auto kind :
+             {display::InputEvent::Kind::PointerDown, display::InputEvent::Kind::PointerUp}) {
+            display::InputEvent e;
+            e.kind = kind;
+            e.position = {x, y};
+            queue.Push(e);
+        }
+        world.RunFrames(1);
+        queue.Clear();
+    }
+    display::InputQueue queue;
+};
+
+TEST_F(ScriptUITest, AScriptBuildsAScreenAndHearsItsWidgets) {
+    Run(R"(
+        local root = Engine.SceneObject.Find('UI Root')
+        local function child(name, x, y)
+            local go = Engine.SceneObject.Create(name)
+            go:GetTransform():SetParent(root:GetTransform(), false)
+            go:GetTransform():SetLocalPosition(Engine.Vector3.New(x, y, 0))
+            return go
+        end
+        heard = {}
+        local title = child('title', 0, 200):AddComponent('UI.Label')
+        title.text = '背包'
+        title.fontSize = 30
+        title.color = Engine.Color.New(1, 0, 0, 1)
+        gray = title.original_color
+        bar = child('bar', 0, 0):AddComponent('UI.Slider')
+        bar:AddOnChange(function(v) heard[#heard + 1] = 'bar ' .. v end)
+        bar.value = 0.25
+        local button = child('button', 300, 0)
+        local w = button:AddComponent('UI.WidgetContainer')
+        w:SetDimensions(100, 50)
+        button:AddComponent('Engine.BoxCollider')
+        local listener = UIEventListener.Get(button)
+        listener:AddOnClick(function(go) heard[#heard + 1] = 'click ' .. go:Name() end)
+        local grid = child('grid', -300, 0):AddComponent('UI.Grid')
+        grid.cellWidth = 50
+        grid.maxPerLine = 2
+        for i = 1, 3 do child('cell' .. i, 0, 0):GetTransform():SetParent(grid:GetTransform(), false) end
+        grid:Reposition()
+        third = grid:GetTransform():GetChild(2):LocalPosition()
+    )");
+    Click(640 + 300, 360);  // the button, in the middle of the default 1280 x 720 screen
+    EXPECT_EQ(Text("return table.concat(heard, ', ')"), "bar 0.25, click button");
+    EXPECT_EQ(Number("return third.y"), -200);  // the default cell height is 200
+    EXPECT_EQ(Number("return gray.g"), 1);      // white before the first recolouring
+    EXPECT_TRUE(Bool("return bar:RemoveAllOnChange()"));
+    Run("bar.value = 1");
+    EXPECT_EQ(Text("return table.concat(heard, ', ')"), "bar 0.25, click button");
+    EXPECT_EQ(Text("return tostring(UIProgressBar.OnValueChange ~= nil)"), "true");
+}
+
+}  // namespace
+}  // namespace Orvex::test
