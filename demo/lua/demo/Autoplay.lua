@@ -1,0 +1,51 @@
+-- Plays the demo by itself and saves a screenshot of each screen into a directory under the
+-- data directory: the setting demo_autoplay names it (`make screenshots`). The steps press what a player would press, through
+-- the same functions the buttons call, and wait on game time only, so a run with --fast gives the
+-- same pictures every time.
+
+local Login = require("demo.Login")
+local Main = require("demo.MainScreen")
+
+local Autoplay = {}
+
+local function shot(dir, name)
+    coroutine.waitforendofframe()
+    Orvex.Util.CaptureScreen(dir .. "/" .. name .. ".png")
+    Orvex.Util.Log("Autoplay: " .. name .. ".png")
+    coroutine.step()
+end
+
+function Autoplay.Start(dir)
+    coroutine.start(function()
+        coroutine.wait(0.5)
+        Login.SetName("ann")
+        shot(dir, "login")
+        Login.Submit()
+        coroutine.wait(1.0)
+        shot(dir, "login-answer")
+        Login.PlayOffline()
+        coroutine.wait(1.0)
+        shot(dir, "bag")
+        local scroll = Orvex.UIUtil.GetComponent(Orvex.UIUtil.GetUIRoot(), "UI.ScrollView",
+            "MainPanel/bagPanel/scroll")
+        scroll:MoveRelative(Engine.Vector3.New(0, 1400, 0))
+        coroutine.wait(0.5)
+        shot(dir, "bag-scrolled")
+        Main.Open("arenaPanel")
+        coroutine.wait(0.6)
+        for _ = 1, 7 do
+            Main.HitSlime()
+            coroutine.wait(0.1)
+        end
+        coroutine.wait(0.05)
+        shot(dir, "arena")
+        Main.Open("settingsPanel")
+        coroutine.wait(0.6)
+        Main.SetToggle("music", false)
+        coroutine.wait(0.2)
+        shot(dir, "settings")
+        Engine.Application.Quit()
+    end)
+end
+
+return Autoplay

@@ -1,0 +1,92 @@
+-- The login screen: connects to the demo server on the loopback port that the setting
+-- demo_server_port names, sends the name in a login and shows the answer. Without a server it
+-- says so and offers the offline mode.
+
+local Settings = require("demo.Settings")
+local Ui = require("demo.Ui")
+local Main = require("demo.MainScreen")
+
+local Login = {}
+
+local CONNECT, EXCEPTION, DISCONNECT, MESSAGE = 101, 102, 103, 104
+local LOGIN_REQ, LOGIN_RSP = 1001, 1002
+
+local panel
+local net
+local pendingName
+local defsInstalled = false
+
+local function port() return tonumber(Settings.Get("demo_server_port", "47301")) end
+
+local function status(text)
+    Orvex.Util.SetActive(Ui.Child(panel, "waiting"), false)
+    Ui.SetText(panel, "status", text)
+    Orvex.Util.Log("Login: " .. text)
+end
+
+local function enter(name, online)
+    Orvex.Util.SetActive(panel, false)
+    Main.Show(name, online, function()
+        Orvex.Util.SetActive(panel, true)
+        status("")
+    end)
+end
+
+function Login.Submit()
+    local input = Orvex.UIUtil.GetComponent(panel, "UI.Input", "nameInput")
+    pendingName = Orvex.UIUtil.GetInputValue(input) or ""
+    Ui.SetText(panel, "status", "")
+    Orvex.Util.SetActive(Ui.Child(panel, "waiting"), true)
+    if not defsInstalled then
+        net:InitMsgDef(Orvex.ConfigManager.LoadConfig("MsgDefs"))
+        defsInstalled = true
+    end
+    if net:IsConnected() then
+        net:SendMessage({ msg = LOGIN_REQ, account = pendingName, token = "demo", version = 1 })
+    else
+        net:SendConnect("127.0.0.1", port())
+    end
+end
+
+function Login.PlayOffline() enter(pendingName ~= "" and pendingName or "guest", false) end
+
+function Login.SetName(name)
+    Orvex.UIUtil.SetInputValue(Orvex.UIUtil.GetComponent(panel, "UI.Input", "nameInput"), name)
+end
+
+function Login.Show(ready)
+    net = Orvex.LuaHelper.GetNetManager()
+    Orvex.UIUtil.GetUI("GUI/LoginPanel", function(_, go)
+        panel = go
+        Ui.OnClick(panel, "loginBtn", Login.Submit)
+        Ui.OnClick(panel, "offlineBtn", Login.PlayOffline)
+        ready()
+    end)
+end
+
+Network = Network or {}
+
+function Network.OnSocket(code, id, text)
+    if code == CONNECT then
+        net:SendMessage({ msg = LOGIN_REQ, account = pendingName, token = "demo", version = 1 })
+    elseif code == MESSAGE and id == LOGIN_RSP then
+        local answer = loadstring(text)()
+        if answer.result == 0 then
+            status("Welcome, " .. answer.account .. ": player " .. answer.playerId)
+            Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), false)
+            coroutine.start(function()
+                coroutine.wait(0.8)
+                enter(answer.account, true)
+            end)
+        else
+            status("The server refused the login (result " .. answer.result .. "): enter a name")
+        end
+    elseif code == EXCEPTION then
+        status("No demo server on 127.0.0.1:" .. port() .. " (make demo-server): play offline?")
+        Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), true)
+    elseif code == DISCONNECT then
+        Orvex.Util.Log("Login: the server closed the connection")
+    end
+end
+
+return Login

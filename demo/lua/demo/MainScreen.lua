@@ -1,0 +1,223 @@
+-- The main screen: the bag (a scrolling list of the item table, cells pooled through
+-- GResources), the arena (damage numbers and coin rewards), the settings (music, sound, the
+-- frame-rate read-out), a chest clock and the coin counter.
+
+local Ui = require("demo.Ui")
+
+local MainScreen = {}
+
+local UIUtil = Orvex.UIUtil
+local CELL = "GUI/ItemCell"
+local HPWORD = "GUI/HpWord"
+local REWARD = "GUI/Reward"
+local CHEST_SECONDS = 10
+local SLIME_HP = 100
+
+local panel
+local cells = {}
+local items
+local coins = 0
+local current = "bagPanel"
+local switching = false
+local slimeHp = SLIME_HP
+local fpsShown = true
+local clockTask
+local onLogout
+
+local function loadItems()
+    if items then return items end
+    local text = Orvex.ConfigManager.LoadConfig("Items")
+    -- The item table is JSON: turn it into a Lua table literal and evaluate it.
+    local source = text:gsub('"(%w+)":', "%1="):gsub("%[", "{"):gsub("%]", "}")
+    items = loadstring("return " .. source)().items
+    return items
+end
+
+local function setCoins(value)
+    coins = value
+    Ui.SetText(panel, "topBar/coins", tostring(coins))
+end
+
+-- Five coins fly from `from` (a transform) to the counter; the counter counts them in.
+function MainScreen.Reward(from, amount)
+    UIUtil.GetAsset(REWARD, function(_, go)
+        UIUtil.SetParent(go, UIUtil.GetChild(panel))
+        go:SetActive(true)
+        UIUtil.SetPos(go, from)
+        UIUtil.DropEffect(go, UIUtil.GetChild(panel, "topBar/coinIcon"), REWARD)
+        Orvex.Util.Log("Main: a reward of " .. amount .. " coins flies to the counter")
+        coroutine.start(function()
+            coroutine.wait(0.6)
+            setCoins(coins + amount)
+        end)
+    end)
+end
+
+local function fillBag()
+    local list = loadItems()
+    local grid = UIUtil.GetChild(panel, "bagPanel/scroll/grid")
+    local pending = #list
+    for i, item in ipairs(list) do
+        UIUtil.GetAsset(CELL, function(_, cell)
+            UIUtil.SetParent(cell, grid)
+            cell:SetActive(true)
+            cell:SetName(string.format("cell%03d", i))
+            UIUtil.SetLocalScale(cell:GetTransform(), 1, 1, 1)
+            Ui.SetText(cell, "name", item.name)
+            Ui.SetText(cell, "price", item.price .. " coins")
+            UIUtil.SetSpriteName(UIUtil.GetComponent(cell, "UI.Sprite", "icon"), item.icon)
+            cells[i] = cell
+            pending = pending - 1
+            if pending == 0 then
+                UIUtil.GridRest(grid)
+                Ui.SetText(panel, "bagPanel/count", #list .. " items")
+                Orvex.Util.Log("Main: the bag shows " .. #list .. " items")
+            end
+        end)
+    end
+end
+
+-- The cells go back to their pool, so that the next login takes them from there.
+local function emptyBag()
+    for i, cell in ipairs(cells) do
+        Orvex.GResources.RecycleAsset(CELL, cell, true)
+        cells[i] = nil
+    end
+end
+
+function MainScreen.Open(name)
+    if switching or name == current then return end
+    switching = true
+    local old = UIUtil.GetChild(panel, current)
+    local new = UIUtil.GetChild(panel, name)
+    UIUtil.SwitchPanel(old, -1, false, function() Orvex.Util.SetActive(old, false) end)
+    Orvex.Util.SetActive(new, true)
+    UIUtil.SwitchPanel(new, -1, true, function()
+        switching = false
+        Orvex.Util.Log("Main: the " .. name .. " is in")
+    end)
+    current = name
+end
+
+function MainScreen.HitSlime()
+    local monster = UIUtil.GetChild(panel, "arenaPanel/monster")
+    local damage = Orvex.Util.RandomInt(8, 30)
+    UIUtil.GetAsset(HPWORD, function(_, word)
+        UIUtil.SetParent(word, UIUtil.GetChild(panel, "arenaPanel"))
+        word:SetActive(true)
+        local x = Orvex.Util.RandomInt(-90, 90)
+        UIUtil.SetLocalPos(word, x, 60 + Orvex.Util.RandomInt(0, 60), 0)
+        UIUtil.HpWord(word, "-" .. damage, HPWORD)
+    end)
+    slimeHp = slimeHp - damage
+    if slimeHp <= 0 then
+        slimeHp = SLIME_HP
+        MainScreen.Reward(monster, 5)
+    end
+    UIUtil.SetSliderValue(UIUtil.GetComponent(panel, "UI.ProgressBar", "arenaPanel/hp"),
+        slimeHp / SLIME_HP)
+    Orvex.Util.Log("Main: hit the slime for " .. damage .. ", " .. slimeHp .. " left")
+end
+
+function MainScreen.ShowFps(shown)
+    fpsShown = shown
+    Orvex.Util.SetActive(UIUtil.GetChild(panel, "topBar/fps"), shown)
+end
+
+local frames, since = 0, 0
+local function countFrames()
+    if not panel then return end
+    frames = frames + 1
+    since = since + Engine.Time.unscaledDeltaTime()
+    if since >= 0.5 then
+        if fpsShown then
+            Ui.SetText(panel, "topBar/fps", string.format("%d FPS", math.floor(frames / since + 0.5)))
+        end
+        frames, since = 0, 0
+    end
+end
+
+local function settingsState()
+    local sm = Orvex.LuaHelper.GetSoundManager()
+    local text = "Music " .. (sm.isMusicOpen and "on" or "off") .. ", sound " ..
+        (sm.isVoiceOpen and "on" or "off") .. ", frame rate " .. (fpsShown and "shown" or "hidden")
+    Ui.SetText(panel, "settingsPanel/state", text)
+    Orvex.Util.Log("Settings: " .. text)
+end
+
+local function bindToggle(path, value, apply)
+    local toggle = UIUtil.GetComponent(panel, "UI.Toggle", path)
+    UIUtil.SetToggleValue(toggle, value)
+    toggle:AddOnChange(function()
+        apply(toggle.value)
+        settingsState()
+    end)
+end
+
+function MainScreen.SetToggle(path, value)
+    UIUtil.SetToggleValue(UIUtil.GetComponent(panel, "UI.Toggle", "settingsPanel/" .. path), value)
+end
+
+local function startClock()
+    clockTask = coroutine.start(function()
+        local left = CHEST_SECONDS
+        while true do
+            Ui.SetText(panel, "topBar/clock", "Chest in " .. left .. " s")
+            coroutine.wait(1)
+            left = left - 1
+            if left == 0 then
+                MainScreen.Reward(UIUtil.GetChild(panel, "topBar/clock"), 10)
+                left = CHEST_SECONDS
+            end
+        end
+    end)
+end
+
+function MainScreen.Logout()
+    coroutine.stop(clockTask)
+    emptyBag()
+    Orvex.Util.SetActive(panel, false)
+    Orvex.Util.Log("Main: logged out")
+    onLogout()
+end
+
+local function build(go, playerName, online)
+    panel = go
+    Ui.SetText(panel, "topBar/title", "Orvex Demo: " .. playerName .. (online and "" or " (offline)"))
+    Ui.OnClick(panel, "bagTab", function() MainScreen.Open("bagPanel") end)
+    Ui.OnClick(panel, "arenaTab", function() MainScreen.Open("arenaPanel") end)
+    Ui.OnClick(panel, "settingsTab", function() MainScreen.Open("settingsPanel") end)
+    Ui.OnClick(panel, "logoutTab", MainScreen.Logout)
+    LuaUIEventListener.RegisterDelegate(UIUtil.GetChild(panel, "arenaPanel/monster"), "onClick",
+        MainScreen.HitSlime)
+    local sm = Orvex.LuaHelper.GetSoundManager()
+    bindToggle("settingsPanel/music", sm.isMusicOpen, function(v)
+        sm.isMusicOpen = v
+        if v then sm:PlayMusic("Theme") end
+    end)
+    bindToggle("settingsPanel/sound", sm.isVoiceOpen, function(v) sm.isVoiceOpen = v end)
+    bindToggle("settingsPanel/showFps", fpsShown, MainScreen.ShowFps)
+    settingsState()
+    UpdateBeat:Add(countFrames)
+end
+
+function MainScreen.Show(playerName, online, logout)
+    onLogout = logout
+    if panel then
+        Orvex.Util.SetActive(panel, true)
+        Ui.SetText(panel, "topBar/title",
+            "Orvex Demo: " .. playerName .. (online and "" or " (offline)"))
+        fillBag()
+        startClock()
+        return
+    end
+    UIUtil.GetUI("GUI/MainPanel", function(_, go)
+        build(go, playerName, online)
+        setCoins(0)
+        fillBag()
+        startClock()
+        Orvex.Util.Log("Main: the main screen is up for " .. playerName)
+    end)
+end
+
+return MainScreen
