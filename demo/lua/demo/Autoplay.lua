@@ -27,7 +27,7 @@ function Autoplay.Start(dir)
         coroutine.wait(1.0)
         shot(dir, "bag")
         local scroll = Orvex.UIUtil.GetComponent(Orvex.UIUtil.GetUIRoot(), "UI.ScrollView",
-            "MainPanel/bagPanel/scroll")
+            "MainPanel/bagPanel/body/scroll")
         scroll:MoveRelative(Engine.Vector3.New(0, 1400, 0))
         coroutine.wait(0.5)
         shot(dir, "bag-scrolled")

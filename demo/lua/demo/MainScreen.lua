@@ -55,7 +55,7 @@ end
 
 local function fillBag()
     local list = loadItems()
-    local grid = UIUtil.GetChild(panel, "bagPanel/scroll/grid")
+    local grid = UIUtil.GetChild(panel, "bagPanel/body/scroll/grid")
     local pending = #list
     for i, item in ipairs(list) do
         UIUtil.GetAsset(CELL, function(_, cell)
@@ -70,7 +70,8 @@ local function fillBag()
             pending = pending - 1
             if pending == 0 then
                 UIUtil.GridRest(grid)
-                Ui.SetText(panel, "bagPanel/count", #list .. " items")
+                UIUtil.GetComponent(grid, "Orvex.WrapGrid"):InitGrid()
+                Ui.SetText(panel, "bagPanel/body/count", #list .. " items")
                 Orvex.Util.Log("Main: the bag shows " .. #list .. " items")
             end
         end)
@@ -100,10 +101,10 @@ function MainScreen.Open(name)
 end
 
 function MainScreen.HitSlime()
-    local monster = UIUtil.GetChild(panel, "arenaPanel/monster")
+    local monster = UIUtil.GetChild(panel, "arenaPanel/body/monster")
     local damage = Orvex.Util.RandomInt(8, 30)
     UIUtil.GetAsset(HPWORD, function(_, word)
-        UIUtil.SetParent(word, UIUtil.GetChild(panel, "arenaPanel"))
+        UIUtil.SetParent(word, UIUtil.GetChild(panel, "arenaPanel/body"))
         word:SetActive(true)
         local x = Orvex.Util.RandomInt(-90, 90)
         UIUtil.SetLocalPos(word, x, 60 + Orvex.Util.RandomInt(0, 60), 0)
@@ -114,26 +115,21 @@ function MainScreen.HitSlime()
         slimeHp = SLIME_HP
         MainScreen.Reward(monster, 5)
     end
-    UIUtil.SetSliderValue(UIUtil.GetComponent(panel, "UI.ProgressBar", "arenaPanel/hp"),
+    UIUtil.SetSliderValue(UIUtil.GetComponent(panel, "UI.ProgressBar", "arenaPanel/body/hp"),
         slimeHp / SLIME_HP)
     Orvex.Util.Log("Main: hit the slime for " .. damage .. ", " .. slimeHp .. " left")
 end
 
+-- The frame-rate read-out (ShowFps draws over everything at the top left) lives on its own
+-- object, made and destroyed with the switch.
+local fpsMeter
 function MainScreen.ShowFps(shown)
     fpsShown = shown
-    Orvex.Util.SetActive(UIUtil.GetChild(panel, "topBar/fps"), shown)
-end
-
-local frames, since = 0, 0
-local function countFrames()
-    if not panel then return end
-    frames = frames + 1
-    since = since + Engine.Time.unscaledDeltaTime()
-    if since >= 0.5 then
-        if fpsShown then
-            Ui.SetText(panel, "topBar/fps", string.format("%d FPS", math.floor(frames / since + 0.5)))
-        end
-        frames, since = 0, 0
+    if shown and not fpsMeter then
+        fpsMeter = Engine.SceneObject.Create("FpsMeter"):AddComponent("ShowFps")
+    elseif not shown and fpsMeter then
+        fpsMeter:GetSceneObject():Destroy()
+        fpsMeter = nil
     end
 end
 
@@ -141,7 +137,7 @@ local function settingsState()
     local sm = Orvex.LuaHelper.GetSoundManager()
     local text = "Music " .. (sm.isMusicOpen and "on" or "off") .. ", sound " ..
         (sm.isVoiceOpen and "on" or "off") .. ", frame rate " .. (fpsShown and "shown" or "hidden")
-    Ui.SetText(panel, "settingsPanel/state", text)
+    Ui.SetText(panel, "settingsPanel/body/state", text)
     Orvex.Util.Log("Settings: " .. text)
 end
 
@@ -155,7 +151,7 @@ local function bindToggle(path, value, apply)
 end
 
 function MainScreen.SetToggle(path, value)
-    UIUtil.SetToggleValue(UIUtil.GetComponent(panel, "UI.Toggle", "settingsPanel/" .. path), value)
+    UIUtil.SetToggleValue(UIUtil.GetComponent(panel, "UI.Toggle", "settingsPanel/body/" .. path), value)
 end
 
 local function startClock()
@@ -188,17 +184,17 @@ local function build(go, playerName, online)
     Ui.OnClick(panel, "arenaTab", function() MainScreen.Open("arenaPanel") end)
     Ui.OnClick(panel, "settingsTab", function() MainScreen.Open("settingsPanel") end)
     Ui.OnClick(panel, "logoutTab", MainScreen.Logout)
-    LuaUIEventListener.RegisterDelegate(UIUtil.GetChild(panel, "arenaPanel/monster"), "onClick",
+    LuaUIEventListener.RegisterDelegate(UIUtil.GetChild(panel, "arenaPanel/body/monster"), "onClick",
         MainScreen.HitSlime)
     local sm = Orvex.LuaHelper.GetSoundManager()
-    bindToggle("settingsPanel/music", sm.isMusicOpen, function(v)
+    bindToggle("settingsPanel/body/music", sm.isMusicOpen, function(v)
         sm.isMusicOpen = v
         if v then sm:PlayMusic("Theme") end
     end)
-    bindToggle("settingsPanel/sound", sm.isVoiceOpen, function(v) sm.isVoiceOpen = v end)
-    bindToggle("settingsPanel/showFps", fpsShown, MainScreen.ShowFps)
+    bindToggle("settingsPanel/body/sound", sm.isVoiceOpen, function(v) sm.isVoiceOpen = v end)
+    bindToggle("settingsPanel/body/showFps", fpsShown, MainScreen.ShowFps)
+    MainScreen.ShowFps(fpsShown)
     settingsState()
-    UpdateBeat:Add(countFrames)
 end
 
 function MainScreen.Show(playerName, online, logout)
