@@ -2,9 +2,17 @@
 # (scripts/bootstrap), configures with a CMake preset and builds with Ninja.
 
 JOBS ?= $(shell nproc)
+# In a window the demo runs until the window is closed; without a display (a terminal, CI) it
+# stops after five seconds.
+ifneq ($(DISPLAY)$(WAYLAND_DISPLAY),)
+RUN_ARGS ?=
+else
 RUN_ARGS ?= --seconds 5
+endif
+# The demo server's port: the demo's setting demo_server_port, which the login connects to.
+DEMO_PORT := $(shell sed -n 's/^demo_server_port *= *//p' demo/orvex.settings)
 
-.PHONY: run test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
+.PHONY: run demo-server screenshots test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
 
 # Packs the demo game (only when its sources or the packer changed, so that the second run finds
 # its extracted scripts and goes straight to them) and runs the client on it.
@@ -18,6 +26,28 @@ run: bootstrap
 	  build/release/bin/orvex-pack demo $(DEMO_PACKAGE); \
 	fi
 	build/release/bin/orvex run --package $(DEMO_PACKAGE) --data build/demo-data $(RUN_ARGS)
+
+# The demo server on the demo's fixed loopback port, for `make run` in another terminal.
+demo-server: bootstrap
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target orvex-demo-server
+	build/release/bin/orvex-demo-server --port $(DEMO_PORT)
+
+# The README's pictures: the demo plays itself off-screen (demo_autoplay), once without a server
+# (the login's offline answer) and once against a demo server on a free port.
+SHOTS_DATA := build/screenshots-data
+screenshots: bootstrap
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target orvex orvex-pack orvex-demo-server
+	rm -rf $(DEMO_PACKAGE) $(SHOTS_DATA)
+	build/release/bin/orvex-pack demo $(DEMO_PACKAGE)
+	ORVEX_DEMO_AUTOPLAY=offline ORVEX_DEMO_SERVER_PORT=1 build/release/bin/orvex run \
+	  --package $(DEMO_PACKAGE) --data $(SHOTS_DATA) --display offscreen --fast --audio none \
+	  --frames 3000
+	scripts/demo-screenshots $(DEMO_PACKAGE) $(SHOTS_DATA)
+	mkdir -p docs/screenshots
+	cp $(SHOTS_DATA)/offline/login-answer.png docs/screenshots/login-offline.png
+	cp $(SHOTS_DATA)/online/*.png docs/screenshots/
 
 test: bootstrap format-check test-dev test-asan test-tsan test-luajit test-fuzz
 

@@ -1,7 +1,7 @@
 -- Plays the demo by itself and saves a screenshot of each screen into a directory under the
--- data directory: the setting demo_autoplay names it (`make screenshots`). The steps press what a player would press, through
--- the same functions the buttons call, and wait on game time only, so a run with --fast gives the
--- same pictures every time.
+-- data directory that the setting demo_autoplay names (`make screenshots`). The steps press what
+-- a player would press, through the same functions the buttons call, and wait on game time only,
+-- so a run with --fast gives the same pictures every time.
 
 local Login = require("demo.Login")
 local Main = require("demo.MainScreen")
@@ -21,10 +21,11 @@ function Autoplay.Start(dir)
         Login.SetName("ann")
         shot(dir, "login")
         Login.Submit()
-        coroutine.wait(1.0)
+        coroutine.wait(0.5)
         shot(dir, "login-answer")
-        Login.PlayOffline()
-        coroutine.wait(1.0)
+        -- Online, the login screen moves on by itself; offline, the player takes the offer.
+        if Login.State() == "offline" then Login.PlayOffline() end
+        coroutine.wait(1.5)
         shot(dir, "bag")
         local scroll = Orvex.UIUtil.GetComponent(Orvex.UIUtil.GetUIRoot(), "UI.ScrollView",
             "MainPanel/bagPanel/body/scroll")

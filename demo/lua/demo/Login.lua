@@ -15,6 +15,10 @@ local panel
 local net
 local pendingName
 local defsInstalled = false
+-- "idle", "waiting", "online" (the server said yes) or "offline" (no server answered)
+local state = "idle"
+
+function Login.State() return state end
 
 local function port() return tonumber(Settings.Get("demo_server_port", "47301")) end
 
@@ -36,6 +40,7 @@ function Login.Submit()
     local input = Orvex.UIUtil.GetComponent(panel, "UI.Input", "nameInput")
     pendingName = Orvex.UIUtil.GetInputValue(input) or ""
     Ui.SetText(panel, "status", "")
+    state = "waiting"
     Orvex.Util.SetActive(Ui.Child(panel, "waiting"), true)
     if not defsInstalled then
         net:InitMsgDef(Orvex.ConfigManager.LoadConfig("MsgDefs"))
@@ -72,6 +77,7 @@ function Network.OnSocket(code, id, text)
     elseif code == MESSAGE and id == LOGIN_RSP then
         local answer = loadstring(text)()
         if answer.result == 0 then
+            state = "online"
             status("Welcome, " .. answer.account .. ": player " .. answer.playerId)
             Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), false)
             coroutine.start(function()
@@ -79,9 +85,11 @@ function Network.OnSocket(code, id, text)
                 enter(answer.account, true)
             end)
         else
+            state = "idle"
             status("The server refused the login (result " .. answer.result .. "): enter a name")
         end
     elseif code == EXCEPTION then
+        state = "offline"
         status("No demo server on 127.0.0.1:" .. port() .. " (make demo-server): play offline?")
         Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), true)
     elseif code == DISCONNECT then

@@ -70,7 +70,7 @@ local function fillBag()
             pending = pending - 1
             if pending == 0 then
                 UIUtil.GridRest(grid)
-                UIUtil.GetComponent(grid, "Orvex.WrapGrid"):InitGrid()
+                grid:GetComponent("Orvex.WrapGrid"):InitGrid()
                 Ui.SetText(panel, "bagPanel/body/count", #list .. " items")
                 Orvex.Util.Log("Main: the bag shows " .. #list .. " items")
             end
@@ -126,7 +126,7 @@ local fpsMeter
 function MainScreen.ShowFps(shown)
     fpsShown = shown
     if shown and not fpsMeter then
-        fpsMeter = Engine.SceneObject.Create("FpsMeter"):AddComponent("ShowFps")
+        fpsMeter = Orvex.Util.AddComponent(Engine.SceneObject.Create("FpsMeter"), "", "ShowFps")
     elseif not shown and fpsMeter then
         fpsMeter:GetSceneObject():Destroy()
         fpsMeter = nil
