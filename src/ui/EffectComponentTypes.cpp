@@ -192,10 +192,16 @@ void RegisterEffectComponentTypes(engine::ComponentTypeRegistry& registry) {
         [](const Field& f, DropEffect& c) {
             if (f.name == "ease") return f.Into(c.ease), true;
             if (f.name == "childs") return f.Into(c.childPaths), true;
+            if (f.name == "speed") {
+                f.Into(c.speed);
+                if (!(c.speed > 0)) throw std::invalid_argument("DropEffect.speed must be above 0");
+                return true;
+            }
             return false;
         },
         [](const DropEffect& a, DropEffect& b) {
             b.ease = a.ease;
+            b.speed = a.speed;
             b.childPaths = a.childPaths;
         });
     Register<HpWord>(

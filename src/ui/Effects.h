@@ -58,14 +58,16 @@ public:
     const char* TypeName() const override { return "ButtonScaleEffect"; }
 };
 
-// Items flying to a target: every child in `childs` moves in world space to the target at one
-// world unit per second and hides on arrival; the effect's object is recycled when all are
+// Items flying to a target: every child in `childs` moves in world space to the target at `speed`
+// world units per second (one by default; the UI's world unit is one virtual pixel, so a screen
+// sets a speed of its own scale) and hides on arrival; the effect's object is recycled when all are
 // hidden. `childs` is given as paths below the effect's own object (so that copies of a template
 // find their own children); `vectors` are the children's local positions when the effect took
 // them (before its first frame, or at the first PlayTween if that comes first).
 class DropEffect : public engine::Behaviour {
 public:
     tween::Ease ease = tween::Ease::Linear;
+    float speed = 1;
     std::vector<std::string> childPaths;
     std::vector<engine::Handle<engine::Transform>> childs;
     std::vector<engine::Vector3> vectors;

@@ -134,8 +134,7 @@ void DropEffect::PlayTween(engine::Transform& target, const std::string& path) {
     for (auto& handle : childs) {
         engine::Transform* c = handle.Get();
         if (!c) continue;
-        // One world unit per second.
-        const float duration = engine::Vector3::Distance(c->Position(), point);
+        const float duration = engine::Vector3::Distance(c->Position(), point) / speed;
         engine::Handle<engine::Transform> child(c);
         Tweens::Move(*c, point, duration, false)->SetEase(ease).OnComplete([self, child, path] {
             if (child) child->GetSceneObject().SetActive(false);

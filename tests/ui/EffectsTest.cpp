@@ -204,6 +204,22 @@ TEST_F(EffectsTest, DropEffectRecyclesOnlyAfterTheLastChildArrives) {
     EXPECT_TRUE(Parked(*o, "GUI/Effect/Drop"));
 }
 
+TEST_F(EffectsTest, DropEffectFliesAtItsSpeed) {
+    SceneObject* o = nullptr;
+    auto& e = Make<DropEffect>("drop", &o);
+    Transform& coin = SceneObject::Create("coin").GetTransform();
+    coin.SetParent(&o->GetTransform(), false);
+    coin.SetLocalPosition({300, 400, 0});
+    e.SetChilds({&coin});
+    e.speed = 500;  // a UI screen's scale: 500 virtual pixels a second
+    Transform& target = SceneObject::Create("counter").GetTransform();
+    UIUtil::DropEffect(o, &target, "GUI/Effect/Drop");
+    Wait(0.5);
+    EXPECT_VEC(coin.Position(), Vector3(150, 200, 0));
+    Wait(0.55);
+    EXPECT_FALSE(coin.GetSceneObject().ActiveSelf());
+}
+
 TEST_F(EffectsTest, AwaitEffectWithDelayZeroAdvancesTheDotsEveryFrame) {
     SceneObject& o = SceneObject::Create("await");
     auto& label = o.AddComponent<ui::Label>();
@@ -321,6 +337,7 @@ object Window
   object Drop
     component DropEffect
       childs "a, b"
+      speed 4
     object a
       position 1 0 0
     object b
@@ -346,6 +363,7 @@ object Window
     auto* drop = copy.GetTransform().Find("Drop")->GetSceneObject().GetComponent<DropEffect>();
     ASSERT_NE(drop, nullptr);
     ASSERT_EQ(drop->childs.size(), 2u);
+    EXPECT_FLOAT_EQ(drop->speed, 4);
     EXPECT_EQ(drop->childs[1]->GetSceneObject().Name(), "b");
     EXPECT_TRUE(drop->childs[1]->IsChildOf(copy.GetTransform()));
     EXPECT_EQ(drop->vectors[1], Vector3(0, 2, 0));
