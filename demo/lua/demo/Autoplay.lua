@@ -34,8 +34,8 @@ function Autoplay.Start(dir)
         shot(dir, "bag-scrolled")
         Main.Open("arenaPanel")
         coroutine.wait(0.6)
-        for _ = 1, 7 do
-            Main.HitSlime()
+        for _, damage in ipairs({ 21, 17, 25, 19, 22, 12, 27 }) do
+            Main.HitSlime(damage)
             coroutine.wait(0.1)
         end
         coroutine.wait(0.05)

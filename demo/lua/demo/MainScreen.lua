@@ -100,14 +100,14 @@ function MainScreen.Open(name)
     current = name
 end
 
-function MainScreen.HitSlime()
+function MainScreen.HitSlime(damage)
     local monster = UIUtil.GetChild(panel, "arenaPanel/body/monster")
-    local damage = Orvex.Util.RandomInt(8, 30)
+    damage = damage or Orvex.Util.RandomInt(8, 30)
     UIUtil.GetAsset(HPWORD, function(_, word)
         UIUtil.SetParent(word, UIUtil.GetChild(panel, "arenaPanel/body"))
         word:SetActive(true)
-        local x = Orvex.Util.RandomInt(-90, 90)
-        UIUtil.SetLocalPos(word, x, 60 + Orvex.Util.RandomInt(0, 60), 0)
+        local x = (damage * 37) % 180 - 90
+        UIUtil.SetLocalPos(word, x, 60 + (damage * 13) % 60, 0)
         UIUtil.HpWord(word, "-" .. damage, HPWORD)
     end)
     slimeHp = slimeHp - damage
