@@ -132,7 +132,7 @@ TEST_F(DemoGameTest, LogsInToTheDemoServerAndPlaysThroughTheScreens) {
           "Main: the settingsPanel is in", "Settings: Music off, sound on, frame rate shown",
           "Autoplay: settings.png"})
         EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
-    EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(" error] "), std::string::npos) << run.err;
 
     auto login = Shot("login");
     EXPECT_TRUE(Near(*login, 540, 420, kLoginBlue));
