@@ -30,71 +30,58 @@ AssetLoadCallbck Once(UIUtil::LoadCallback callback, Make make) {
     };
 }
 
+// Loads `path`; with no callback nothing acts on the answer (nothing is instantiated or counted).
+template <class Make>
+void LoadFor(std::string_view path, UIUtil::LoadCallback callback, const Value& useData,
+             Make make) {
+    GResources::LoadAssetAsync(
+        path, callback ? Once(std::move(callback), make) : AssetLoadCallbck{}, useData);
+}
+
 }  // namespace
 
 void UIUtil::GetUI(std::string_view path, LoadCallback callback, const Value& useData) {
-    if (!callback) {
-        GResources::LoadAssetAsync(path, AssetLoadCallbck{}, useData);
-        return;
-    }
-    GResources::LoadAssetAsync(
-        path,
-        Once(std::move(callback),
-             [](const std::string& key, engine::Object* asset, bool pool) -> engine::Object* {
-                 if (pool) {
-                     auto* go = dynamic_cast<engine::SceneObject*>(asset);
-                     if (go) {
-                         go->GetTransform().SetParent(GetUIRoot());
-                         go->GetTransform().SetLocalPosition({0, 0, 0});
-                         go->GetTransform().SetLocalScale({1, 1, 1});
-                     }
-                     return go;
-                 }
-                 GResources::AddReferenceCount(key);
-                 return GResources::InstantiateGame(asset, GetUIRoot(), key);
-             }),
-        useData);
+    LoadFor(path, std::move(callback), useData,
+            [](const std::string& key, engine::Object* asset, bool pool) -> engine::Object* {
+                if (pool) {
+                    auto* go = dynamic_cast<engine::SceneObject*>(asset);
+                    if (go) {
+                        go->GetTransform().SetParent(GetUIRoot());
+                        go->GetTransform().SetLocalPosition({0, 0, 0});
+                        go->GetTransform().SetLocalScale({1, 1, 1});
+                    }
+                    return go;
+                }
+                GResources::AddReferenceCount(key);
+                return GResources::InstantiateGame(asset, GetUIRoot(), key);
+            });
 }
 
 void UIUtil::GetAsset(std::string_view path, LoadCallback callback, const Value& useData) {
-    if (!callback) {
-        GResources::LoadAssetAsync(path, AssetLoadCallbck{}, useData);
-        return;
-    }
-    GResources::LoadAssetAsync(
-        path,
-        Once(std::move(callback),
-             [](const std::string& key, engine::Object* asset, bool pool) -> engine::Object* {
-                 if (pool) return asset;
-                 GResources::AddReferenceCount(key);
-                 engine::SceneObject* clone = GResources::InstantiateGame(asset, nullptr, key);
-                 // Only templates can be cloned; an answer of another kind is the caller's
-                 // mistake, reported here rather than thrown into the loader's frame work.
-                 if (!clone) {
-                     engine::Log::Error("GetAsset: " + key +
-                                        " is not a UI template; nothing to "
-                                        "clone");
-                     return nullptr;
-                 }
-                 clone->SetName(asset->Name());
-                 return clone;
-             }),
-        useData);
+    LoadFor(path, std::move(callback), useData,
+            [](const std::string& key, engine::Object* asset, bool pool) -> engine::Object* {
+                if (pool) return asset;
+                GResources::AddReferenceCount(key);
+                engine::SceneObject* clone = GResources::InstantiateGame(asset, nullptr, key);
+                // Only templates can be cloned; an answer of another kind is the caller's
+                // mistake, reported here rather than thrown into the loader's frame work.
+                if (!clone) {
+                    engine::Log::Error("GetAsset: " + key +
+                                       " is not a UI template; nothing to "
+                                       "clone");
+                    return nullptr;
+                }
+                clone->SetName(asset->Name());
+                return clone;
+            });
 }
 
 void UIUtil::GetTexture(std::string_view path, LoadCallback callback, const Value& useData) {
-    if (!callback) {
-        GResources::LoadAssetAsync(path, AssetLoadCallbck{}, useData);
-        return;
-    }
-    GResources::LoadAssetAsync(
-        path,
-        Once(std::move(callback),
-             [](const std::string& key, engine::Object* asset, bool) -> engine::Object* {
-                 GResources::AddReferenceCount(key);
-                 return dynamic_cast<engine::Texture*>(asset);
-             }),
-        useData);
+    LoadFor(path, std::move(callback), useData,
+            [](const std::string& key, engine::Object* asset, bool) -> engine::Object* {
+                GResources::AddReferenceCount(key);
+                return dynamic_cast<engine::Texture*>(asset);
+            });
 }
 
 void UIUtil::RecyTexture(std::string_view path, int releaseWaitTime) {
