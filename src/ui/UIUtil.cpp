@@ -16,9 +16,13 @@ namespace {
 engine::Handle<engine::SceneObject> g_root;
 engine::Handle<engine::Transform> g_pool;
 
+// A type is named by its bare name ("Label"), its component type name ("UI.Label") or, for the
+// toolkit's widgets, its script class name ("UILabel").
 bool TypeMatches(const engine::Component& c, std::string_view wanted) {
     std::string_view type = c.TypeName();
     if (type == wanted) return true;
+    if (wanted.size() == type.size() + 2 && wanted.substr(0, 2) == "UI" && wanted.substr(2) == type)
+        return true;
     auto dot = wanted.rfind('.');
     return dot != std::string_view::npos && wanted.substr(dot + 1) == type;
 }

@@ -158,6 +158,7 @@ TEST_F(UIUtilWidgets, LookupsTakeAnEmptyNameAsTheTargetAndPathsBelowIt) {
     EXPECT_EQ(UIUtil::GetChild(&root, "Nothing"), nullptr);
     EXPECT_EQ(UIUtil::GetComponent(&root, "UI.Label", "Frame/Title"), &label);
     EXPECT_EQ(UIUtil::GetComponent(&root.GetTransform(), "Label", "Frame/Title"), &label);
+    EXPECT_EQ(UIUtil::GetComponent(&label.GetSceneObject(), "UILabel", ""), &label);
     EXPECT_EQ(UIUtil::GetComponent(&root, "Label", "Nothing"), nullptr);
     label.GetSceneObject().SetActive(false);
     EXPECT_EQ(UIUtil::GetComponentsInChildren(&root, "UI.Label").size(), 1u);

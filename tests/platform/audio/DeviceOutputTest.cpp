@@ -58,8 +58,13 @@ TEST_F(DeviceOutputTest, TheDevicePlaysWhatWasWrittenInOrderAfterALeadOfSilence)
             out.Write(samples.data(), 400);
             written.insert(written.end(), samples.begin(), samples.end());
         }
-        // The device's thread takes the queue at its own pace: wait for the queue to empty.
+        // The device's thread takes the queue at its own pace, and the driver may hold what it
+        // took in a buffer of its own before writing it: wait until the file holds the lead,
+        // the ramp and a margin of the silence the device goes on playing.
         while (out.QueuedFrames() > 0) std::this_thread::yield();
+        const auto needed = (written.size() + 2 * 400 + 2 * 4096) * sizeof(float);
+        std::error_code ec;
+        while (fs::file_size(file, ec) < needed || ec) std::this_thread::yield();
         EXPECT_EQ(out.DroppedFrames(), 0);
     }
     const std::vector<float> played = Played();
