@@ -189,6 +189,12 @@ private:
     void CheckDirectories() {
         const fs::path& src = m_options.source;
         if (!fs::is_directory(src)) throw PackError(src.string() + ": source directory not found");
+        for (const char* module : kLuaSocketModules) {
+            if (m_options.luaSocketDir.empty()) break;
+            if (!fs::is_regular_file(m_options.luaSocketDir / module))
+                throw PackError((m_options.luaSocketDir / module).string() +
+                                ": LuaSocket module not found");
+        }
         if (!m_options.baseLuaDir.empty() && !fs::is_directory(m_options.baseLuaDir)) {
             throw PackError(m_options.baseLuaDir.string() + ": base script directory not found");
         }
@@ -390,6 +396,10 @@ private:
             }
             std::sort(base.begin(), base.end());
             for (const auto& file : base) PlanCopy("lua/" + file.filename().string(), file);
+        }
+        if (!m_options.luaSocketDir.empty()) {
+            for (const char* module : kLuaSocketModules)
+                PlanCopy(std::string("lua/") + module, m_options.luaSocketDir / module);
         }
         const fs::path settings = m_options.source / "orvex.settings";
         if (fs::exists(settings)) PlanCopy("orvex.settings", settings);

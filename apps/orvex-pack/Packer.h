@@ -30,6 +30,10 @@ struct PackOptions {
     std::filesystem::path output;
     // Directory whose *.lua files join OUT/lua/. Empty: none are added.
     std::filesystem::path baseLuaDir;
+    // Directory of the LuaSocket Lua modules (Debian's lua-socket puts them in
+    // /usr/share/lua/5.1): kLuaSocketModules join OUT/lua/ from there, so that `require
+    // "socket"` finds them next to the compiled-in socket.core and mime.core. Empty: none.
+    std::filesystem::path luaSocketDir;
     // Called before each output file is written: (1-based number, total, relative path).
     std::function<void(std::size_t, std::size_t, const std::string&)> progress;
 };
@@ -38,5 +42,11 @@ struct PackOptions {
 // whose contents are then replaced; OUT and SRC must not contain each other. Returns the
 // records written to files.dat. Throws PackError.
 std::vector<FileRecord> Pack(const PackOptions& options);
+
+// The LuaSocket modules a package carries, as paths under PackOptions::luaSocketDir: socket,
+// ltn12, mime, socket.url, socket.http and socket.headers (which socket.http requires).
+inline constexpr const char* kLuaSocketModules[] = {"socket.lua",      "ltn12.lua",
+                                                    "mime.lua",        "socket/url.lua",
+                                                    "socket/http.lua", "socket/headers.lua"};
 
 }  // namespace orvex_pack

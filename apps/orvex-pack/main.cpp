@@ -14,7 +14,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: orvex-pack [--base-lua DIR] [--version X.Y.Z [--sign KEYFILE]] SRC OUT\n"
+    "usage: orvex-pack [--base-lua DIR] [--lua-socket DIR] [--version X.Y.Z [--sign KEYFILE]] SRC "
+    "OUT\n"
     "       orvex-pack --public-key KEYFILE\n"
     "\n"
     "Builds the packaged assets directory OUT from the game source tree SRC:\n"
@@ -33,6 +34,11 @@ constexpr std::string_view kUsage =
     "  --base-lua DIR  take the base script library (DIR/*.lua) from DIR instead of\n"
     "                  " ORVEX_PACK_BASE_LUA_DIR
     "\n"
+    "  --lua-socket DIR  take the LuaSocket modules (socket, ltn12, mime, socket.url,\n"
+    "                  socket.http, socket.headers) that join OUT/lua/ from DIR instead of\n"
+    "                  " ORVEX_PACK_LUA_SOCKET_DIR
+    "; part of the built-in base library,\n"
+    "                  so with --base-lua they are added only when this is given\n"
     "  --version X.Y.Z write OUT/version.txt: the package's resource version, which an\n"
     "                  update set's clients compare with theirs (docs/update.md)\n"
     "  --sign KEYFILE  sign files.dat with the version (Ed25519, PEM private key) into\n"
@@ -70,6 +76,8 @@ int Usage(const std::string& problem) {
 int main(int argc, char** argv) {
     orvex_pack::PackOptions options;
     options.baseLuaDir = ORVEX_PACK_BASE_LUA_DIR;
+    options.luaSocketDir = ORVEX_PACK_LUA_SOCKET_DIR;
+    bool luaSocketGiven = false;
     bool baseLuaGiven = false;
     std::string version;
     std::string signingKey;
@@ -86,6 +94,10 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return Usage("--base-lua needs a directory");
             options.baseLuaDir = argv[++i];
             baseLuaGiven = true;
+        } else if (arg == "--lua-socket") {
+            if (i + 1 >= argc) return Usage("--lua-socket needs a directory");
+            options.luaSocketDir = argv[++i];
+            luaSocketGiven = true;
         } else if (arg == "--version") {
             if (i + 1 >= argc) return Usage("--version needs a version");
             version = argv[++i];
@@ -119,6 +131,16 @@ int main(int argc, char** argv) {
     options.output = positional[1];
 
     // The built-in location is only a default: a tree without the base library still packs.
+    // The LuaSocket modules belong to the built-in base library: a base library given with
+    // --base-lua is taken as it is, with the modules only when --lua-socket names them too.
+    if (baseLuaGiven && !luaSocketGiven) options.luaSocketDir.clear();
+    if (!baseLuaGiven && !luaSocketGiven &&
+        (options.luaSocketDir.empty() ||
+         !std::filesystem::is_regular_file(options.luaSocketDir / "socket.lua"))) {
+        std::cerr << "orvex-pack: warning: no LuaSocket modules (Debian package lua-socket); "
+                     "require \"socket\" will fail in this package\n";
+        options.luaSocketDir.clear();
+    }
     if (!baseLuaGiven && !std::filesystem::is_directory(options.baseLuaDir)) {
         std::cerr << "orvex-pack: warning: no base script library at "
                   << options.baseLuaDir.string() << "; none added\n";

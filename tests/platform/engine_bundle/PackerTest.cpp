@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -230,6 +231,32 @@ TEST_F(PackedGame, BaseScriptsCollidingWithGameScriptsAreAnError) {
     }
 }
 
+TEST_F(PackedGame, TheLuaSocketModulesJoinTheScriptsAndAMissingOneIsAnError) {
+    const fs::path socket = dir / "lua-socket";
+    for (const char* module : kLuaSocketModules)
+        WriteFile(socket / module, std::string("return '") + module + "'\n");
+    PackOptions options;
+    options.source = src;
+    options.output = out;
+    options.luaSocketDir = socket;
+    const auto records = Pack(options);
+    for (const char* module : kLuaSocketModules) {
+        SCOPED_TRACE(module);
+        const std::string path = std::string("lua/") + module;
+        EXPECT_EQ(ReadFile(out / path), ReadFile(socket / module));
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                                [&](const FileRecord& r) { return r.path == path; }));
+    }
+
+    fs::remove(socket / "socket" / "http.lua");
+    try {
+        Pack(options);
+        FAIL() << "packed without socket/http.lua";
+    } catch (const PackError& e) {
+        EXPECT_NE(std::string(e.what()).find("socket/http.lua"), std::string::npos) << e.what();
+    }
+}
+
 // Runs the real tool; returns its exit status and fills what it wrote.
 int RunTool(const std::string& arguments, const TempDir& dir, std::string& out, std::string& err) {
     const std::string command = std::string(ORVEX_BINARY_DIR) + "/bin/orvex-pack " + arguments +
@@ -244,9 +271,10 @@ int RunTool(const std::string& arguments, const TempDir& dir, std::string& out, 
 TEST_F(PackedGame, ToolExitStatusesHelpAndQuietOutputWhenNotATerminal) {
     std::string out_, err;
     EXPECT_EQ(RunTool("--help", dir, out_, err), 0);
-    EXPECT_NE(
-        out_.find("usage: orvex-pack [--base-lua DIR] [--version X.Y.Z [--sign KEYFILE]] SRC OUT"),
-        std::string::npos);
+    EXPECT_NE(out_.find("usage: orvex-pack [--base-lua DIR] [--lua-socket DIR] [--version X.Y.Z "
+                        "[--sign KEYFILE]] SRC "
+                        "OUT"),
+              std::string::npos);
     EXPECT_NE(out_.find("files.dat"), std::string::npos);
 
     EXPECT_EQ(RunTool("", dir, out_, err), 2);
