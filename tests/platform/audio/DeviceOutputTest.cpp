@@ -47,17 +47,17 @@ TEST_F(DeviceOutputTest, TheDevicePlaysWhatWasWrittenInOrderAfterALeadOfSilence)
     {
         audio::DeviceOutput out(8000, 2);
         EXPECT_EQ(out.Driver(), "disk");
-        // Three frame-sized blocks of a ramp, left and right apart.
+        // A ramp of three frame-sized blocks, left and right apart, queued in one write: written
+        // block by block, a main thread descheduled between the blocks would let the device run
+        // dry in the middle of the ramp and play silence there.
         for (int block = 0; block < 3; ++block) {
-            std::vector<float> samples;
             for (int i = 0; i < 400; ++i) {
                 const float v = static_cast<float>(block * 400 + i + 1) / 2000.0f;
-                samples.push_back(v);
-                samples.push_back(-v);
+                written.push_back(v);
+                written.push_back(-v);
             }
-            out.Write(samples.data(), 400);
-            written.insert(written.end(), samples.begin(), samples.end());
         }
+        out.Write(written.data(), 1200);
         // The device's thread takes the queue at its own pace, and the driver may hold what it
         // took in a buffer of its own before writing it: wait until the file holds the lead,
         // the ramp and a margin of the silence the device goes on playing.
