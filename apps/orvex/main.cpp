@@ -256,6 +256,9 @@ int Run(const runner::RunnerOptions& options) {
             return StartupError(e.what());
         }
     }
+    // Declared before the world: the world's last OnDestroy calls (a manager counting out its
+    // assets) still read the clock.
+    engine::RealClock realClock;
     engine::World world;
     engine::ApplicationState& app = world.GetApplication();
     app.platform = options.platform;
@@ -263,7 +266,6 @@ int Run(const runner::RunnerOptions& options) {
     app.streamingAssetsPath = where.packageDir;
     app.dataPath = where.packageDir;
 
-    engine::RealClock realClock;
     if (!options.fast) world.SetClock(&realClock);
     // Repeatable: what runs off the main thread is seen at the same frame in every run.
     world.SetAwaitBackgroundWork(options.fast);
