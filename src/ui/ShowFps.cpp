@@ -11,6 +11,7 @@ void ShowFps::Start() {
     frames = 0;
     texFps.clear();
     m_overlay = display::Overlay::Add();
+    Show();
 }
 
 void ShowFps::Update() {
@@ -24,7 +25,12 @@ void ShowFps::Update() {
         texFps = text;
         frames = 0;
         lastInterval = now;
+        Show();
     }
+}
+
+// The overlay keeps its copy of the text: it changes once a second, not every frame.
+void ShowFps::Show() {
     if (m_overlay == 0) return;
     display::TextRun run;
     run.text = texFps;

@@ -22,5 +22,6 @@ protected:
     void OnDestroy() override;
 
 private:
+    void Show();
     int m_overlay = 0;
 };
