@@ -65,6 +65,11 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// `value` rounded to the nearest integer, halves to the even neighbour (2.5 -> 2, -3.5 -> -4),
+// whatever the floating-point rounding mode (std::nearbyint and rint follow it, and a library or
+// a script host may have changed it). Non-finite values come back unchanged.
+double RoundHalfToEven(double value);
+
 inline bool NearlyEqual(float a, float b, float eps = 1e-4f) {
     return std::fabs(a - b) <= eps;
 }

@@ -1,11 +1,11 @@
 #pragma once
-// Rounding that does not depend on the floating-point environment: std::nearbyint and rint
-// follow the current rounding mode, which a library or a script host may have changed.
+// Rounding that does not depend on the floating-point environment (see engine::RoundHalfToEven):
+// the framework's own name for the platform's helper.
+
+#include "platform/engine/Math.h"
 
 namespace Orvex {
 
-// `value` rounded to the nearest integer, halves to the even neighbour (2.5 -> 2, -3.5 -> -4),
-// whatever the rounding mode. Non-finite values come back unchanged.
-double RoundHalfToEven(double value);
+using engine::RoundHalfToEven;
 
 }  // namespace Orvex

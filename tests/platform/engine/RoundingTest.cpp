@@ -1,4 +1,4 @@
-#include "src/util/Rounding.h"
+#include "platform/engine/Math.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,15 @@ TEST(Rounding, HalvesGoToEvenWhateverTheRoundingMode) {
     for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
         std::fesetround(mode);
         for (const Case& c : cases) {
-            const double got = Orvex::RoundHalfToEven(c.value);
+            const double got = engine::RoundHalfToEven(c.value);
             std::fesetround(previous);
             EXPECT_EQ(got, c.rounded) << c.value << " in mode " << mode;
             std::fesetround(mode);
         }
     }
     std::fesetround(previous);
-    EXPECT_TRUE(std::isnan(Orvex::RoundHalfToEven(std::nan(""))));
-    EXPECT_EQ(Orvex::RoundHalfToEven(-INFINITY), -INFINITY);
+    EXPECT_TRUE(std::isnan(engine::RoundHalfToEven(std::nan(""))));
+    EXPECT_EQ(engine::RoundHalfToEven(-INFINITY), -INFINITY);
 }
 
 }  // namespace
