@@ -1,8 +1,8 @@
 // The toolkit against hand-written baselines in the same run:
 //  - hit-testing one pointer over 1,000 widgets against a plain loop over their rectangles that
 //    keeps the deepest hit (goal: within 3 times);
-//  - laying out a grid of 500 items against a plain loop writing the same positions (goal:
-//    within 3 times);
+//  - laying out a grid of 500 items against a plain loop writing the same positions, as a paired
+//    ratio (goal: within 3 times);
 //  - drawing 500 sprites of one atlas in one panel: must be one draw call (reported as
 //    draw_calls), against a plain loop emitting the same 500 quads.
 
@@ -23,6 +23,8 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/UICamera.h"
 #include "platform/ui/UIRoot.h"
+
+#include "bench/PairedRatio.h"
 
 namespace {
 
@@ -94,7 +96,9 @@ BENCHMARK(HitTest_PlainLoop);
 
 constexpr int kItems = 500;
 
-void GridLayout_Toolkit(benchmark::State& state) {
+// Both sides lay out the same 500 children, interleaved (see PairedRatio); the reported ratio
+// is the median of grid / plain loop.
+void GridLayout_VsPlainLoop(benchmark::State& state) {
     Screen s;
     auto& gridObject = s.Child(s.root, 0, 0);
     auto& grid = gridObject.AddComponent<ui::Grid>();
@@ -102,24 +106,30 @@ void GridLayout_Toolkit(benchmark::State& state) {
     grid.cellHeight = 60;
     grid.maxPerLine = 10;
     for (int i = 0; i < kItems; ++i) s.Child(gridObject, 0, 0);
-    for (auto _ : state) grid.Reposition();
+    constexpr int kRepeats = 20;
+    bench::PairedRatio(
+        state, kRepeats,
+        [&] {
+            for (int r = 0; r < kRepeats; ++r) {
+                int x = 0, y = 0;
+                for (engine::Transform* t : gridObject.GetTransform().Children()) {
+                    t->SetLocalPosition({80.0f * x, -60.0f * y, t->LocalPosition().z});
+                    if (++x >= 10) x = 0, ++y;
+                }
+                benchmark::ClobberMemory();
+            }
+        },
+        [&] {
+            for (int r = 0; r < kRepeats; ++r) {
+                grid.Reposition();
+                benchmark::ClobberMemory();
+            }
+        });
+    if (gridObject.GetTransform().GetChild(kItems - 1)->LocalPosition() !=
+        engine::Vector3(9 * 80.0f, -49 * 60.0f, 0))
+        state.SkipWithError("the grid placed its last child elsewhere");
 }
-BENCHMARK(GridLayout_Toolkit);
-
-void GridLayout_PlainLoop(benchmark::State& state) {
-    Screen s;
-    auto& gridObject = s.Child(s.root, 0, 0);
-    for (int i = 0; i < kItems; ++i) s.Child(gridObject, 0, 0);
-    for (auto _ : state) {
-        int x = 0, y = 0;
-        for (engine::Transform* t : gridObject.GetTransform().Children()) {
-            t->SetLocalPosition({80.0f * x, -60.0f * y, t->LocalPosition().z});
-            if (++x >= 10) x = 0, ++y;
-        }
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(GridLayout_PlainLoop);
+BENCHMARK(GridLayout_VsPlainLoop);
 
 std::shared_ptr<engine::Atlas> BenchAtlas() {
     auto page = std::make_shared<engine::Texture>("Common", 64, 64,

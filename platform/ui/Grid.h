@@ -6,11 +6,11 @@
 // Children can be sorted first by name or by position. Reposition lays out now; setting
 // repositionNow (or Reposition... on the next update) lays out in the grid's next update.
 
-#include <functional>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/ui/Callbacks.h"
+#include "platform/ui/ChildOrder.h"
 #include "platform/ui/Widget.h"
 
 namespace engine {
@@ -20,7 +20,6 @@ class Transform;
 namespace ui {
 
 enum class Arrangement { Horizontal, Vertical };
-enum class Sorting { None, Alphabetic, Horizontal, Vertical, Custom };
 
 class Grid : public engine::Behaviour {
 public:
@@ -34,7 +33,7 @@ public:
     // Lay out in the next update (then cleared).
     bool repositionNow = false;
     // With Sorting::Custom: true when a goes before b.
-    std::function<bool(const engine::Transform*, const engine::Transform*)> onCustomSort;
+    ChildComparison onCustomSort;
     CallbackList<> onReposition;
 
     // The children in layout order (active ones only when hideInactive).
@@ -52,9 +51,7 @@ protected:
 
 private:
     bool m_started = false;
+    std::vector<engine::Transform*> m_layout;  // kept to spare an allocation per layout
 };
-
-// Orders transforms by name (the default string comparison), stable.
-void SortByName(std::vector<engine::Transform*>& list);
 
 }  // namespace ui

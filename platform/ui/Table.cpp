@@ -1,8 +1,8 @@
 #include "platform/ui/Table.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Bounds.h"
 #include "platform/ui/Panel.h"
@@ -13,28 +13,7 @@ namespace ui {
 
 std::vector<engine::Transform*> Table::GetChildList() const {
     std::vector<engine::Transform*> list;
-    for (engine::Transform* child : GetTransform().Children())
-        if (!hideInactive || child->GetSceneObject().ActiveSelf()) list.push_back(child);
-    switch (sorting) {
-        case Sorting::None:
-            break;
-        case Sorting::Alphabetic:
-            SortByName(list);
-            break;
-        case Sorting::Horizontal:
-            std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) {
-                return a->LocalPosition().x < b->LocalPosition().x;
-            });
-            break;
-        case Sorting::Vertical:
-            std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) {
-                return a->LocalPosition().y > b->LocalPosition().y;
-            });
-            break;
-        case Sorting::Custom:
-            if (onCustomSort) std::stable_sort(list.begin(), list.end(), onCustomSort);
-            break;
-    }
+    CollectChildren(GetTransform(), hideInactive, sorting, onCustomSort, list);
     return list;
 }
 
@@ -98,7 +77,7 @@ void Table::AutoMove() {
     float contentHeight = view->bounds().Size().y;
     if (panel->clipping() == Clipping::Soft) contentHeight += panel->clipSoftness().y * 2;
     const float panelHeight = panel->FinalClipRegion().h;
-    const float y = std::nearbyint(contentHeight - panelHeight);
+    const auto y = static_cast<float>(engine::RoundHalfToEven(contentHeight - panelHeight));
     SpringPanel::Begin(panel->GetSceneObject(), {0, y, 0}, 50);
 }
 

@@ -11,13 +11,12 @@
 // 50, to the local position (0, y, 0), y being that height minus the panel's height rounded to
 // the nearest whole number (halves to even).
 
-#include <functional>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Math.h"
 #include "platform/ui/Callbacks.h"
-#include "platform/ui/Grid.h"
+#include "platform/ui/ChildOrder.h"
 #include "platform/ui/Widget.h"
 
 namespace ui {
@@ -34,7 +33,7 @@ public:
     bool hideInactive = true;
     bool autoMove = false;
     bool repositionNow = false;
-    std::function<bool(const engine::Transform*, const engine::Transform*)> onCustomSort;
+    ChildComparison onCustomSort;
     CallbackList<> onReposition;
 
     std::vector<engine::Transform*> GetChildList() const;

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "UITestSupport.h"
+#include "platform/ui/ChildOrder.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Panel.h"
@@ -71,6 +76,43 @@ TEST(LayoutTest, GridPlacesCellsByArrangementPivotAndSorting) {
     }
 }
 
+TEST(LayoutTest, ChildrenAreCollectedActiveOnlyAndSortedStably) {
+    UIFixture ui;
+    auto& parent = ui.Object("parent");
+    // name, x, y; "off" is inactive; b and b2 tie on x and on y.
+    for (auto [name, x, y] :
+         {std::tuple{"c", 30, 10}, {"b", 10, 20}, {"off", 0, 99}, {"a", 20, 20}, {"b2", 10, 5}})
+        ui.Object(name, static_cast<float>(x), static_cast<float>(y), &parent);
+    parent.GetTransform().GetChild(2)->GetSceneObject().SetActive(false);
+    const ChildComparison byNameDescending = [](const engine::Transform* a,
+                                                const engine::Transform* b) {
+        return a->GetSceneObject().Name() > b->GetSceneObject().Name();
+    };
+    struct Case {
+        Sorting sorting;
+        bool activeOnly;
+        const ChildComparison* custom;
+        std::vector<std::string> expect;
+    };
+    const ChildComparison none;
+    const std::vector<Case> cases = {
+        {Sorting::None, true, &none, {"c", "b", "a", "b2"}},
+        {Sorting::None, false, &none, {"c", "b", "off", "a", "b2"}},
+        {Sorting::Alphabetic, true, &none, {"a", "b", "b2", "c"}},
+        {Sorting::Horizontal, true, &none, {"b", "b2", "a", "c"}},
+        {Sorting::Vertical, true, &none, {"b", "a", "c", "b2"}},
+        {Sorting::Custom, true, &byNameDescending, {"c", "b2", "b", "a"}},
+        {Sorting::Custom, true, &none, {"c", "b", "a", "b2"}},
+    };
+    std::vector<engine::Transform*> out = {&parent.GetTransform()};  // replaced, not appended to
+    for (const Case& c : cases) {
+        CollectChildren(parent.GetTransform(), c.activeOnly, c.sorting, *c.custom, out);
+        std::vector<std::string> names;
+        for (engine::Transform* t : out) names.push_back(t->GetSceneObject().Name());
+        EXPECT_EQ(names, c.expect) << static_cast<int>(c.sorting);
+    }
+}
+
 TEST(LayoutTest, GridRepositionsOnTheNextUpdateWhenAskedAndSkipsInactiveChildren) {
     UIFixture ui;
     auto& gridObject = ui.Object("grid");
@@ -124,28 +166,33 @@ TEST(LayoutTest, AutoMoveSpringsThePanelByContentMinusPanelHeightRoundedHalfToEv
         {Clipping::Soft, 4.75f, 110},  // 309.5 - 200 -> 110
         {Clipping::Soft, 0, 100},
     };
-    for (const Case& c : cases) {
-        UIFixture ui;
-        auto& panelObject = ui.Object("panel");
-        auto& panel = panelObject.AddComponent<Panel>();
-        panel.SetClipping(c.clipping);
-        panel.SetBaseClipRegion({0, 0, 400, 200});
-        panel.SetClipSoftness({0, c.softness});
-        panelObject.AddComponent<ScrollView>().movement = Movement::Vertical;
-        auto& tableObject = ui.Object("table", 0, 0, &panelObject);
-        auto& table = tableObject.AddComponent<Table>();
-        table.columns = 1;
-        table.autoMove = true;
-        for (const char* name : {"a", "b", "c"})
-            ui.Object(name, 0, 0, &tableObject)
-                .AddComponent<WidgetContainer>()
-                .SetDimensions(50, 100);
-        table.Reposition();
-        auto* spring = panelObject.GetComponent<SpringPanel>();
-        ASSERT_NE(spring, nullptr);
-        EXPECT_EQ(spring->target, (V{0, c.expectY, 0}));
-        EXPECT_EQ(spring->strength, 50);
-    }
+    // The rounding must not follow the floating-point rounding mode.
+    const int previousMode = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD})
+        for (const Case& c : cases) {
+            std::fesetround(mode);
+            UIFixture ui;
+            auto& panelObject = ui.Object("panel");
+            auto& panel = panelObject.AddComponent<Panel>();
+            panel.SetClipping(c.clipping);
+            panel.SetBaseClipRegion({0, 0, 400, 200});
+            panel.SetClipSoftness({0, c.softness});
+            panelObject.AddComponent<ScrollView>().movement = Movement::Vertical;
+            auto& tableObject = ui.Object("table", 0, 0, &panelObject);
+            auto& table = tableObject.AddComponent<Table>();
+            table.columns = 1;
+            table.autoMove = true;
+            for (const char* name : {"a", "b", "c"})
+                ui.Object(name, 0, 0, &tableObject)
+                    .AddComponent<WidgetContainer>()
+                    .SetDimensions(50, 100);
+            table.Reposition();
+            std::fesetround(previousMode);
+            auto* spring = panelObject.GetComponent<SpringPanel>();
+            ASSERT_NE(spring, nullptr);
+            EXPECT_EQ(spring->target, (V{0, c.expectY, 0})) << "rounding mode " << mode;
+            EXPECT_EQ(spring->strength, 50);
+        }
     // A horizontal scroll view is left alone.
     UIFixture ui;
     auto& panelObject = ui.Object("panel");
