@@ -54,6 +54,10 @@ public:
     // Returns true when the window's close button (or the system's quit) was pressed.
     bool PollEvents(engine::World& world, InputQueue& queue);
 
+    // Where the virtual UI point `p` lies in the window system's coordinates (the ones its
+    // pointer events carry), with the current fit of the virtual resolution into the target.
+    engine::Vector2 ToWindow(engine::Vector2 p);
+
     // Draws `list`, writes the screenshots asked for since the last frame, and shows it.
     void ShowFrame(const DrawList& list);
     // The next ShowFrame also writes its frame to `path` (PNG of the virtual resolution). A

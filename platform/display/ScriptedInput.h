@@ -1,0 +1,77 @@
+#pragma once
+// Input written down in advance: a text of timed pointer, wheel, key and text actions that is
+// played into SDL's event queue, frame by frame, as the window system would deliver it, so that
+// the event pump, the engine's input state and the UI's event system see nothing different from
+// a person at the keyboard. Frames, not seconds, time the actions: a run with a manual clock is
+// repeated exactly. Main thread only.
+//
+// The text, one action a line ('#' starts a comment, blank lines are skipped):
+//   WHEN ACTION ARGUMENTS
+// WHEN is a frame number from 1, or +N for N frames after the previous line's frame (+0: the
+// same frame). Frames never go back. Positions are in the UI's virtual coordinates (top left
+// origin, y down); a button is left (default), right or middle.
+//   move X Y             the mouse moves to (X, Y)
+//   down X Y [BUTTON]    the button goes down at (X, Y); the mouse moves there first
+//   up X Y [BUTTON]      the button comes up at (X, Y); the mouse moves there first
+//   click X Y [BUTTON]   down in this frame, up in the next
+//   drag X1 Y1 X2 Y2 N   down at (X1, Y1) in this frame, N equal moves in the N frames after,
+//                        the last at (X2, Y2), and up there in the frame after that (N from 1)
+//   wheel DY [DX]        the wheel turns by DY (positive away from the user) and DX (right)
+//   key NAME             the key goes down in this frame and up in the next
+//   keydown NAME, keyup NAME
+//   text "TEXT"          typed text, UTF-8 (\" and \\ inside the quotes)
+// Key names: a single letter, digit or punctuation character, or one of Return, Escape,
+// Backspace, Tab, Space, Delete, Up, Down, Left, Right, Home, End, PageUp, PageDown, KeypadEnter.
+// As from a keyboard, key events type nothing: typed characters are `text`.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace display {
+
+class Display;
+
+class ScriptedInput {
+public:
+    // One event for SDL's queue, at its frame.
+    struct Action {
+        enum class Kind : std::uint8_t { Move, Down, Up, Wheel, KeyDown, KeyUp, Text };
+        long long frame = 1;
+        Kind kind = Kind::Move;
+        engine::Vector2 position;  // Move, Down, Up: virtual coordinates
+        engine::Vector2 wheel;     // Wheel
+        int button = 0;            // Down, Up: 0 left, 1 right, 2 middle
+        std::int32_t key = 0;      // KeyDown, KeyUp: SDL key code
+        std::string text;          // Text
+        int line = 0;              // where in the text it was written
+    };
+
+    ScriptedInput() = default;
+    // Reads the text. Throws display::Error "SOURCE:LINE: reason" at the first bad line.
+    static ScriptedInput Parse(std::string_view text, const std::string& source);
+    // Reads the file `path`. Throws display::Error when it cannot be read or a line is bad.
+    static ScriptedInput Load(const std::string& path);
+
+    // In frame order, a frame's actions in the order written.
+    const std::vector<Action>& Actions() const { return m_actions; }
+    // The frame of the last action; 0 when there is none.
+    long long LastFrame() const { return m_actions.empty() ? 0 : m_actions.back().frame; }
+
+    // Pushes the actions of `frame` into SDL's event queue, positions mapped into `display`'s
+    // window coordinates; call before that frame's event poll. Frames are expected in rising
+    // order: actions of earlier frames not yet pushed go first. Returns how many events went in.
+    // Throws display::Error when SDL refuses an event.
+    int PushFrame(long long frame, Display& display);
+
+private:
+    std::vector<Action> m_actions;
+    std::size_t m_next = 0;        // the first action not pushed yet
+    std::uint32_t m_buttons = 0;   // SDL's mask of the buttons held, for motion events
+    int m_lastX = 0, m_lastY = 0;  // the last motion, window coordinates
+};
+
+}  // namespace display
