@@ -36,7 +36,20 @@ Options:
                       offscreen. Without a window the launch screen shows on the terminal
   --screenshot FILE.png[@FRAME]
                       write frame FRAME (from 1; default: the last frame) as a PNG of the UI's
-                      virtual resolution (needs a window or offscreen)
+                      virtual resolution (needs a window or offscreen); may be repeated
+  --input FILE        play the input written in FILE into the client as if it came from the
+                      mouse and keyboard (needs a window or offscreen). One action a line:
+                      WHEN ACTION ARGS, where WHEN is a frame number from 1 or +N (N frames
+                      after the line before) and positions are virtual UI coordinates (top
+                      left origin, y down):
+                        move X Y | down X Y [left|right|middle] | up X Y [BUTTON]
+                        click X Y [BUTTON]     (down, and up in the next frame)
+                        drag X1 Y1 X2 Y2 N     (down, N frames of moves, up in the next)
+                        wheel DY [DX] | key NAME | keydown NAME | keyup NAME
+                        text "TEXT"            (typed UTF-8 text)
+                      '#' starts a comment. Key names: one character, or Return, Escape,
+                      Backspace, Tab, Space, Delete, Up, Down, Left, Right, Home, End,
+                      PageUp, PageDown, KeypadEnter
   --audio WHERE       device: play through the sound device; none: play nothing; or a file
                       name: write what the client plays to it as a 16-bit WAV (44100 Hz,
                       stereo), finished when the client stops. Default: the device when one
@@ -133,7 +146,7 @@ bool ParseScreenshot(const std::string& v, RunnerOptions& o, std::string& error)
         error = "--screenshot needs a file name ending in .png, not \"" + v + "\"";
         return false;
     }
-    o.screenshot = shot;
+    o.screenshots.push_back(std::move(shot));
     return true;
 }
 
@@ -241,6 +254,12 @@ const ValueOption kValueOptions[] = {
          o.profile = v;
          return true;
      }},
+    {"--input",
+     [](const std::string& v, RunnerOptions& o, std::string& error) {
+         if (!NonEmpty(v, "--input needs a file name", error)) return false;
+         o.input = v;
+         return true;
+     }},
     {"--watch",
      [](const std::string& v, RunnerOptions& o, std::string& error) {
          if (!NonEmpty(v, "--watch needs the game's source directory", error)) return false;
@@ -284,8 +303,12 @@ std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args,
         }
         if (!option->apply(args[++i], o, error)) return std::nullopt;
     }
-    if (o.screenshot && o.display == DisplayMode::None) {
+    if (!o.screenshots.empty() && o.display == DisplayMode::None) {
         error = "--screenshot needs something drawn: --display window or offscreen";
+        return std::nullopt;
+    }
+    if (o.input && o.display == DisplayMode::None) {
+        error = "--input needs something drawn: --display window or offscreen";
         return std::nullopt;
     }
     return o;

@@ -40,7 +40,8 @@ struct RunnerOptions {
     engine::LogLevel logLevel = engine::LogLevel::Info;
     std::vector<std::string> omit;  // start-scene objects to leave out
     DisplayMode display = DisplayMode::Auto;
-    std::optional<Screenshot> screenshot;
+    std::vector<Screenshot> screenshots;  // in the order given
+    std::optional<std::string> input;     // scripted input file
     AudioMode audio = AudioMode::Auto;
     std::string audioFile;               // for AudioMode::File
     std::optional<std::string> profile;  // script profiler report file (none: no profiling)

@@ -43,10 +43,16 @@ std::unique_ptr<display::Display> OpenDisplay(DisplayMode mode, int width, int h
 }  // namespace
 
 RunnerScreen::RunnerScreen(const RunnerOptions& options, int virtualWidth, int virtualHeight)
-    : m_screenshot(options.screenshot),
-      m_display(OpenDisplay(options.display, virtualWidth, virtualHeight)) {
+    : m_display(OpenDisplay(options.display, virtualWidth, virtualHeight)) {
+    for (const Screenshot& shot : options.screenshots) m_shots.push_back({shot});
     if (!HasWindow()) m_terminal.emplace(::isatty(STDERR_FILENO) == 1);
     if (!m_display) return;
+    if (options.input) {
+        m_input = display::ScriptedInput::Load(*options.input);
+        engine::Log::Info("orvex: playing the input of " + *options.input + " (" +
+                          std::to_string(m_input->Actions().size()) + " events to frame " +
+                          std::to_string(m_input->LastFrame()) + ")");
+    }
     ui::SetTextMetrics(&m_display->Metrics());
     Orvex::Util::SetScreenCapture(
         [display = m_display.get()](const std::string& path) { display->RequestScreenshot(path); });
@@ -70,8 +76,29 @@ void RunnerScreen::AttachToScene() {
     camera->SetInput(&m_queue);
 }
 
-bool RunnerScreen::BeforeFrame(engine::World& world) {
-    return m_display && m_display->PollEvents(world, m_queue);
+bool RunnerScreen::BeforeFrame(engine::World& world, long long frame) {
+    if (!m_display) return false;
+    if (m_input) {
+        try {
+            m_input->PushFrame(frame, *m_display);
+        } catch (const display::Error& e) {
+            engine::Log::Error(std::string(e.what()) + "; the rest of the input is dropped");
+            m_input.reset();
+        }
+    }
+    return m_display->PollEvents(world, m_queue);
+}
+
+bool RunnerScreen::Write(Shot& shot, long long frame) {
+    try {
+        m_display->WriteScreenshot(m_list, shot.asked.path);
+    } catch (const display::Error& e) {
+        engine::Log::Error(e.what());
+        return false;
+    }
+    shot.written = true;
+    engine::Log::Info("orvex: wrote frame " + std::to_string(frame) + " to " + shot.asked.path);
+    return true;
 }
 
 void RunnerScreen::AfterFrame(long long frame) {
@@ -84,41 +111,31 @@ void RunnerScreen::AfterFrame(long long frame) {
     else
         m_list.Clear();
     display::Overlay::AppendTo(m_list);
-    if (m_screenshot && m_screenshot->frame == frame) {
-        try {
-            m_display->WriteScreenshot(m_list, m_screenshot->path);
-            m_screenshotWritten = true;
-            engine::Log::Info("orvex: wrote frame " + std::to_string(frame) + " to " +
-                              m_screenshot->path);
-        } catch (const display::Error& e) {
-            engine::Log::Error(e.what());
-        }
-    }
+    for (Shot& shot : m_shots)
+        if (shot.asked.frame == frame) Write(shot, frame);
     m_display->ShowFrame(m_list);
 }
 
 bool RunnerScreen::Finish(long long frames) {
-    if (!m_screenshot) return true;
+    if (m_shots.empty()) return true;
     if (!m_display) {
         engine::Log::Error("orvex: no screenshot: nothing is drawn with --display none");
         return false;
     }
-    if (m_screenshot->frame) {
-        if (m_screenshotWritten) return true;
-        if (frames >= *m_screenshot->frame) return false;  // reached, but the write failed
-        engine::Log::Error("orvex: no screenshot: the client stopped after " +
-                           std::to_string(frames) + " frames, before frame " +
-                           std::to_string(*m_screenshot->frame));
-        return false;
+    bool ok = true;
+    for (Shot& shot : m_shots) {
+        if (!shot.asked.frame) {
+            ok = Write(shot, frames) && ok;
+        } else if (!shot.written) {
+            // Reached but not written: the write's error is logged already.
+            if (frames < *shot.asked.frame)
+                engine::Log::Error("orvex: no screenshot: the client stopped after " +
+                                   std::to_string(frames) + " frames, before frame " +
+                                   std::to_string(*shot.asked.frame));
+            ok = false;
+        }
     }
-    try {
-        m_display->WriteScreenshot(m_list, m_screenshot->path);
-    } catch (const display::Error& e) {
-        engine::Log::Error(e.what());
-        return false;
-    }
-    engine::Log::Info("orvex: wrote frame " + std::to_string(frames) + " to " + m_screenshot->path);
-    return true;
+    return ok;
 }
 
 }  // namespace runner

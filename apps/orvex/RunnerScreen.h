@@ -1,18 +1,21 @@
 #pragma once
 // Where the runner shows the client: a display (a window, or an off-screen surface for
 // screenshots) that draws the UI root each frame and feeds its input to the engine and the UI's
-// event system, and the terminal's launch line whenever no window is open. Also the screenshot
-// of --screenshot and the capture behind Util.CaptureScreen. Main thread.
+// event system, and the terminal's launch line whenever no window is open. Also the screenshots
+// of --screenshot, the scripted input of --input and the capture behind Util.CaptureScreen.
+// Main thread.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/orvex/LaunchScreen.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "platform/display/Display.h"
 #include "platform/display/DrawList.h"
 #include "platform/display/InputEvents.h"
+#include "platform/display/ScriptedInput.h"
 #include "platform/engine/Object.h"
 
 namespace engine {
@@ -27,8 +30,9 @@ namespace runner {
 
 class RunnerScreen {
 public:
-    // Opens what `options` ask for at the UI's virtual resolution. An explicit window that
-    // cannot open throws display::Error; the default falls back to off-screen with an info line.
+    // Opens what `options` ask for at the UI's virtual resolution and reads the input script.
+    // An explicit window that cannot open, or an input script that cannot be read, throws
+    // display::Error; the default falls back to off-screen with an info line.
     RunnerScreen(const RunnerOptions& options, int virtualWidth, int virtualHeight);
     ~RunnerScreen();
     RunnerScreen(const RunnerScreen&) = delete;
@@ -36,20 +40,27 @@ public:
 
     // Once the start scene stands: the UI root's event system reads this screen's input.
     void AttachToScene();
-    // Before each frame: takes the window system's events. True when the window was closed.
-    bool BeforeFrame(engine::World& world);
-    // After frame number `frame` (from 1): draws it, writes the screenshot asked for that
+    // Before frame number `frame` (from 1): plays that frame's scripted input into the window
+    // system's queue and takes its events. True when the window was closed.
+    bool BeforeFrame(engine::World& world, long long frame);
+    // After frame number `frame` (from 1): draws it, writes the screenshots asked for that
     // frame, and updates the terminal line when no window shows.
     void AfterFrame(long long frame);
-    // At the end, after `frames` frames: writes the screenshot of the last frame when no frame
-    // was given. False (logged) when the screenshot asked for was not written.
+    // At the end, after `frames` frames: writes the screenshots of the last frame (those given
+    // no frame). False (logged) when a screenshot asked for was not written.
     bool Finish(long long frames);
 
     bool HasWindow() const { return m_display && m_display->GetMode() == display::Mode::Window; }
 
 private:
-    std::optional<Screenshot> m_screenshot;
-    bool m_screenshotWritten = false;
+    struct Shot {
+        Screenshot asked;
+        bool written = false;
+    };
+    bool Write(Shot& shot, long long frame);
+
+    std::vector<Shot> m_shots;
+    std::optional<display::ScriptedInput> m_input;
     std::unique_ptr<display::Display> m_display;
     engine::Handle<ui::UIRoot> m_root;
     display::DrawList m_list;

@@ -183,7 +183,7 @@ long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
     while (!app.quitRequested && !g_interrupted.load()) {
         if (options.frames && frames >= *options.frames) break;
         const auto frameStart = std::chrono::steady_clock::now();
-        if (screen.BeforeFrame(world)) {
+        if (screen.BeforeFrame(world, frames + 1)) {
             windowClosed = true;
             break;
         }

@@ -57,6 +57,37 @@ TEST_F(RunnerDisplayTest, AScreenshotOfAGivenOrTheLastFrameIsAPngOfTheVirtualRes
     EXPECT_EQ(image->Height(), 480u);
 }
 
+TEST_F(RunnerDisplayTest, SeveralScreenshotsAreWrittenEachAtItsFrame) {
+    const fs::path a = dir / "a.png", b = dir / "b.png", last = dir / "last.png";
+    auto r = Orvex({"run", "--fast", "--frames", "4", "--display", "offscreen", "--screenshot",
+                    a.string() + "@2", "--screenshot", last.string(), "--screenshot",
+                    b.string() + "@3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : {"[info] orvex: wrote frame 2 to " + a.string(),
+                                    "[info] orvex: wrote frame 3 to " + b.string(),
+                                    "[info] orvex: wrote frame 4 to " + last.string()})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    for (const fs::path& file : {a, b, last}) EXPECT_EQ(ReadPng(file)->Width(), 1280u) << file;
+}
+
+TEST_F(RunnerDisplayTest, AnInputFileWithABadLineStopsTheStartNamingTheLine) {
+    const fs::path input = dir / "in.txt";
+    std::ofstream(input) << "10 click 5 5\n12 tap 5 5\n";
+    auto r = Orvex(
+        {"run", "--fast", "--frames", "2", "--display", "offscreen", "--input", input.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("[error] " + input.string() + ":2: unknown action \"tap\""),
+              std::string::npos)
+        << r.err;
+    auto missing = Orvex({"run", "--fast", "--frames", "2", "--display", "offscreen", "--input",
+                          (dir / "none.txt").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("[error] Input script " + (dir / "none.txt").string() +
+                               ": cannot be read"),
+              std::string::npos)
+        << missing.err;
+}
+
 TEST_F(RunnerDisplayTest, AScreenshotNotWrittenIsAFailure) {
     const fs::path shot = dir / "late.png";
     auto late = Orvex({"run", "--fast", "--frames", "3", "--display", "offscreen", "--screenshot",
@@ -112,13 +143,17 @@ TEST_F(RunnerDisplayTest, BadDisplayUsageExitsWithTwoAndSaysWhy) {
              {{"run", "--display", "none", "--screenshot", "a.png"},
               "--screenshot needs something drawn: --display window or offscreen"},
              {{"run", "--audio", ""}, "--audio needs device, none or a file name"},
+             {{"run", "--display", "none", "--input", "in.txt"},
+              "--input needs something drawn: --display window or offscreen"},
+             {{"run", "--input", ""}, "--input needs a file name"},
          }) {
         auto r = RunProgram("orvex", c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find("orvex: " + c.message), std::string::npos) << r.err;
     }
     auto help = RunProgram("orvex", {"--help"});
-    for (const char* option : {"--display MODE", "--screenshot FILE.png[@FRAME]", "--audio WHERE"})
+    for (const char* option :
+         {"--display MODE", "--screenshot FILE.png[@FRAME]", "--audio WHERE", "--input FILE"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
