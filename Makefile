@@ -33,21 +33,15 @@ demo-server: bootstrap
 	cmake --build --preset release -j $(JOBS) --target orvex-demo-server
 	build/release/bin/orvex-demo-server --port $(DEMO_PORT)
 
-# The README's pictures: the demo plays itself off-screen (demo_autoplay), once without a server
-# (the login's offline answer) and once against a demo server on a free port.
+# The README's pictures: the demo played off-screen with its scripted input (demo/input), once
+# without a server (the login's offline answer) and once against a demo server on a free port.
 SHOTS_DATA := build/screenshots-data
 screenshots: bootstrap
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target orvex orvex-pack orvex-demo-server
-	rm -rf $(DEMO_PACKAGE) $(SHOTS_DATA)
+	rm -rf $(DEMO_PACKAGE)
 	build/release/bin/orvex-pack demo $(DEMO_PACKAGE)
-	ORVEX_DEMO_AUTOPLAY=offline ORVEX_DEMO_SERVER_PORT=1 build/release/bin/orvex run \
-	  --package $(DEMO_PACKAGE) --data $(SHOTS_DATA) --display offscreen --fast --audio none \
-	  --frames 3000
-	scripts/demo-screenshots $(DEMO_PACKAGE) $(SHOTS_DATA)
-	mkdir -p docs/screenshots
-	cp $(SHOTS_DATA)/offline/login-answer.png docs/screenshots/login-offline.png
-	cp $(SHOTS_DATA)/online/*.png docs/screenshots/
+	scripts/demo-screenshots $(DEMO_PACKAGE) $(SHOTS_DATA) docs/screenshots
 
 test: bootstrap format-check test-dev test-asan test-tsan test-luajit test-fuzz
 

@@ -1,69 +1,32 @@
-// The demo game end to end: demo/ packed by orvex-pack, played off-screen by its own autoplay
-// against the real demo server, checked by the scripts' log lines and by colours at points of the
-// screenshots it takes (login, the server's answer, the bag before and after scrolling, the arena
-// after a panel switch, the settings after the music switch was turned off).
+// The demo game end to end: demo/ packed by orvex-pack and played off-screen through scripted
+// pointer and key input (the demo's own input files, the ones the README's pictures are taken
+// with) against the real demo server and without one. Each step is checked by the scripts' log
+// lines, with the frame they were written in, and by colours at points of a screenshot taken at
+// that step. A fresh run also shows the launch panel with its progress while it loads.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
+#include <regex>
 
 #include "ProcessRun.h"
 #include "platform/engine/bundle/Texture.h"
-
-extern char** environ;
+#include "tests/apps/DemoServerProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The demo server on a free port, read from the line it prints.
-class DemoServer {
-public:
-    DemoServer() {
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = std::string(ORVEX_BINARY_DIR) + "/bin/orvex-demo-server";
-        char* argv[] = {program.data(), const_cast<char*>("--port"), const_cast<char*>("0"),
-                        nullptr};
-        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) throw std::runtime_error("cannot start " + program);
-        m_out = out[0];
-        std::string line;
-        char c;
-        while (::read(m_out, &c, 1) == 1 && c != '\n') line.push_back(c);
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (line.rfind(prefix, 0) != 0) throw std::runtime_error("unexpected line: " + line);
-        m_port = std::stoi(line.substr(prefix.size()));
-    }
-    ~DemoServer() {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        ::close(m_out);
-    }
-    int Port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_port = 0;
-};
-
 struct Rgb {
     int r, g, b;
+};
+
+struct Shot {
+    std::string name;
+    long long frame;
 };
 
 class DemoGameTest : public ::testing::Test {
@@ -78,30 +41,52 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Plays the demo by itself; its screenshots land in <data>/shots.
-    ProcessResult Play(int port) {
+    // Plays the demo's input file `input` (none: no input) for `frames` frames, repeatably,
+    // writing each shot into the test's directory.
+    ProcessResult Play(int port, const std::string& input, const std::vector<Shot>& shots,
+                       long long frames) {
+        std::vector<std::string> args = {"run",
+                                         "--package",
+                                         (dir / "package").string(),
+                                         "--data",
+                                         (dir / "data").string(),
+                                         "--audio",
+                                         "none",
+                                         "--display",
+                                         "offscreen",
+                                         "--fast",
+                                         "--frames",
+                                         std::to_string(frames)};
+        if (!input.empty()) {
+            args.push_back("--input");
+            args.push_back(std::string(ORVEX_SOURCE_DIR) + "/demo/input/" + input);
+        }
+        for (const Shot& s : shots) {
+            args.push_back("--screenshot");
+            args.push_back((dir / (s.name + ".png")).string() + "@" + std::to_string(s.frame));
+        }
         return RunProgram(
-            "orvex",
-            {"run", "--package", (dir / "package").string(), "--data", (dir / "data").string(),
-             "--audio", "none", "--display", "offscreen", "--fast", "--frames", "3000"},
-            "env -u ORVEX_CRASH_APP_ID ORVEX_DEMO_AUTOPLAY=shots "
-            "ORVEX_DEMO_SERVER_PORT=" +
-                std::to_string(port));
+            "orvex", args,
+            "env -u ORVEX_CRASH_APP_ID ORVEX_DEMO_SERVER_PORT=" + std::to_string(port));
     }
 
-    std::shared_ptr<engine::Texture> Shot(const std::string& name) {
-        const fs::path file = dir / "data" / "shots" / (name + ".png");
+    std::shared_ptr<engine::Texture> Image(const std::string& name) {
+        const fs::path file = dir / (name + ".png");
         std::ifstream in(file, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
         return engine::Texture::DecodePng(name, bytes, file.string());
     }
 
-    // The colour at (x, y) of a screenshot (top left origin) is within a few steps of `want`.
-    static ::testing::AssertionResult Near(const engine::Texture& image, int x, int y, Rgb want) {
+    static Rgb At(const engine::Texture& image, int x, int y) {
         const auto& p = image.Pixels();
         const std::size_t at = (static_cast<std::size_t>(y) * image.Width() + x) * 4;
-        const Rgb got{p[at], p[at + 1], p[at + 2]};
+        return {p[at], p[at + 1], p[at + 2]};
+    }
+
+    // The colour at (x, y) of a screenshot (top left origin) is within a few steps of `want`.
+    static ::testing::AssertionResult Near(const engine::Texture& image, int x, int y, Rgb want) {
+        const Rgb got = At(image, x, y);
         if (std::abs(got.r - want.r) <= 6 && std::abs(got.g - want.g) <= 6 &&
             std::abs(got.b - want.b) <= 6)
             return ::testing::AssertionSuccess();
@@ -110,59 +95,124 @@ protected:
                << ", wanted " << want.r << " " << want.g << " " << want.b;
     }
 
+    // Pixels close to white in the rectangle: text drawn there.
+    static int WhitePixels(const engine::Texture& image, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb c = At(image, x, y);
+                if (c.r > 220 && c.g > 220 && c.b > 220) ++n;
+            }
+        return n;
+    }
+
+    // The frame a log line containing `text` was written in (its stamp's "f<N>"); -1 if none.
+    static long long FrameOf(const ProcessResult& run, const std::string& text) {
+        std::size_t at = run.stampedErr.find(text);
+        if (at == std::string::npos) return -1;
+        const std::size_t start = run.stampedErr.rfind('\n', at) + 1;
+        static const std::regex stamp(R"(^\[[0-9]+\.[0-9]{3} f([0-9]+) )");
+        std::smatch m;
+        const std::string line = run.stampedErr.substr(start, at - start);
+        return std::regex_search(line, m, stamp) ? std::stoll(m[1]) : -1;
+    }
+
     fs::path dir;
 };
 
 constexpr Rgb kCard{44, 58, 85};         // the login card
+constexpr Rgb kField{74, 95, 140};       // the name field
 constexpr Rgb kLoginBlue{63, 169, 245};  // the login button and the Bag tab
 constexpr Rgb kOfflineOrange{230, 126, 34};
 constexpr Rgb kCell{52, 70, 107};  // a bag cell
+constexpr Rgb kGem{219, 72, 57};   // the first item's red gem
 constexpr Rgb kSlime{120, 200, 80};
 constexpr Rgb kArenaCard{42, 31, 68};
 constexpr Rgb kChecked{46, 204, 113};   // a toggle's check mark
 constexpr Rgb kUnchecked{74, 95, 140};  // a toggle's box without it
 
-TEST_F(DemoGameTest, LogsInToTheDemoServerAndPlaysThroughTheScreens) {
-    DemoServer server;
-    auto run = Play(server.Port());
+// The frames of demo/input/online.input's steps.
+TEST_F(DemoGameTest, APlayerLogsInToTheDemoServerAndPlaysThroughTheScreens) {
+    DemoServerProcess server;
+    auto run = Play(server.Port(), "online.input",
+                    {{"login", 90},
+                     {"login-answer", 130},
+                     {"bag", 200},
+                     {"bag-scrolled", 290},
+                     {"arena", 400},
+                     {"settings", 480}},
+                    490);
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* line :
-         {"Login: Welcome, ann: player 10001", "Main: the bag shows 240 items",
-          "Main: the arenaPanel is in", "Main: a reward of 5 coins flies to the counter",
-          "Main: the settingsPanel is in", "Settings: Music off, sound on, frame rate shown",
-          "Autoplay: settings.png"})
-        EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
     EXPECT_EQ(run.err.find(" error] "), std::string::npos) << run.err;
 
-    auto login = Shot("login");
+    // Clicked into the field, typed "anm", mended it with Backspace and typed "n": the name
+    // shows in the field, and the login was not pressed yet.
+    auto login = Image("login");
+    EXPECT_TRUE(Near(*login, 470, 330, kField));
+    EXPECT_GT(WhitePixels(*login, 600, 315, 680, 350), 40);
     EXPECT_TRUE(Near(*login, 540, 420, kLoginBlue));
-    EXPECT_TRUE(Near(*login, 400, 500, kCard));
-    // Logged in: no offline offer where it would be.
-    EXPECT_TRUE(Near(*Shot("login-answer"), 540, 505, kCard));
+    EXPECT_EQ(FrameOf(run, "Login: "), FrameOf(run, "Login: Welcome"));
 
-    auto bag = Shot("bag");
+    // The click on "Log in" at frame 100 reached the server, which welcomed the name typed.
+    const long long welcome = FrameOf(run, "Login: Welcome, ann: player 10001");
+    EXPECT_GT(welcome, 100) << run.err;
+    EXPECT_LT(welcome, 130) << run.err;
+    EXPECT_TRUE(Near(*Image("login-answer"), 540, 505, kCard));  // no offline offer
+
+    const long long bagShown = FrameOf(run, "Main: the bag shows 240 items");
+    EXPECT_GT(bagShown, welcome);
+    EXPECT_LT(bagShown, 200);
+    auto bag = Image("bag");
     EXPECT_TRUE(Near(*bag, 40, 150, kLoginBlue));
     EXPECT_TRUE(Near(*bag, 480, 170, kCell));
-    EXPECT_TRUE(Near(*bag, 296, 200, {219, 72, 57}));  // the first item's red gem
-    // Scrolled by 1400 units: the first visible row holds another item's icon there.
-    EXPECT_FALSE(Near(*Shot("bag-scrolled"), 296, 200, {219, 72, 57}));
+    EXPECT_TRUE(Near(*bag, 296, 200, kGem));
+    // Dragged up and wheeled: the first row's gem has scrolled away, other cells are there.
+    auto scrolled = Image("bag-scrolled");
+    EXPECT_FALSE(Near(*scrolled, 296, 200, kGem));
+    EXPECT_TRUE(Near(*scrolled, 480, 270, kCell));
 
-    auto arena = Shot("arena");
+    // The Arena tab clicked at frame 300; seven clicks on the slime, the fifth beating it.
+    const long long arenaIn = FrameOf(run, "Main: the arenaPanel is in");
+    EXPECT_GT(arenaIn, 300);
+    EXPECT_LT(arenaIn, 345);
+    EXPECT_GT(FrameOf(run, "Main: hit the slime for 21, 79 left"), arenaIn);
+    EXPECT_GT(FrameOf(run, "Main: a reward of 5 coins flies to the counter"), arenaIn);
+    EXPECT_NE(FrameOf(run, "Main: hit the slime for 27, 61 left"), -1) << run.err;
+    auto arena = Image("arena");
     EXPECT_TRUE(Near(*arena, 750, 470, kSlime));
     EXPECT_TRUE(Near(*arena, 1100, 400, kArenaCard));  // the bag slid out, the arena in
 
-    auto settings = Shot("settings");
+    // The Settings tab, then the music toggle: pressed at frame 460, released (clicked) at 461.
+    EXPECT_GT(FrameOf(run, "Main: the settingsPanel is in"), 410);
+    EXPECT_EQ(FrameOf(run, "Settings: Music off, sound on, frame rate shown"), 461);
+    auto settings = Image("settings");
     EXPECT_TRUE(Near(*settings, 590, 276, kUnchecked));  // music, switched off
     EXPECT_TRUE(Near(*settings, 590, 366, kChecked));    // sound
     EXPECT_TRUE(Near(*settings, 590, 456, kChecked));    // the frame rate
 }
 
-TEST_F(DemoGameTest, WithoutAServerItSaysSoAndPlaysOffline) {
-    auto run = Play(1);  // nothing listens on port 1
+TEST_F(DemoGameTest, WithoutAServerItSaysSoAndTheOfflineButtonPlays) {
+    auto run = Play(1, "offline.input", {{"offline", 100}}, 200);  // nothing listens on port 1
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("Login: No demo server on 127.0.0.1:1"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Main: the main screen is up for ann"), std::string::npos) << run.err;
-    EXPECT_TRUE(Near(*Shot("login-answer"), 540, 505, kOfflineOrange));
+    // Return in the name field (frame 60) logged in, as the button would.
+    const long long refused = FrameOf(run, "Login: No demo server on 127.0.0.1:1");
+    EXPECT_GE(refused, 60) << run.err;
+    EXPECT_LT(refused, 100) << run.err;
+    EXPECT_TRUE(Near(*Image("offline"), 540, 505, kOfflineOrange));
+    EXPECT_GT(FrameOf(run, "Main: the main screen is up for ann"), 110) << run.err;
+}
+
+TEST_F(DemoGameTest, AFreshRunShowsTheLaunchPanelWhileItLoads) {
+    auto run = Play(1, "", {{"launch", 16}}, 16);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Fresh: the scripts were extracted first, then the preload ran behind the panel.
+    EXPECT_NE(FrameOf(run, "launch screen: 游戏加载..."), -1) << run.err;
+    EXPECT_EQ(FrameOf(run, "Preload: "), -1) << run.err;  // still loading at frame 16
+    auto launch = Image("launch");
+    EXPECT_GT(WhitePixels(*launch, 400, 425, 880, 460), 100);  // the label's progress text
+    EXPECT_TRUE(Near(*launch, 404, 480, kLoginBlue));          // the bar, part filled...
+    EXPECT_FALSE(Near(*launch, 876, 480, kLoginBlue));         // ...not full
+    EXPECT_TRUE(Near(*launch, 100, 100, {0, 0, 0}));           // no login behind it yet
 }
 
 }  // namespace

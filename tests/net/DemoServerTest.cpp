@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -22,57 +17,11 @@
 #include "src/net/NetworkManager.h"
 #include "src/net/Protocal.h"
 #include "src/net/XNetWorkMsgDecoder.h"
-
-extern char** environ;
+#include "tests/apps/DemoServerProcess.h"
 
 using namespace nettest;
 
 namespace {
-
-// The server process: started on port 0, its port read from the line it prints.
-class DemoServerProcess {
-public:
-    DemoServerProcess() {
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = std::string(ORVEX_BINARY_DIR) + "/bin/orvex-demo-server";
-        char* argv[] = {program.data(), const_cast<char*>("--port"), const_cast<char*>("0"),
-                        nullptr};
-        int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) throw std::runtime_error("cannot start " + program);
-        m_out = out[0];
-        std::string line;
-        char c;
-        while (::read(m_out, &c, 1) == 1 && c != '\n') line.push_back(c);
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (line.rfind(prefix, 0) != 0) throw std::runtime_error("unexpected line: " + line);
-        m_port = std::stoi(line.substr(prefix.size()));
-    }
-    ~DemoServerProcess() {
-        if (m_pid > 0) Terminate();
-        ::close(m_out);
-    }
-    int Port() const { return m_port; }
-    // SIGTERM; returns the exit status (-1 when it did not exit normally).
-    int Terminate() {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_port = 0;
-};
 
 std::string ReadDefinitions() {
     std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/demo/net/msgdefs.json");

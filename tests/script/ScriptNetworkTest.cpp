@@ -2,11 +2,6 @@
 // definitions, talks to the real orvex-demo-server (spawned on a free port) and hears every
 // event through Network.OnSocket.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -24,51 +19,10 @@
 #include "src/net/NetworkManager.h"
 #include "src/net/SocketCommand.h"
 #include "src/net/XNetWorkMsgDecoder.h"
-
-extern char** environ;
+#include "tests/apps/DemoServerProcess.h"
 
 namespace Orvex::test {
 namespace {
-
-// The server process: started on port 0, its port read from the line it prints.
-class DemoServer {
-public:
-    DemoServer() {
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = std::string(ORVEX_BINARY_DIR) + "/bin/orvex-demo-server";
-        char* argv[] = {program.data(), const_cast<char*>("--port"), const_cast<char*>("0"),
-                        nullptr};
-        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        m_out = out[0];
-        if (rc != 0) throw std::runtime_error("cannot start " + program);
-        std::string line;
-        char c;
-        while (::read(m_out, &c, 1) == 1 && c != '\n') line.push_back(c);
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (line.rfind(prefix, 0) != 0) throw std::runtime_error("unexpected line: " + line);
-        m_port = std::stoi(line.substr(prefix.size()));
-    }
-    ~DemoServer() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        ::close(m_out);
-    }
-    int Port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_port = 0;
-};
 
 std::string DemoDefinitions() {
     std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/demo/net/msgdefs.json");
@@ -135,7 +89,7 @@ protected:
 };
 
 TEST_F(ScriptNetworkTest, AScriptTalksToTheDemoServerAndHearsTheClose) {
-    DemoServer server;
+    DemoServerProcess server;
     SetGlobal("defs", DemoDefinitions());
     Run("net:InitMsgDef(defs) net:SendConnect('127.0.0.1', " + std::to_string(server.Port()) + ")");
     ASSERT_TRUE(FramesUntilEvents(1));

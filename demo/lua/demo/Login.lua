@@ -5,6 +5,7 @@
 local Settings = require("demo.Settings")
 local Ui = require("demo.Ui")
 local Main = require("demo.MainScreen")
+local Preload = require("demo.Preload")
 
 local Login = {}
 
@@ -17,8 +18,6 @@ local pendingName
 local defsInstalled = false
 -- "idle", "waiting", "online" (the server said yes) or "offline" (no server answered)
 local state = "idle"
-
-function Login.State() return state end
 
 local function port() return tonumber(Settings.Get("demo_server_port", "47301")) end
 
@@ -37,13 +36,15 @@ local function enter(name, online)
 end
 
 function Login.Submit()
+    -- One login at a time: a second press while waiting for the answer does nothing.
+    if state == "waiting" then return end
     local input = Orvex.UIUtil.GetComponent(panel, "UI.Input", "nameInput")
     pendingName = Orvex.UIUtil.GetInputValue(input) or ""
     Ui.SetText(panel, "status", "")
     state = "waiting"
     Orvex.Util.SetActive(Ui.Child(panel, "waiting"), true)
     if not defsInstalled then
-        net:InitMsgDef(Orvex.ConfigManager.LoadConfig("MsgDefs"))
+        net:InitMsgDef(Preload.Config("MsgDefs"))
         defsInstalled = true
     end
     if net:IsConnected() then
@@ -55,16 +56,14 @@ end
 
 function Login.PlayOffline() enter(pendingName ~= "" and pendingName or "guest", false) end
 
-function Login.SetName(name)
-    Orvex.UIUtil.SetInputValue(Orvex.UIUtil.GetComponent(panel, "UI.Input", "nameInput"), name)
-end
-
 function Login.Show(ready)
     net = Orvex.LuaHelper.GetNetManager()
     Orvex.UIUtil.GetUI("GUI/LoginPanel", function(_, go)
         panel = go
         Ui.OnClick(panel, "loginBtn", Login.Submit)
         Ui.OnClick(panel, "offlineBtn", Login.PlayOffline)
+        -- Return in the name field logs in as the button does.
+        Orvex.UIUtil.GetComponent(panel, "UI.Input", "nameInput"):AddOnSubmit(Login.Submit)
         ready()
     end)
 end
@@ -93,6 +92,7 @@ function Network.OnSocket(code, id, text)
         status("No demo server on 127.0.0.1:" .. port() .. " (make demo-server): play offline?")
         Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), true)
     elseif code == DISCONNECT then
+        if state == "waiting" then state = "idle" end
         Orvex.Util.Log("Login: the server closed the connection")
     end
 end

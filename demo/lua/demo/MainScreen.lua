@@ -3,6 +3,7 @@
 -- frame-rate read-out), a chest clock and the coin counter.
 
 local Ui = require("demo.Ui")
+local Preload = require("demo.Preload")
 
 local MainScreen = {}
 
@@ -25,11 +26,7 @@ local clockTask
 local onLogout
 
 local function loadItems()
-    if items then return items end
-    local text = Orvex.ConfigManager.LoadConfig("Items")
-    -- The item table is JSON: turn it into a Lua table literal and evaluate it.
-    local source = text:gsub('"(%w+)":', "%1="):gsub("%[", "{"):gsub("%]", "}")
-    items = loadstring("return " .. source)().items
+    if not items then items = Preload.Items() end
     return items
 end
 
@@ -81,6 +78,8 @@ end
 -- The cells go back to their pool, so that the next login takes them from there.
 local function emptyBag()
     for i, cell in ipairs(cells) do
+        -- Parked as they are: hidden, or they would show wherever the pool is.
+        cell:SetActive(false)
         Orvex.GResources.RecycleAsset(CELL, cell, true)
         cells[i] = nil
     end
@@ -100,9 +99,15 @@ function MainScreen.Open(name)
     current = name
 end
 
-function MainScreen.HitSlime(damage)
+-- The slime takes its hits in a fixed pattern, so that a played-back session looks the same
+-- every time.
+local DAMAGES = { 21, 17, 25, 19, 22, 12, 27, 15 }
+local hits = 0
+
+function MainScreen.HitSlime()
     local monster = UIUtil.GetChild(panel, "arenaPanel/body/monster")
-    damage = damage or Orvex.Util.RandomInt(8, 30)
+    hits = hits + 1
+    local damage = DAMAGES[(hits - 1) % #DAMAGES + 1]
     UIUtil.GetAsset(HPWORD, function(_, word)
         UIUtil.SetParent(word, UIUtil.GetChild(panel, "arenaPanel/body"))
         word:SetActive(true)
@@ -150,10 +155,6 @@ local function bindToggle(path, value, apply)
     end)
 end
 
-function MainScreen.SetToggle(path, value)
-    UIUtil.SetToggleValue(UIUtil.GetComponent(panel, "UI.Toggle", "settingsPanel/body/" .. path), value)
-end
-
 local function startClock()
     clockTask = coroutine.start(function()
         local left = CHEST_SECONDS
@@ -185,7 +186,7 @@ local function build(go, playerName, online)
     Ui.OnClick(panel, "settingsTab", function() MainScreen.Open("settingsPanel") end)
     Ui.OnClick(panel, "logoutTab", MainScreen.Logout)
     LuaUIEventListener.RegisterDelegate(UIUtil.GetChild(panel, "arenaPanel/body/monster"), "onClick",
-        MainScreen.HitSlime)
+        function() MainScreen.HitSlime() end)
     local sm = Orvex.LuaHelper.GetSoundManager()
     bindToggle("settingsPanel/body/music", sm.isMusicOpen, function(v)
         sm.isMusicOpen = v
@@ -212,6 +213,8 @@ function MainScreen.Show(playerName, online, logout)
         setCoins(0)
         fillBag()
         startClock()
+        -- The main screen holds its assets now: the preload's counts can go.
+        Preload.Release()
         Orvex.Util.Log("Main: the main screen is up for " .. playerName)
     end)
 end
