@@ -1,7 +1,7 @@
 // One frame of 2,000 sprites and 200 labels of unchanged text, drawn off-screen through a
-// DrawList and the display's renderer, against drawing the same quads straight through the
-// SDL renderer (text pre-rasterised), in the same run. Allocation counts come from a counting
-// operator new.
+// DrawList and the display's renderer (also inside a soft clip), against drawing the same quads
+// straight through the SDL renderer (text pre-rasterised), in the same run. Allocation counts
+// come from a counting operator new.
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +62,9 @@ Scene MakeScene() {
     return scene;
 }
 
+// state.range(0): 1 draws the frame inside a soft clip whose fading band many sprites cross.
 void BM_Display_Frame(benchmark::State& state) {
+    const bool soft = state.range(0) != 0;
     const Scene scene = MakeScene();
     display::OffscreenSurface surface(1280, 720);
     display::Renderer renderer(surface.Sdl(), 1280, 720);
@@ -70,6 +72,7 @@ void BM_Display_Frame(benchmark::State& state) {
     // What the UI toolkit does each frame: fill the list from its widgets.
     auto fill = [&] {
         list.Clear();
+        if (soft) list.PushClip({100, 100, 1080, 520}, {24, 24, 24, 24});
         for (const auto& s : scene.sprites)
             list.TexturedQuad(s.dest, scene.textures[static_cast<std::size_t>(s.texture)], {},
                               s.tint);
@@ -80,6 +83,7 @@ void BM_Display_Frame(benchmark::State& state) {
             run.color = l.color;
             run.origin = l.origin;
         }
+        if (soft) list.PopClip();
     };
     fill();
     renderer.Draw(list);  // uploads the textures, rasterises the text, grows the list once
@@ -146,7 +150,7 @@ void BM_Baseline_SdlFrame(benchmark::State& state) {
     for (const Text& t : texts) SDL_DestroyTexture(t.texture);
 }
 
-BENCHMARK(BM_Display_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Display_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_SdlFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -48,6 +48,7 @@ Renderer::Renderer(SDL_Renderer* sdl, int virtualWidth, int virtualHeight)
       m_texts(sdl, m_fonts) {
     if (!sdl) throw Error("Display: no SDL renderer to draw with");
     m_clips.reserve(16);
+    m_geometry.reserve(256);
     UpdateViewport();
 }
 
@@ -75,16 +76,20 @@ void Renderer::Draw(const DrawList& list) {
     SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
 
     m_clips.clear();
-    m_clips.push_back(Pixels(m_viewport.Area()));
+    m_clips.push_back({Pixels(m_viewport.Area()), ToFRect(m_viewport.Area()), {}});
     ApplyClip();
 
     for (const DrawItem& item : list.Items()) {
         switch (item.kind) {
             case DrawItem::Kind::SolidQuad: {
                 if (m_clippedOut || item.tint.a <= 0) break;
+                const SDL_FRect dest = ToFRect(m_viewport.ToOutput(item.dest));
+                if (TouchesSoftBand(dest)) {
+                    SoftQuad(nullptr, dest, {0, 0, 1, 1}, item.tint, item.tint);
+                    break;
+                }
                 const SDL_Color c = ToSdl(item.tint);
                 SDL_SetRenderDrawColor(m_sdl, c.r, c.g, c.b, c.a);
-                const SDL_FRect dest = ToFRect(m_viewport.ToOutput(item.dest));
                 SDL_RenderFillRectF(m_sdl, &dest);
                 break;
             }
@@ -92,10 +97,20 @@ void Renderer::Draw(const DrawList& list) {
                 if (m_clippedOut || item.tint.a <= 0) break;
                 SDL_Texture* texture = m_textures.Get(item.texture);
                 if (!texture) break;
+                const SDL_FRect dest = ToFRect(m_viewport.ToOutput(item.dest));
+                if (TouchesSoftBand(dest)) {
+                    SDL_FRect uv{0, 0, 1, 1};
+                    const auto tw = static_cast<float>(item.texture->Width());
+                    const auto th = static_cast<float>(item.texture->Height());
+                    if (item.source.w > 0 && item.source.h > 0 && tw > 0 && th > 0)
+                        uv = {item.source.x / tw, item.source.y / th, item.source.w / tw,
+                              item.source.h / th};
+                    SoftQuad(texture, dest, uv, item.tint, item.tint);
+                    break;
+                }
                 const SDL_Color c = ToSdl(item.tint);
                 SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
                 SDL_SetTextureAlphaMod(texture, c.a);
-                const SDL_FRect dest = ToFRect(m_viewport.ToOutput(item.dest));
                 if (item.source.w > 0 && item.source.h > 0) {
                     const SDL_Rect source = Pixels(item.source);
                     SDL_RenderCopyF(m_sdl, texture, &source, &dest);
@@ -107,8 +122,11 @@ void Renderer::Draw(const DrawList& list) {
             case DrawItem::Kind::Text:
                 if (!m_clippedOut) DrawText(list.TextAt(item.text));
                 break;
+            case DrawItem::Kind::Triangles:
+                if (!m_clippedOut) DrawTriangles(list, item);
+                break;
             case DrawItem::Kind::PushClip:
-                PushClip(item.dest);
+                PushClip(item.dest, item.softness);
                 break;
             case DrawItem::Kind::PopClip:
                 PopClip();
@@ -151,6 +169,12 @@ void Renderer::DrawText(const TextRun& run) {
         CopyRun(r.texture, {at.x, at.y, w, h}, run.color);
         return;
     }
+    const SDL_FRect dest{at.x, at.y, w, h};
+    if (TouchesSoftBand(dest)) {
+        SoftQuad(r.texture, dest, {0, 0, 1, 1}, Multiply(run.gradientTop, run.color),
+                 Multiply(run.gradientBottom, run.color));
+        return;
+    }
     const SDL_Color top = ToSdl(Multiply(run.gradientTop, run.color));
     const SDL_Color bottom = ToSdl(Multiply(run.gradientBottom, run.color));
     SDL_SetTextureColorMod(r.texture, 255, 255, 255);
@@ -167,17 +191,83 @@ void Renderer::DrawText(const TextRun& run) {
 }
 
 void Renderer::CopyRun(SDL_Texture* texture, const SDL_FRect& dest, const engine::Color& color) {
+    if (TouchesSoftBand(dest)) {
+        SoftQuad(texture, dest, {0, 0, 1, 1}, color, color);
+        return;
+    }
     const SDL_Color c = ToSdl(color);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     SDL_RenderCopyF(m_sdl, texture, nullptr, &dest);
 }
 
-void Renderer::PushClip(const Rect& clip) {
-    const SDL_Rect wanted = Pixels(m_viewport.ToOutput(clip));
-    SDL_Rect inside{0, 0, 0, 0};
-    if (!SDL_IntersectRect(&wanted, &m_clips.back(), &inside)) inside = {0, 0, 0, 0};
-    m_clips.push_back(inside);
+void Renderer::SoftQuad(SDL_Texture* texture, const SDL_FRect& dest, const SDL_FRect& uv,
+                        const engine::Color& top, const engine::Color& bottom) {
+    const float x1 = dest.x + dest.w, y1 = dest.y + dest.h;
+    const float u1 = uv.x + uv.w, v1 = uv.y + uv.h;
+    const SoftVertex corners[4] = {
+        {dest.x, dest.y, uv.x, uv.y, top.r, top.g, top.b, top.a},
+        {x1, dest.y, u1, uv.y, top.r, top.g, top.b, top.a},
+        {x1, y1, u1, v1, bottom.r, bottom.g, bottom.b, bottom.a},
+        {dest.x, y1, uv.x, v1, bottom.r, bottom.g, bottom.b, bottom.a},
+    };
+    m_geometry.clear();
+    m_soft.Cut(corners, m_geometry);
+    if (m_geometry.empty()) return;
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    SDL_RenderGeometry(m_sdl, texture, m_geometry.data(), static_cast<int>(m_geometry.size()),
+                       nullptr, 0);
+}
+
+void Renderer::DrawTriangles(const DrawList& list, const DrawItem& item) {
+    SDL_Texture* texture = nullptr;
+    if (item.texture) {
+        texture = m_textures.Get(item.texture);
+        if (!texture) return;
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    const std::vector<Vertex>& all = list.Vertices();
+    const std::size_t end = std::min<std::size_t>(all.size(), std::size_t{item.first} + item.count);
+    m_geometry.clear();
+    for (std::size_t i = item.first; i + 3 <= end; i += 3) {
+        SoftVertex corners[3];
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vertex& v = all[i + k];
+            const float x = m_viewport.offsetX + v.position.x * m_viewport.scale;
+            const float y = m_viewport.offsetY + v.position.y * m_viewport.scale;
+            corners[k] = {x, y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a};
+            x0 = k ? std::min(x0, x) : x, x1 = k ? std::max(x1, x) : x;
+            y0 = k ? std::min(y0, y) : y, y1 = k ? std::max(y1, y) : y;
+        }
+        if (m_soft.Touches(x0, y0, x1, y1)) {
+            m_soft.Cut(corners, m_geometry);
+            continue;
+        }
+        for (const SoftVertex& c : corners)
+            m_geometry.push_back({{c.x, c.y}, ToSdl({c.r, c.g, c.b, c.a}), {c.u, c.v}});
+    }
+    if (m_geometry.empty()) return;
+    SDL_RenderGeometry(m_sdl, texture, m_geometry.data(), static_cast<int>(m_geometry.size()),
+                       nullptr, 0);
+}
+
+void Renderer::PushClip(const Rect& clip, const Softness& softness) {
+    const Clip& up = m_clips.back();
+    const Rect wanted = m_viewport.ToOutput(clip);
+    const float s = m_viewport.scale;
+    Clip next;
+    next.softness = {softness.left * s, softness.top * s, softness.right * s, softness.bottom * s};
+    Rect area = wanted;
+    IntersectClip(area, next.softness, {up.area.x, up.area.y, up.area.w, up.area.h}, up.softness);
+    next.area = ToFRect(area);
+    const SDL_Rect pixels = Pixels(wanted);
+    if (!SDL_IntersectRect(&pixels, &up.pixels, &next.pixels)) next.pixels = {0, 0, 0, 0};
+    m_clips.push_back(next);
     ApplyClip();
 }
 
@@ -188,9 +278,11 @@ void Renderer::PopClip() {
 }
 
 void Renderer::ApplyClip() {
-    const SDL_Rect& top = m_clips.back();
+    const Clip& clip = m_clips.back();
+    const SDL_Rect& top = clip.pixels;
     // SDL reads an empty clip rectangle as "no clipping", so an empty clip draws nothing instead.
     m_clippedOut = top.w <= 0 || top.h <= 0;
+    m_soft.Set(clip.area, clip.softness);
     if (m_clippedOut) return;
     // A clip covering the whole target is no clip: the renderer's unclipped path is faster.
     if (top.x <= 0 && top.y <= 0 && top.x + top.w >= m_viewport.outputWidth &&

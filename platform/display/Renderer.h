@@ -2,8 +2,10 @@
 // Executes a DrawList into an SDL renderer (a window's or an off-screen surface's: the same code
 // either way). The virtual resolution is fitted into the target with its aspect kept, centred,
 // with black bars; nothing is drawn outside the virtual area. Items are drawn in list order:
-// solid quads, textured quads (tint and alpha), text runs (colour, style, shadow or outline
-// effects, a top-to-bottom gradient) and clip rectangles, which nest by intersection.
+// solid quads, textured quads (tint and alpha), triangles, text runs (colour, style, shadow or
+// outline effects, a top-to-bottom gradient) and clip rectangles, which nest by intersection
+// (each edge of the intersection keeps the softness of the rectangle it came from). What crosses
+// the fading band of a soft clip is drawn as geometry (see SoftClip).
 //
 // Text is set at the real pixel size (the run's size times the fit's scale), so it stays sharp
 // in a large or high-DPI window. Textures and text runs are cached (see TextureCache and
@@ -16,6 +18,7 @@
 #include "platform/display/DrawList.h"
 #include "platform/display/FontLibrary.h"
 #include "platform/display/Image.h"
+#include "platform/display/SoftClip.h"
 #include "platform/display/TextCache.h"
 #include "platform/display/TextureCache.h"
 #include "platform/display/Viewport.h"
@@ -54,9 +57,23 @@ public:
 private:
     void DrawText(const TextRun& run);
     void CopyRun(SDL_Texture* texture, const SDL_FRect& dest, const engine::Color& color);
-    void PushClip(const Rect& clip);
+    void DrawTriangles(const DrawList& list, const DrawItem& item);
+    // A quad (real pixels) through the soft clip: `uv` is the part of the texture (0..1) it shows,
+    // `top` and `bottom` the colours of its two edges.
+    void SoftQuad(SDL_Texture* texture, const SDL_FRect& dest, const SDL_FRect& uv,
+                  const engine::Color& top, const engine::Color& bottom);
+    bool TouchesSoftBand(const SDL_FRect& d) const {
+        return m_soft.Touches(d.x, d.y, d.x + d.w, d.y + d.h);
+    }
+    void PushClip(const Rect& clip, const Softness& softness);
     void PopClip();
     void ApplyClip();
+
+    struct Clip {
+        SDL_Rect pixels;  // what SDL clips to
+        SDL_FRect area;   // the same, unrounded
+        Softness softness;
+    };
 
     SDL_Renderer* m_sdl;
     int m_virtualWidth;
@@ -65,8 +82,10 @@ private:
     FontLibrary m_fonts;
     TextureCache m_textures;
     TextCache m_texts;
-    std::vector<SDL_Rect> m_clips;  // real pixels; the first is the virtual area
-    bool m_clippedOut = false;      // the current clip is empty: draw nothing until it is popped
+    std::vector<Clip> m_clips;  // real pixels; the first is the virtual area
+    bool m_clippedOut = false;  // the current clip is empty: draw nothing until it is popped
+    SoftClip m_soft;            // the current clip's fading band
+    std::vector<SDL_Vertex> m_geometry;  // kept across frames
 };
 
 }  // namespace display

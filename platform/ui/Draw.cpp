@@ -21,14 +21,9 @@ struct Group {
     float alpha = 1;
     bool clips = false;
     display::Rect clip;
+    display::Softness softness;
     std::vector<std::pair<Widget*, int>> widgets;  // with their hierarchy order
 };
-
-display::Rect Intersect(const display::Rect& a, const display::Rect& b) {
-    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
 
 bool Overlaps(const display::Rect& a, const display::Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -54,10 +49,20 @@ public:
                 const engine::Vector2 b = m_root.WorldToScreen(corners[3]);
                 g.clip = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
                           std::abs(b.y - a.y)};
-                if (up.clips) g.clip = Intersect(g.clip, up.clip);
+                if (panel->clipping() == Clipping::Soft) {
+                    // The softness is in the panel's units; the region's size on screen scales it.
+                    const ClipRegion region = panel->FinalClipRegion();
+                    const float sx = region.w > 0 ? g.clip.w / region.w : 0;
+                    const float sy = region.h > 0 ? g.clip.h / region.h : 0;
+                    const float x = std::max(0.0f, panel->clipSoftness().x) * sx;
+                    const float y = std::max(0.0f, panel->clipSoftness().y) * sy;
+                    g.softness = {x, y, x, y};
+                }
+                if (up.clips) display::IntersectClip(g.clip, g.softness, up.clip, up.softness);
                 g.clips = true;
             } else if (up.clips) {
                 g.clip = up.clip;
+                g.softness = up.softness;
                 g.clips = true;
             }
             m_groups.push_back(std::move(g));
@@ -106,7 +111,7 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
         std::stable_sort(g.widgets.begin(), g.widgets.end(), [](const auto& a, const auto& b) {
             return a.first->depth() < b.first->depth();
         });
-        if (g.clips) list.PushClip(g.clip);
+        if (g.clips) list.PushClip(g.clip, g.softness);
         for (auto& [w, index] : g.widgets) {
             w->PrepareDraw();
             painter.Begin(*w, w->alpha() * g.alpha);

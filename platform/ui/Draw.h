@@ -7,7 +7,8 @@
 // draw call; draw calls get render queues numbered in drawing order from 3000 (or from a panel's
 // startingRenderQueue when it asks to start there). Widgets below no panel belong to the root's
 // own drawing group (depth 0, no clipping). A clipping panel pushes its clip rectangle (cut by the
-// clips of the panels above it) around its draw calls; widgets wholly outside it are skipped.
+// clips of the panels above it; a soft one fading over its softness) around its draw calls;
+// widgets wholly outside it are skipped.
 //
 // Space: see UIRoot.h; every item lands in the root's virtual screen, top left origin, y down.
 

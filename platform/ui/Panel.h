@@ -34,8 +34,8 @@ public:
     void SetClipping(Clipping value);
     const ClipRegion& baseClipRegion() const { return m_clipRegion; }
     void SetBaseClipRegion(const ClipRegion& value);
-    // Width of the fading edge of a soft clip, per axis (drawn as a hard edge at the region's
-    // border: the draw list clips with rectangles).
+    // Width of the fading edge of a soft clip, per axis, in the panel's units: alpha rises from
+    // 0 at the region's border to full this far inside it.
     const engine::Vector2& clipSoftness() const { return m_softness; }
     void SetClipSoftness(const engine::Vector2& value) { m_softness = value; }
     const engine::Vector2& clipOffset() const { return m_clipOffset; }

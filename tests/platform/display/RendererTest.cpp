@@ -3,6 +3,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "DisplayTestSupport.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Target.h"
@@ -108,6 +113,105 @@ TEST_F(RendererTest, ClipsNestByIntersectionAndAnEmptyClipDrawsNothing) {
     for (auto [x, y] : {std::pair{250, 250}, {450, 350}, {350, 450}, {10, 700}, {1100, 620}})
         EXPECT_TRUE(Near(image.At(x, y), kBlack)) << x << "," << y;
     EXPECT_TRUE(Near(image.At(1240, 40), kWhite));
+}
+
+// Gray level of a white fill faded by the soft clip at a pixel centre.
+float Fade(float centre, float edge, float softness) {
+    return std::clamp((centre - edge) / softness, 0.0f, 1.0f);
+}
+
+TEST_F(RendererTest, ASoftClipFadesWhatCrossesItsBandAndShowsNothingOutside) {
+    // x 100..500 fading over 40 at the left and 20 at the right; y 100..300, 10 at top and
+    // bottom. A solid quad, a textured one and two triangles, each crossing the band.
+    list.PushClip({100, 100, 400, 200}, {40, 10, 20, 10});
+    list.SolidQuad({0, 150, 1280, 20}, kWhite);
+    list.TexturedQuad({0, 200, 1280, 20}, Solid(1, 1, {255, 255, 255, 255}), {}, {1, 0, 0, 1});
+    const std::span<display::Vertex> v = list.Triangles(nullptr, 6);
+    const engine::Color green{0, 1, 0, 1};
+    v[0] = {{300, 0}, {}, green};
+    v[1] = {{340, 0}, {}, green};
+    v[2] = {{340, 720}, {}, green};
+    v[3] = {{300, 0}, {}, green};
+    v[4] = {{340, 720}, {}, green};
+    v[5] = {{300, 720}, {}, green};
+    list.SolidQuad({200, 240, 100, 20}, kBlue);  // wholly inside: drawn as it is
+    list.PopClip();
+    const display::Image image = Frame();
+
+    struct Case {
+        int x, y;
+        engine::Color want;
+    };
+    const float l = Fade(110.5f, 100, 40), r = Fade(500 - 490.5f, 0, 20);
+    const float t = Fade(104.5f, 100, 10), b = Fade(300 - 295.5f, 0, 10);
+    const Case cases[] = {
+        {250, 160, kWhite},        // inside the band's inner edge
+        {110, 160, {l, l, l, 1}},  // in the left band, a quarter of the way in
+        {130, 160, {Fade(130.5f, 100, 40), Fade(130.5f, 100, 40), Fade(130.5f, 100, 40), 1}},
+        {490, 160, {r, r, r, 1}},  // the right band is narrower
+        {99, 160, kBlack},         // outside
+        {500, 160, kBlack},
+        {110, 210, {l, 0, 0, 1}},  // the textured quad fades alike
+        {250, 210, {1, 0, 0, 1}},
+        {505, 210, kBlack},
+        {320, 104, {0, t, 0, 1}},  // the triangles, at the top and the bottom
+        {320, 295, {0, b, 0, 1}},
+        {320, 200, {0, 1, 0, 1}},
+        {320, 98, kBlack},
+        {320, 302, kBlack},
+        {250, 250, kBlue},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(image.At(c.x, c.y), c.want, 0.02f)) << c.x << "," << c.y;
+    display::WritePng(std::string(ORVEX_BINARY_DIR) + "/display-soft-clip.png", image);
+}
+
+TEST_F(RendererTest, ANestedClipKeepsTheSoftnessOfTheEdgesItInherits) {
+    list.PushClip({100, 100, 400, 200}, {20, 0, 20, 0});
+    list.PushClip({0, 0, 300, 720});  // hard, cuts the soft clip's right part off at 300
+    list.SolidQuad({0, 0, 1280, 720}, kWhite);
+    list.PopClip();
+    list.PopClip();
+    const display::Image image = Frame();
+    const float l = Fade(110.5f, 100, 20);
+    EXPECT_TRUE(Near(image.At(110, 200), {l, l, l, 1}, 0.02f));  // the soft left edge
+    EXPECT_TRUE(Near(image.At(299, 200), kWhite, 0.02f));        // the hard right edge
+    EXPECT_TRUE(Near(image.At(300, 200), kBlack));
+    EXPECT_TRUE(Near(image.At(200, 100), kWhite, 0.02f));  // no softness at the top
+}
+
+TEST_F(RendererTest, TrianglesInterpolateTheirCornersAcrossTheTexture) {
+    // A texture of red, green, blue and white quarters over a square, its left corners white
+    // and its right ones at half alpha over gray. (SDL's software renderer samples a 2 x 2
+    // texture wrongly under vertex colours that differ, so the quarters are 4 x 4 texels.)
+    list.SolidQuad({0, 0, 1280, 720}, kGray);
+    std::vector<std::uint8_t> quarters(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int q = (x >= 4 ? 1 : 0) + (y >= 4 ? 2 : 0);  // red, green / blue, white
+            std::uint8_t* p = &quarters[static_cast<std::size_t>((y * 8 + x) * 4)];
+            p[0] = q == 0 || q == 3 ? 255 : 0;
+            p[1] = q == 1 || q == 3 ? 255 : 0;
+            p[2] = q >= 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    const auto texture = Solid(8, 8, std::move(quarters));
+    const std::span<display::Vertex> v = list.Triangles(texture, 6);
+    const engine::Color opaque{1, 1, 1, 1}, half{1, 1, 1, 0.5f};
+    v[0] = {{100, 100}, {0, 0}, opaque};
+    v[1] = {{300, 100}, {1, 0}, half};
+    v[2] = {{300, 300}, {1, 1}, half};
+    v[3] = {{100, 100}, {0, 0}, opaque};
+    v[4] = {{300, 300}, {1, 1}, half};
+    v[5] = {{100, 300}, {0, 1}, opaque};
+    const display::Image image = Frame();
+    EXPECT_TRUE(Near(image.At(110, 110), {1, 0, 0, 1}, 0.03f));
+    EXPECT_TRUE(Near(image.At(110, 290), {0, 0, 1, 1}, 0.03f));
+    // Right side: alpha about 0.5 over gray 0.25.
+    const engine::Color greenHalf{0.25f * 0.53f, 0.53f + 0.25f * 0.47f, 0.25f * 0.53f, 1};
+    EXPECT_TRUE(Near(image.At(294, 106), greenHalf, 0.04f));
+    EXPECT_TRUE(Near(image.At(99, 200), kGray));
+    EXPECT_TRUE(Near(image.At(301, 200), kGray));
 }
 
 TEST_F(RendererTest, ChineseTextDrawsInkInsideItsBox) {
