@@ -17,6 +17,8 @@ int PrintApiReference(const std::string& format) {
         lua::State state(options);
         Orvex::bind::BindAll(state.Types());
         state.Types().Finish();
+        // Classes registered on first use are listed as well.
+        state.Types().DefineAllPending();
         const std::string reference = format == "luals"      ? lua::LualsAnnotations(state.Types())
                                       : format == "luacheck" ? lua::LuacheckGlobals(state.Types())
                                                              : state.Types().ApiReference();

@@ -56,6 +56,8 @@ bool Display::PollEvents(engine::World& world, InputQueue& queue) {
     const Viewport& viewport = m_renderer->UpdateViewport();
     const EventPump::Result r =
         m_pump.Poll(world.GetInput(), queue, viewport, m_target->PointSize(), output);
+    if (r.lowMemory) engine::Application::RaiseLowMemory();
+    ApplyVSync(world.GetApplication().vSyncCount);
     if (!world.mainCamera) world.mainCamera = std::make_shared<engine::Camera>();
     if (r.pointer) world.mainCamera->SetPointerPosition(*r.pointer);
     // Screen sizes follow the real target (read again after a resize in this poll).
@@ -72,6 +74,14 @@ engine::Vector2 Display::ToWindow(engine::Vector2 p) {
     const float y = viewport.offsetY + p.y * viewport.scale;
     return {output.width > 0 ? x * float(points.width) / float(output.width) : x,
             output.height > 0 ? y * float(points.height) / float(output.height) : y};
+}
+
+void Display::ApplyVSync(int count) {
+    // An off-screen surface has no screen to wait for.
+    if (count == m_vSyncCount || !m_target->IsWindow()) return;
+    m_vSyncCount = count;
+    if (SDL_RenderSetVSync(m_target->Sdl(), count > 0 ? 1 : 0) != 0)
+        engine::Log::Warning(std::string("Display: cannot change vsync: ") + SDL_GetError());
 }
 
 void Display::ShowFrame(const DrawList& list) {

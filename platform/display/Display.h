@@ -51,7 +51,9 @@ public:
 
     // Takes the window system's events into `world`'s input and into `queue` (cleared first),
     // and keeps the world's screen size and pointer position on its main camera up to date.
-    // Returns true when the window's close button (or the system's quit) was pressed.
+    // Raises the application's low-memory warning when the system sent one, and applies the
+    // application's vsync count to a window. Returns true when the window's close button (or
+    // the system's quit) was pressed.
     bool PollEvents(engine::World& world, InputQueue& queue);
 
     // Where the virtual UI point `p` lies in the window system's coordinates (the ones its
@@ -68,6 +70,7 @@ public:
 
 private:
     void WritePending();
+    void ApplyVSync(int count);
 
     Mode m_mode;
     SdlSubsystem m_events;
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<Renderer> m_renderer;
     EventPump m_pump;
     std::vector<std::string> m_screenshots;
+    int m_vSyncCount = 0;  // as last applied to the window
     Image m_image;
     // Texts for the window system's clipboard, set from any thread, applied while polling.
     struct ClipboardBox {

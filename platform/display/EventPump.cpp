@@ -101,6 +101,9 @@ void EventPump::Handle(const SDL_Event& e, engine::InputState& input, InputQueue
         case SDL_QUIT:
             result.closeRequested = true;
             break;
+        case SDL_APP_LOWMEMORY:
+            result.lowMemory = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) result.closeRequested = true;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) result.resized = true;

@@ -24,6 +24,7 @@ public:
     struct Result {
         bool closeRequested = false;  // the window's close button (or the system's quit)
         bool resized = false;
+        bool lowMemory = false;  // the system warned that memory runs low
         // The mouse's last position in this poll, in screen pixels from the bottom left.
         std::optional<engine::Vector2> pointer;
     };

@@ -52,6 +52,27 @@ const std::string& Application::persistentDataPath() {
 const std::string& Application::streamingAssetsPath() {
     return App().streamingAssetsPath;
 }
+int Application::AddLowMemoryListener(std::function<void()> listener) {
+    ApplicationState& app = App();
+    const int id = ++app.nextLowMemoryListener;
+    app.lowMemoryListeners.emplace(id, std::move(listener));
+    return id;
+}
+void Application::RemoveLowMemoryListener(int id) {
+    App().lowMemoryListeners.erase(id);
+}
+void Application::RaiseLowMemory() {
+    // A copy: a listener may add or remove listeners (its own included).
+    const auto listeners = App().lowMemoryListeners;
+    for (const auto& [id, listener] : listeners)
+        if (listener) listener();
+}
+int Application::vSyncCount() {
+    return App().vSyncCount;
+}
+void Application::SetVSyncCount(int count) {
+    App().vSyncCount = count < 0 ? 0 : count;
+}
 void Application::Quit(int exitCode) {
     ApplicationState& app = App();
     // The first reason to stop is the one reported.

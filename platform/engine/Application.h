@@ -2,6 +2,8 @@
 // What the game knows of the application it runs in: the platform, the run state, the engine
 // settings the start-up makes, and the three file locations (set by the runner or a test).
 
+#include <functional>
+#include <map>
 #include <string>
 
 namespace engine {
@@ -30,7 +32,10 @@ struct ApplicationState {
     std::string persistentDataPath;   // writable data directory
     std::string streamingAssetsPath;  // packaged assets directory
     bool quitRequested = false;
-    int exitCode = 0;  // what the runner exits with once a quit was asked for
+    int exitCode = 0;    // what the runner exits with once a quit was asked for
+    int vSyncCount = 0;  // 0: presents never wait; 1 and up: each waits for the screen's refresh
+    std::map<int, std::function<void()>> lowMemoryListeners;
+    int nextLowMemoryListener = 0;
 };
 
 class Application {
@@ -52,6 +57,19 @@ public:
     static const std::string& streamingAssetsPath();
     // Asks the runner to end after the current frame, with `exitCode` as the process status.
     static void Quit(int exitCode = 0);
+
+    // The system's warning that memory runs low. Listeners run on the main thread, in the order
+    // added, each time RaiseLowMemory is called: by the runner when the window system reports
+    // it (a phone's low-memory warning), or by whoever else learns of it first. A listener
+    // added or removed while they run takes effect from the next warning on.
+    static int AddLowMemoryListener(std::function<void()> listener);  // returns the id
+    static void RemoveLowMemoryListener(int id);                      // unknown ids: nothing
+    static void RaiseLowMemory();
+
+    // Presents wait for this many screen refreshes (0: they never wait); the runner applies it
+    // to the window before each frame. Negative values count as 0.
+    static int vSyncCount();
+    static void SetVSyncCount(int count);
 };
 
 }  // namespace engine

@@ -8,13 +8,11 @@ namespace engine {
 
 Behaviour::~Behaviour() = default;
 
-bool Behaviour::IsActiveAndEnabled() const {
+bool EnableableComponent::IsActiveAndEnabled() const {
     return m_enabled && IsAlive() && GetSceneObject().ActiveInHierarchy();
 }
 
-void Behaviour::SetEnabled(bool enabled) {
-    if (m_enabled == enabled) return;
-    m_enabled = enabled;
+void Behaviour::EnabledChanged() {
     if (!m_awoken || !IsAlive()) return;
     RefreshActiveState();
 }

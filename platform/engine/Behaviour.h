@@ -8,20 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/Component.h"
+#include "platform/engine/EnableableComponent.h"
 #include "platform/engine/FrameTask.h"
 
 namespace engine {
 
-class Behaviour : public Component {
+class Behaviour : public EnableableComponent {
 public:
     ~Behaviour() override;
 
     // A behaviour runs its per-frame callbacks while it is enabled and its object is active in
     // the hierarchy; enabling or disabling calls OnEnable / OnDisable when that changes.
-    bool Enabled() const { return m_enabled; }
-    void SetEnabled(bool enabled);
-    bool IsActiveAndEnabled() const;
 
     // Starts a frame task hosted by this behaviour; its first step runs before this returns.
     // The task ends when it returns, when StopAllTasks is called or when this behaviour is
@@ -51,6 +48,7 @@ public:
 
 protected:
     Behaviour() = default;
+    void EnabledChanged() override;
 
     // When created, inside SceneObject::AddComponent.
     virtual void Awake() {}
@@ -74,7 +72,6 @@ private:
     // Recomputes the cached active state and calls OnEnable / OnDisable when it changed.
     void RefreshActiveState();
 
-    bool m_enabled = true;
     bool m_active = false;  // enabled, alive and the object active in the hierarchy (cached)
     unsigned char m_unused = 0;
     bool m_started = false;

@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// The axes a movement is given in: the world's, or the transform's own (turned with it).
+enum class Space { World = 0, Self = 1 };
+
 class Transform final : public Component {
 public:
     Transform* Parent() const { return m_parent; }
@@ -54,7 +57,12 @@ public:
     Vector3 InverseTransformPoint(const Vector3& world) const;
     Vector3 TransformDirection(const Vector3& local) const { return Rotation() * local; }
 
+    // Moves by `delta` in the parent's space (the local position's).
     void Translate(const Vector3& delta) { m_localPosition += delta; }
+    // Moves by `delta` along the world's axes or along this transform's own.
+    void Translate(const Vector3& delta, Space relativeTo) {
+        SetPosition(Position() + (relativeTo == Space::Self ? TransformDirection(delta) : delta));
+    }
 
     const char* TypeName() const override { return "Transform"; }
 

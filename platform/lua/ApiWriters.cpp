@@ -173,6 +173,7 @@ std::string MarkdownReference(const Registry& registry) {
                                                     : "class";
             out += "\n### `" + cls->fullName + "` (" + what + ")\n";
             if (cls->base) out += "\nBase: `" + cls->base->fullName + "`\n";
+            if (cls->lazy) out += "\nRegistered the first time a script uses it.\n";
             if (cls->docs.empty()) {
                 out += "\nNo members of its own.\n";
                 continue;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,7 @@ struct ClassInfo {
     bool valueType = false;
     bool isStaticLibrary = false;
     bool isCallback = false;
+    bool lazy = false;  // defined on first use (LazyRegistration.cpp)
 
     // Base class as declared; resolved to `base` at Finish().
     std::type_index baseType = typeid(void);
@@ -277,7 +279,31 @@ public:
     // when both operands carry the same metamethod.
     int EqRef() const { return m_eqRef; }
 
+    // Lazy registration (LazyRegistration.cpp). `define` registers the class of `type` as
+    // `module`.`name` (with ClassBuilder, as at start-up); it runs, followed by Finish(), the
+    // first time a script reads that name from its module table, or native code pushes or looks
+    // up an object of that type. `module` must not be the global namespace. Throws lua::Error
+    // when the name or the type is registered already.
+    void DefineOnFirstUse(std::type_index type, std::string_view module, std::string_view name,
+                          std::function<void(Registry&)> define);
+    // The defined class of `type`, running its pending definition first; null when there is
+    // none. May throw what the definition throws.
+    detail::ClassInfo* Resolve(std::type_index type);
+    // Runs the pending definition named `module`.`name`; false when there is none.
+    bool DefinePending(std::string_view module, std::string_view name);
+    // Runs every pending definition (the API reference lists them all).
+    void DefineAllPending();
+
 private:
+    struct PendingClass {
+        std::type_index type;
+        std::string module;
+        std::string name;
+        std::function<void(Registry&)> define;
+    };
+    void RunPending(std::size_t index);
+    std::vector<PendingClass> m_pending;
+
     lua_State* m_L;
     detail::Context* m_context;
     std::uint64_t m_serial;

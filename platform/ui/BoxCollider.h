@@ -2,12 +2,12 @@
 // A box collider: the rectangle (centre and size, in the object's local space) where the UI
 // camera finds the object under the pointer. Only enabled colliders on active objects are hit.
 
-#include "platform/engine/Behaviour.h"
 #include "platform/engine/Math.h"
+#include "platform/ui/Collider.h"
 
 namespace ui {
 
-class BoxCollider : public engine::Behaviour {
+class BoxCollider : public Collider {
 public:
     engine::Vector3 center;
     engine::Vector3 size{100, 100, 0};

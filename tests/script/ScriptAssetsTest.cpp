@@ -191,5 +191,43 @@ TEST_F(ScriptAssetsTest, FieldsEventsAndErrorTexts) {
     }
 }
 
+TEST_F(ScriptAssetsTest, ALoadIsAnOperationThatCompletesOnceTheAnswerHasBeenGiven) {
+    Run("calls = 0 heard = {} "
+        "op = Orvex.GResources.LoadAssetAsync('Data/Info', function() calls = calls + 1 end) "
+        "early = tostring(op.isDone) .. ',' .. op.progress "
+        "op:AddCompleted(System.Action_AsyncOperation(function(o) "
+        "  heard[#heard + 1] = tostring(o == op) .. ',' .. tostring(o.isDone) .. ',' .. calls "
+        "end))");
+    EXPECT_EQ(Text("return early"), "false,0");
+    ASSERT_TRUE(RunUntil("op.isDone"));
+    EXPECT_EQ(Text("return table.concat(heard, '|')"), "true,true,1")
+        << "the listener runs once, after the script's callback";
+    EXPECT_EQ(Number("return op.progress"), 1);
+    Run("op:AddCompleted(function(o) late = o.progress end)");
+    EXPECT_EQ(Number("return late"), 1) << "a listener on a finished operation runs at once";
+
+    struct Case {
+        const char* what;
+        const char* load;
+    };
+    for (const Case& c : {
+             Case{"a missing asset",
+                  "Orvex.GResources.LoadAssetAsync('Data/Missing', "
+                  "Orvex.AssetLoadCallbck(function() end))"},
+             Case{"no callback", "Orvex.GResources.LoadAssetAsync('Data/Info', nil)"},
+             Case{"an empty path", "Orvex.GResources.LoadAssetAsync('', function() end)"},
+         }) {
+        Run(std::string("op = ") + c.load);
+        EXPECT_TRUE(RunUntil("op.isDone")) << c.what;
+    }
+    engine::LogCapture log;
+    Run("op:AddCompleted(function() error('listener broke') end)");
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << "logged, not raised";
+    EXPECT_EQ(errors.front().rfind("AsyncOperation: a completed listener failed: ", 0), 0u);
+    EXPECT_NE(errors.front().find("listener broke"), std::string::npos);
+    EXPECT_EQ(ErrorOf("op:AddCompleted(nil)"), "AddCompleted: the listener is nil");
+}
+
 }  // namespace
 }  // namespace Orvex::test

@@ -1,4 +1,6 @@
-// The engine module's services as scripts use them: the log relayed to a script listener.
+// The engine module's services as scripts use them: the log relayed to a script listener, the
+// low-memory warning, the settings and enumerations, the behaviour classes, textures, and the
+// classes registered on first use.
 
 #include <thread>
 
@@ -6,7 +8,9 @@
 #include "platform/engine/LogRelay.h"
 #include "platform/engine/bundle/BuiltinResources.h"
 #include "platform/engine/bundle/TextAsset.h"
+#include "platform/engine/bundle/Texture.h"
 #include "platform/lua/Stack.h"
+#include "platform/ui/BoxCollider.h"
 
 namespace Orvex::test {
 namespace {
@@ -86,6 +90,144 @@ TEST_F(ScriptEngineModuleTest, BuiltInResourcesAndSleepTimeoutsAreReachable) {
     engine::BuiltinResources::Clear();
     Run("Engine.Application.SetSleepTimeout(Engine.SleepTimeout.NeverSleep)");
     EXPECT_EQ(engine::Application::sleepTimeout(), engine::SleepTimeout::NeverSleep);
+}
+
+TEST_F(ScriptEngineModuleTest, TheEngineModuleHoldsItsClassesAndTheirValues) {
+    lua_State* L = lua->State()->L();
+    ::lua::Push(L, lua);
+    lua_setglobal(L, "host");
+    ::lua::Push(L, host);
+    lua_setglobal(L, "go");
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case{"type(Engine.TrackedReference)", "table"},
+             Case{"type(Engine.AsyncOperation)", "table"},
+             Case{"type(Engine.CameraClearFlags)", "table"},
+             Case{"type(Engine.LightType)", "table"},
+             Case{"type(Engine.QueueMode)", "table"},
+             Case{"type(Engine.PlayMode)", "table"},
+             Case{"type(Engine.RenderSettings)", "table"},
+             Case{"type(Engine.Texture2D)", "table"},
+             Case{"type(Engine.Collider)", "table"},
+             Case{"type(Engine.BehaviourComponent)", "table"},
+             Case{"type(System.Action_AsyncOperation)", "table"},
+             Case{"Engine.Space.World .. ',' .. Engine.Space.Self", "0,1"},
+             // The wrap modes are the tweeners' styles.
+             Case{"tostring(Engine.WrapMode.Once == TweenerBase.Once and "
+                  "Engine.WrapMode.Loop == TweenerBase.Loop and "
+                  "Engine.WrapMode.PingPong == TweenerBase.PingPong)",
+                  "true"},
+             Case{"tostring(Engine.WrapMode.Loop ~= Engine.WrapMode.PingPong)", "true"},
+             // The manager is a behaviour component, which is a behaviour: both sets of
+             // members reach it, and both classes find it.
+             Case{"tostring(host:Enabled()) .. ',' .. tostring(host:IsInvoking('x'))",
+                  "true,false"},
+             // The configuration and script managers, not the transform.
+             Case{"#go:GetComponents(Engine.BehaviourComponent) .. ',' .. "
+                  "#go:GetComponents('Engine.Behaviour') .. ',' .. "
+                  "#go:GetComponents(Engine.Component)",
+                  "2,2,3"},
+             Case{"tostring(Engine.Action(function() end)):match('Engine%.Action') or 'no'",
+                  "Engine.Action"},
+         })
+        EXPECT_EQ(Text("return " + std::string(c.expression)), c.expected) << c.expression;
+}
+
+TEST_F(ScriptEngineModuleTest, ActionsWithOneSignatureAreConstructedUnderEachOwnName) {
+    Run("n = 0 bump = function() n = n + 1 end");
+    // Each of these fits a parameter taking a parameterless action.
+    for (const char* action : {"Engine.Action(bump)", "System.Action(bump)",
+                               "Engine.Application.LowMemoryCallback(bump)", "bump"}) {
+        Run(std::string("id = Engine.Application.AddLowMemoryListener(") + action + ")");
+        Run("n = 0");
+        engine::Application::RaiseLowMemory();
+        EXPECT_EQ(Number("return n"), 1) << action;
+        Run("Engine.Application.RemoveLowMemoryListener(id)");
+    }
+    engine::Application::RaiseLowMemory();
+    EXPECT_EQ(Number("return n"), 1) << "every listener was removed";
+    Run("a = Engine.Action(bump) a:Invoke()");
+    EXPECT_EQ(Number("return n"), 2);
+    EXPECT_EQ(ErrorOf("Engine.Application.AddLowMemoryListener(nil)"),
+              "AddLowMemoryListener: the listener is nil");
+    Run("got = nil Engine.Application.AdvertisingIdentifierCallback(function(id, on, err) "
+        "got = id .. tostring(on) .. err end):Invoke('abc', true, '')");
+    EXPECT_EQ(Text("return got"), "abctrue");
+}
+
+TEST_F(ScriptEngineModuleTest, AFailingLowMemoryListenerIsLoggedAndTheOthersStillRun) {
+    engine::LogCapture log;
+    Run("n = 0 "
+        "Engine.Application.AddLowMemoryListener(function() error('boom') end) "
+        "Engine.Application.AddLowMemoryListener(function() n = n + 1 end)");
+    engine::Application::RaiseLowMemory();
+    EXPECT_EQ(Number("return n"), 1);
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().rfind("lowMemory: the script listener failed: ", 0), 0u)
+        << errors.front();
+    EXPECT_NE(errors.front().find("boom"), std::string::npos);
+}
+
+TEST_F(ScriptEngineModuleTest, SettingsTranslationAndPixelsAreTheEnginesOwn) {
+    Run("Engine.QualitySettings.vSyncCount = 1 Engine.QualitySettings.targetFrameRate = 30");
+    EXPECT_EQ(engine::Application::vSyncCount(), 1);
+    EXPECT_EQ(engine::Application::targetFrameRate(), 30);
+    Run("Engine.QualitySettings.vSyncCount = -3");
+    EXPECT_EQ(Number("return Engine.QualitySettings.vSyncCount"), 0);
+
+    auto& o = engine::SceneObject::Create("Mover");
+    o.GetTransform().SetLocalEulerAngles({0, 0, 90});
+    ::lua::Push(lua->State()->L(), &o.GetTransform());
+    lua_setglobal(lua->State()->L(), "t");
+    Run("t:Translate(Engine.Vector3.New(1, 0, 0), Engine.Space.Self)");
+    EXPECT_NEAR(o.GetTransform().Position().y, 1, 1e-5);
+    Run("t:Translate(Engine.Vector3.New(1, 0, 0), Engine.Space.World)");
+    EXPECT_NEAR(o.GetTransform().Position().x, 1, 1e-5);
+
+    // A 2x1 texture: red, then half-transparent blue.
+    engine::BuiltinResources::Register(std::make_shared<engine::Texture2D>(
+        "Swatch", 2, 1, std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 128}));
+    Run("tex = Engine.BuiltinResources.Find('Swatch') "
+        "a = tex:GetPixel(0, 0) b = tex:GetPixel(1, 0)");
+    EXPECT_EQ(Text("return tostring(tex):match('Engine%.Texture2D') or tostring(tex)"),
+              "Engine.Texture2D");
+    EXPECT_EQ(Text("return string.format('%g %g %g %.3f', a.r, a.g, b.b, b.a)"), "1 0 1 0.502");
+    EXPECT_EQ(Number("return tex:Width()"), 2);
+    EXPECT_EQ(ErrorOf("tex:GetPixel(2, 0)"), "GetPixel: (2, 0) is outside the 2x1 texture");
+    engine::BuiltinResources::Clear();
+}
+
+TEST_F(ScriptEngineModuleTest, LazyClassesAreDefinedWhenAScriptFirstNamesThem) {
+    for (const char* name : {"BoxCollider", "SkinWeights", "RenderTexture"}) {
+        const std::string raw = std::string("return rawget(Engine, '") + name + "') == nil";
+        EXPECT_TRUE(Bool(raw)) << name << " is registered before its first use";
+        EXPECT_EQ(Text(std::string("return type(Engine.") + name + ")"), "table") << name;
+        EXPECT_FALSE(Bool(raw)) << name << " stays registered";
+    }
+    // Names that were never registered still read as nil, and other modules are untouched.
+    EXPECT_TRUE(Bool("return Engine.NoSuchClass == nil and Orvex.NoSuchClass == nil"));
+    EXPECT_EQ(Text("return tostring(getmetatable(Orvex))"), "nil");
+}
+
+TEST_F(ScriptEngineModuleTest, ABoxColliderHandedOutBeforeAnyScriptNamedItHasItsMembers) {
+    auto& o = engine::SceneObject::Create("Button");
+    auto& box = o.AddComponent<ui::BoxCollider>();
+    box.size = {30, 40, 0};
+    ::lua::Push(lua->State()->L(), &o);
+    lua_setglobal(lua->State()->L(), "button");
+    ASSERT_TRUE(Bool("return rawget(Engine, 'BoxCollider') == nil"));
+    // Found as a collider: its own class is defined on the way, with its bases.
+    Run("c = button:GetComponent(Engine.Collider)");
+    EXPECT_FALSE(Bool("return rawget(Engine, 'BoxCollider') == nil"));
+    EXPECT_EQ(Text("return c.size.x .. ',' .. c.size.y .. ',' .. tostring(c.enabled)"),
+              "30,40,true");
+    Run("c.enabled = false");
+    EXPECT_FALSE(box.Enabled());
+    EXPECT_TRUE(Bool("return button:GetComponent(Engine.BoxCollider) == c"));
 }
 
 }  // namespace

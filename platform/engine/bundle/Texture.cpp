@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/BundleLimits.h"
@@ -49,7 +50,18 @@ std::shared_ptr<Texture> Texture::DecodePng(std::string name, std::string_view p
         png_image_free(&image);
         throw BundleError(source + ": PNG data is damaged (" + reason + ")");
     }
-    return std::make_shared<Texture>(std::move(name), image.width, image.height, std::move(pixels));
+    return std::make_shared<Texture2D>(std::move(name), image.width, image.height,
+                                       std::move(pixels));
+}
+
+Color Texture2D::GetPixel(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t at = (std::size_t{y} * Width() + x) * 4;
+    if (x >= Width() || y >= Height() || at + 4 > Pixels().size())
+        throw std::out_of_range("GetPixel: (" + std::to_string(x) + ", " + std::to_string(y) +
+                                ") is outside the " + std::to_string(Width()) + "x" +
+                                std::to_string(Height()) + " texture");
+    const std::uint8_t* p = Pixels().data() + at;
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 }  // namespace engine

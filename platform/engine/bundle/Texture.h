@@ -1,11 +1,13 @@
 #pragma once
-// A texture decoded from PNG: width, height and 8-bit RGBA pixels, rows top to bottom.
+// Textures: width, height and 8-bit RGBA pixels, rows top to bottom. A texture decoded from PNG
+// (a bundle's, a built-in resource's) is a Texture2D, the flat image a widget draws.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Math.h"
 #include "platform/engine/bundle/Asset.h"
 
 namespace engine {
@@ -36,6 +38,15 @@ private:
     std::uint32_t m_width;
     std::uint32_t m_height;
     std::vector<std::uint8_t> m_rgba;
+};
+
+class Texture2D final : public Texture {
+public:
+    using Texture::Texture;
+
+    // The pixel in column `x` from the left and row `y` from the top, as components from 0 to
+    // 1. Throws std::out_of_range for a point outside the texture.
+    Color GetPixel(std::uint32_t x, std::uint32_t y) const;
 };
 
 }  // namespace engine

@@ -13,9 +13,13 @@ void BindAll(lua::Registry& r) {
     BindTween(r);
 
     BindEngineObjects(r);
+    BindAsyncOperation(r);
     BindEngineServices(r);
+    BindEngineSettings(r);
     BindEngineValues(r);
     BindEngineAssets(r);
+    BindCollider(r);
+    BindLazyEngineTypes(r);
 
     BindUtil(r);
     BindUIUtil(r);

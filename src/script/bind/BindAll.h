@@ -23,10 +23,16 @@ void BindTweenerComponents(lua::Registry& r);  // TweenerBase and its three twee
 // Module Tweening.
 void BindTween(lua::Registry& r);  // Tweens, Tween, Tweener, Sequence, the modes, accessors
 // Module Engine.
-void BindEngineObjects(lua::Registry& r);   // Object, Component, Transform, Behaviour, SceneObject
+void BindEngineObjects(lua::Registry& r);   // Object, Component, Transform, the two behaviour
+                                            // classes, SceneObject
+void BindAsyncOperation(lua::Registry& r);  // TrackedReference, AsyncOperation
 void BindEngineServices(lua::Registry& r);  // Application, Time, Screen, Input, KeyCode
+void BindEngineSettings(lua::Registry& r);  // the enumerations, quality and render settings,
+                                            // the engine's Action
 void BindEngineValues(lua::Registry& r);    // Vector2, Vector3, Quaternion, Color
 void BindEngineAssets(lua::Registry& r);    // Asset and the asset classes a load hands out
+void BindCollider(lua::Registry& r);
+void BindLazyEngineTypes(lua::Registry& r);  // BoxCollider, SkinWeights, RenderTexture
 // Module Orvex.
 void BindUtil(lua::Registry& r);
 void BindUIUtil(lua::Registry& r);

@@ -35,6 +35,11 @@ void BindEngineAssets(lua::Registry& r) {
         .Function("Width", &engine::Texture::Width)
         .Function("Height", &engine::Texture::Height)
         .Function("Pixels", &engine::Texture::Pixels);
+    // What a PNG in a bundle decodes to. GetPixel(x, y) counts from the top-left pixel.
+    lua::ClassBuilder<engine::Texture2D>(r, "Engine", "Texture2D")
+        .Base<engine::Texture>()
+        .Function("GetPixel", &engine::Texture2D::GetPixel)
+        .Params("x", "y");
 
     lua::ClassBuilder<engine::AudioClip>(r, "Engine", "AudioClip")
         .Base<Asset>()

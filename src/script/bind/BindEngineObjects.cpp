@@ -3,6 +3,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/EnableableComponent.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
@@ -24,8 +25,8 @@ namespace {
 // name of its script class or of one of that class's registered bases ("Engine.Behaviour").
 class ComponentQuery {
 public:
-    ComponentQuery(const lua::Registry& r, std::string name) : m_r(r), m_name(std::move(name)) {}
-    ComponentQuery(const lua::Registry& r, const lua::TableRef& classTable) : m_r(r) {
+    ComponentQuery(lua::Registry& r, std::string name) : m_r(r), m_name(std::move(name)) {}
+    ComponentQuery(lua::Registry& r, const lua::TableRef& classTable) : m_r(r) {
         lua_State* L = r.L();
         classTable.Push(L);
         m_class = r.FindByClassTable(-1);
@@ -35,6 +36,9 @@ public:
 
     bool Matches(const engine::Component& c) const {
         if (!c.IsAlive()) return false;
+        // A class registered on first use is defined now, so that its bases are known.
+        if (const auto* cls = m_r.Find(typeid(c)); cls && !cls->defined && cls->lazy)
+            m_r.Resolve(typeid(c));
         if (m_class) return m_r.IsInstance(c, *m_class);
         if (m_name == c.TypeName()) return true;
         if (const auto* entry = GResources::componentTypes().FindByTypeName(c.TypeName());
@@ -47,7 +51,7 @@ public:
     }
 
 private:
-    const lua::Registry& m_r;
+    lua::Registry& m_r;
     std::string m_name;
     const lua::detail::ClassInfo* m_class = nullptr;
 };
@@ -82,8 +86,8 @@ engine::Component* AddByName(engine::SceneObject& o, const std::string& qualifie
 
 // Both lookups (by text, by class table) for a class whose objects lead to a scene object.
 template <class C, class ToObject>
-void AddComponentLookups(lua::ClassBuilder<C>& b, const lua::Registry& r, ToObject object) {
-    const lua::Registry* reg = &r;
+void AddComponentLookups(lua::ClassBuilder<C>& b, lua::Registry& r, ToObject object) {
+    lua::Registry* reg = &r;
     b.Function("GetComponent",
                [reg, object](const C& self, const std::string& name) {
                    return FirstOn(object(self), ComponentQuery(*reg, name));
@@ -186,13 +190,21 @@ void BindEngineObjects(lua::Registry& r) {
         .Function("TransformPoint", &Transform::TransformPoint)
         .Function("InverseTransformPoint", &Transform::InverseTransformPoint)
         .Function("TransformDirection", &Transform::TransformDirection)
-        .Function("Translate", &Transform::Translate);
+        .Function("Translate",
+                  static_cast<void (Transform::*)(const engine::Vector3&)>(&Transform::Translate))
+        .Function("Translate",
+                  static_cast<void (Transform::*)(const engine::Vector3&, engine::Space)>(
+                      &Transform::Translate));
 
-    lua::ClassBuilder<Behaviour>(r, "Engine", "Behaviour")
+    // The switch every behaviour has, apart from the callbacks the behaviour component adds.
+    lua::ClassBuilder<engine::EnableableComponent>(r, "Engine", "Behaviour")
         .Base<Component>()
-        .Function("Enabled", &Behaviour::Enabled)
-        .Function("SetEnabled", &Behaviour::SetEnabled)
-        .Function("IsActiveAndEnabled", &Behaviour::IsActiveAndEnabled)
+        .Function("Enabled", &engine::EnableableComponent::Enabled)
+        .Function("SetEnabled", &engine::EnableableComponent::SetEnabled)
+        .Function("IsActiveAndEnabled", &engine::EnableableComponent::IsActiveAndEnabled);
+
+    lua::ClassBuilder<Behaviour>(r, "Engine", "BehaviourComponent")
+        .Base<engine::EnableableComponent>()
         .Function("InvokeRepeating", &Behaviour::InvokeRepeating)
         .Function("Invoke", &Behaviour::Invoke)
         .Function("CancelInvoke",

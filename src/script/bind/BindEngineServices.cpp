@@ -4,10 +4,13 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/LogRelay.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/bundle/BuiltinResources.h"
 #include "platform/lua/ClassBuilder.h"
+#include "platform/lua/Error.h"
+#include "platform/lua/NamedCallback.h"
 #include "src/core/Error.h"
 #include "src/script/bind/BindAll.h"
 
@@ -19,6 +22,7 @@ namespace {
 struct ScreenLibrary {};
 struct KeyCodeLibrary {};
 struct SleepTimeoutLibrary {};
+struct LowMemoryTag {};
 }  // namespace
 
 void BindEngineServices(lua::Registry& r) {
@@ -52,9 +56,30 @@ void BindEngineServices(lua::Registry& r) {
                             listener(line, std::string(engine::LogLevelName(level)));
                         });
                 })
-        .Static("RemoveLogListener", &engine::LogRelay::RemoveListener);
+        .Static("RemoveLogListener", &engine::LogRelay::RemoveListener)
+        // Called each time the system warns that memory runs low; returns the id
+        // RemoveLowMemoryListener takes. The warning comes in the runner's event poll, where a
+        // script error would cut the frame short: it is logged.
+        .Static(
+            "AddLowMemoryListener",
+            [](std::function<void()> listener) {
+                if (!listener) throw Error("AddLowMemoryListener: the listener is nil");
+                return Application::AddLowMemoryListener([listener = std::move(listener)] {
+                    try {
+                        listener();
+                    } catch (const lua::Error& e) {
+                        engine::Log::Error("lowMemory: the script listener failed: " + e.Full());
+                    }
+                });
+            })
+        .Static("RemoveLowMemoryListener", &Application::RemoveLowMemoryListener);
     lua::RegisterCallback<void(const std::string&, const std::string&)>(r, "Engine.Application",
                                                                         "LogCallback");
+    lua::RegisterNamedCallback<void(), LowMemoryTag>(r, "Engine.Application", "LowMemoryCallback");
+    // (advertising identifier, tracking enabled, error text). Our engine has no source of such an
+    // identifier, so nothing calls one yet.
+    lua::RegisterCallback<void(const std::string&, bool, const std::string&)>(
+        r, "Engine.Application", "AdvertisingIdentifierCallback");
 
     lua::ClassBuilder<Time>(r, "Engine", "Time")
         .StaticLibrary()

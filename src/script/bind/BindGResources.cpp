@@ -1,9 +1,11 @@
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/engine/AsyncOperation.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
@@ -33,30 +35,37 @@ void Guarded(const std::string& key, Call&& call) {
     }
 }
 
+// Both script forms hand back the load as an asynchronous operation: done (progress 1) once
+// the answer has been given, whether an asset came or not. The load has no finer steps to
+// report, so progress stays 0 until then.
+
 // LoadAssetAsync(path, function, userData): called with (key, asset, userData), at most once.
-void LoadWithFunction(std::string_view path, lua::FunctionRef function,
-                      const lua::Value& userData) {
-    GResources::ScriptLoadFunction call;
-    if (function) {
-        call = [function = std::move(function), userData](const std::string& key,
-                                                          engine::Object* asset, const Value&) {
-            Guarded(key, [&] { lua::Invoke(function, key, asset, userData); });
-        };
-    }
+std::shared_ptr<engine::AsyncOperation> LoadWithFunction(std::string_view path,
+                                                         lua::FunctionRef function,
+                                                         const lua::Value& userData) {
+    auto op = engine::AsyncOperation::Create();
+    GResources::ScriptLoadFunction call = [function = std::move(function), userData, op](
+                                              const std::string& key, engine::Object* asset,
+                                              const Value&) {
+        if (function) Guarded(key, [&] { lua::Invoke(function, key, asset, userData); });
+        op->Complete();
+    };
     GResources::LoadAssetAsync(path, std::move(call), Value{});
+    return op;
 }
 
 // LoadAssetAsync(path, AssetLoadCallbck, userData): called with the pool flag as well.
-void LoadWithCallback(std::string_view path, const ScriptAssetLoad& callback,
-                      const lua::Value& userData) {
-    AssetLoadCallbck call;
-    if (callback) {
-        call = [callback, userData](const std::string& key, engine::Object* asset, const Value&,
-                                    bool pool) {
-            Guarded(key, [&] { callback(key, asset, userData, pool); });
-        };
-    }
+std::shared_ptr<engine::AsyncOperation> LoadWithCallback(std::string_view path,
+                                                         const ScriptAssetLoad& callback,
+                                                         const lua::Value& userData) {
+    auto op = engine::AsyncOperation::Create();
+    AssetLoadCallbck call = [callback, userData, op](const std::string& key, engine::Object* asset,
+                                                     const Value&, bool pool) {
+        if (callback) Guarded(key, [&] { callback(key, asset, userData, pool); });
+        op->Complete();
+    };
     GResources::LoadAssetAsync(path, call, Value{});
+    return op;
 }
 
 // A string array (1..#paths); anything else in it is refused rather than skipped.

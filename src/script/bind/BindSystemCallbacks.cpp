@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/AsyncOperation.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/ClassBuilder.h"
 #include "src/core/NotiData.h"
@@ -21,6 +22,9 @@ void BindSystemCallbacks(lua::Registry& r) {
     lua::RegisterCallback<void(bool)>(r, "System", "Action_bool");
     lua::RegisterCallback<void(const std::string&)>(r, "System", "Action_string");
     lua::RegisterCallback<bool()>(r, "System", "Func_bool");
+    // What an asynchronous operation tells its listeners when it is done.
+    lua::RegisterCallback<void(const std::shared_ptr<engine::AsyncOperation>&)>(
+        r, "System", "Action_AsyncOperation");
     // How sorting layouts (grids, tables) order two children.
     lua::RegisterCallback<int(engine::Transform*, engine::Transform*)>(r, "System",
                                                                        "Comparison_Transform");

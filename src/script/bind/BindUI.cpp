@@ -10,7 +10,6 @@
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/Texture.h"
 #include "platform/lua/ClassBuilder.h"
-#include "platform/ui/BoxCollider.h"
 #include "platform/ui/EventListener.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/InputField.h"
@@ -253,12 +252,6 @@ void BindUI(lua::Registry& r) {
                       l.onClick.Add(std::move(f));
                   })
         .Function("RemoveAllOnClick", [](ui::EventListener& l) { return l.onClick.RemoveAll(); });
-
-    lua::ClassBuilder<ui::BoxCollider>(r, "Engine", "BoxCollider")
-        .Base<engine::Behaviour>()
-        .Property("center", &ui::BoxCollider::center)
-        .Property("size", &ui::BoxCollider::size)
-        .Property("enabled", &ui::BoxCollider::Enabled, &ui::BoxCollider::SetEnabled);
 }
 
 // The callback constructors of the toolkit's delegate types, in sub-tables of their owning

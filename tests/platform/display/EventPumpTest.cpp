@@ -8,6 +8,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/display/EventPump.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Input.h"
@@ -176,6 +177,25 @@ TEST_F(EventPumpTest, TheWindowsCloseIsReportedAndTheScreenFollowsTheTarget) {
     Push(quit);
     EXPECT_TRUE(Frame());
     EXPECT_FALSE(Frame());
+}
+
+TEST_F(EventPumpTest, TheSystemsLowMemoryWarningReachesTheApplicationsListenersOncePerWarning) {
+    int warnings = 0;
+    const int id = engine::Application::AddLowMemoryListener([&] { ++warnings; });
+    Frame();
+    EXPECT_EQ(warnings, 0);
+    SDL_Event low{};
+    low.type = SDL_APP_LOWMEMORY;
+    Push(low);
+    Push(low);
+    Frame();
+    EXPECT_EQ(warnings, 1) << "two warnings in one poll are one warning";
+    Frame();
+    EXPECT_EQ(warnings, 1);
+    engine::Application::RemoveLowMemoryListener(id);
+    Push(low);
+    Frame();
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST(EventPumpKeys, SdlKeysMapToEngineCodes) {

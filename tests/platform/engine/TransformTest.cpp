@@ -27,6 +27,30 @@ TEST_F(TransformTest, EulerAnglesRoundTrip) {
     EXPECT_VEC(Quaternion::Euler({90, 0, 0}) * Vector3(0, 1, 0), Vector3(0, 0, 1));
 }
 
+TEST_F(TransformTest, TranslateMovesAlongTheParentsTheWorldsOrItsOwnAxes) {
+    auto& parent = SceneObject::Create("parent");
+    auto& child = SceneObject::Create("child");
+    parent.GetTransform().SetLocalEulerAngles({0, 0, 90});
+    child.GetTransform().SetParent(&parent.GetTransform(), false);
+    child.GetTransform().SetLocalEulerAngles({0, 0, 90});
+    Transform& t = child.GetTransform();
+    struct Case {
+        const char* how;
+        int space;  // -1: the parent's (local position's) axes
+        Vector3 expected;
+    };
+    // The parent turns X onto world Y; the child, turned again, onto world -X.
+    for (const Case& c : {Case{"parent", -1, {0, 1, 0}}, Case{"world", 0, {1, 0, 0}},
+                          Case{"self", 1, {-1, 0, 0}}}) {
+        t.SetPosition({0, 0, 0});
+        if (c.space < 0)
+            t.Translate({1, 0, 0});
+        else
+            t.Translate({1, 0, 0}, static_cast<Space>(c.space));
+        EXPECT_VEC(t.Position(), c.expected) << c.how;
+    }
+}
+
 TEST_F(TransformTest, WorldPlacementThroughAHierarchy) {
     auto& a = SceneObject::Create("a");
     auto& b = SceneObject::Create("b");
