@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <memory>
 
@@ -61,6 +62,33 @@ std::string FormatFileManifest(std::vector<FileRecord> records) {
         text += r.md5 + "|" + r.path + "|" + std::to_string(r.size) + "\n";
     }
     return text;
+}
+
+std::vector<FileRecord> ReadFileManifest(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PackError(file.string() + ": cannot read");
+    std::vector<FileRecord> records;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::size_t a = line.find('|');
+        const std::size_t b = a == std::string::npos ? a : line.find('|', a + 1);
+        FileRecord r;
+        if (b != std::string::npos) {
+            r.md5 = line.substr(0, a);
+            r.path = line.substr(a + 1, b - a - 1);
+            const std::string size = line.substr(b + 1);
+            auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), r.size);
+            if (ec == std::errc() && end == size.data() + size.size() && !r.path.empty()) {
+                records.push_back(std::move(r));
+                continue;
+            }
+        }
+        throw PackError(file.string() + ":" + std::to_string(number) +
+                        ": not a line \"md5|path|size\"");
+    }
+    return records;
 }
 
 }  // namespace orvex_pack

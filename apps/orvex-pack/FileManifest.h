@@ -18,6 +18,9 @@ struct FileRecord {
 // The MD5 of a file's content in lower-case hexadecimal. Throws PackError naming the file.
 std::string Md5OfFile(const std::filesystem::path& file);
 
+// The records of a manifest file, in its order. Throws PackError naming the file and line.
+std::vector<FileRecord> ReadFileManifest(const std::filesystem::path& file);
+
 // The manifest text of the records, sorted by path (byte order).
 std::string FormatFileManifest(std::vector<FileRecord> records);
 

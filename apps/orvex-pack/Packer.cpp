@@ -185,6 +185,40 @@ public:
         return WriteAll();
     }
 
+    // Writes the bundle that `changed` packs into, and the bundle manifest, over an existing
+    // package, and updates their lines of its files.dat.
+    RepackedBundle RunOne(const fs::path& changed) {
+        CheckDirectories();
+        if (!fs::exists(m_options.output / "files.dat"))
+            throw PackError(m_options.output.string() + ": not a package (no files.dat)");
+        CollectAssets();
+        CollectConfig();
+        ResolveDependencies();
+        const fs::path file = fs::weakly_canonical(changed);
+        std::string key;
+        for (const auto& [k, asset] : m_assets) {
+            const fs::path source = fs::weakly_canonical(asset.file);
+            // An atlas is packed from its folder: any of its images repacks it.
+            if (source == file || (asset.type == AssetType::Atlas && source == file.parent_path()))
+                key = k;
+        }
+        if (key.empty())
+            throw PackError(changed.string() + ": not a source of any bundle of " +
+                            m_options.source.string());
+        PlanBundles();
+        std::erase_if(m_outputs, [&](const Output& o) {
+            return o.path != key && o.path != engine::kManifestBundleName;
+        });
+        std::map<std::string, FileRecord> records;
+        for (FileRecord& r : ReadFileManifest(m_options.output / "files.dat"))
+            records[r.path] = std::move(r);
+        for (FileRecord& r : Write()) records[r.path] = std::move(r);
+        std::vector<FileRecord> all;
+        for (auto& [path, record] : records) all.push_back(std::move(record));
+        WriteManifest(all);
+        return {key, m_assets.at(key).requestPath};
+    }
+
 private:
     void CheckDirectories() {
         const fs::path& src = m_options.source;
@@ -430,6 +464,19 @@ private:
     }
 
     std::vector<FileRecord> WriteAll() {
+        std::vector<FileRecord> records = Write();
+        WriteManifest(records);
+        return records;
+    }
+
+    void WriteManifest(const std::vector<FileRecord>& records) {
+        std::ofstream manifest(m_options.output / "files.dat", std::ios::binary | std::ios::trunc);
+        manifest << FormatFileManifest(records);
+        if (!manifest.flush())
+            throw PackError((m_options.output / "files.dat").string() + ": cannot write");
+    }
+
+    std::vector<FileRecord> Write() {
         std::vector<FileRecord> records;
         const std::size_t total = m_outputs.size();
         for (std::size_t i = 0; i < total; ++i) {
@@ -448,10 +495,6 @@ private:
             }
             records.push_back({output.path, Md5OfFile(target), fs::file_size(target)});
         }
-        std::ofstream manifest(m_options.output / "files.dat", std::ios::binary | std::ios::trunc);
-        manifest << FormatFileManifest(records);
-        if (!manifest.flush())
-            throw PackError((m_options.output / "files.dat").string() + ": cannot write");
         return records;
     }
 
@@ -462,6 +505,14 @@ private:
 };
 
 }  // namespace
+
+RepackedBundle RepackBundle(const PackOptions& options, const fs::path& changed) {
+    try {
+        return Package(options).RunOne(changed);
+    } catch (const fs::filesystem_error& e) {
+        throw PackError(e.path1().string() + ": " + e.code().message());
+    }
+}
 
 std::vector<FileRecord> Pack(const PackOptions& options) {
     try {

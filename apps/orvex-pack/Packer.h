@@ -43,6 +43,18 @@ struct PackOptions {
 // records written to files.dat. Throws PackError.
 std::vector<FileRecord> Pack(const PackOptions& options);
 
+// Packs again, into the earlier package OUT, the one bundle that the source file `changed`
+// belongs to (a file under SRC/assets or SRC/config/json; an image of a "<Name>.atlas" folder
+// belongs to that atlas), and the bundle manifest, whose dependencies may have changed; their
+// lines of OUT/files.dat are updated, the rest of OUT is left alone. Returns the bundle's key
+// and request path. Throws PackError: no package at OUT, a file that is no bundle's source, or a
+// source tree that does not pack (the same checks as Pack).
+struct RepackedBundle {
+    std::string key;          // "gui/loginpanel.assetbundle"
+    std::string requestPath;  // "GUI/LoginPanel"
+};
+RepackedBundle RepackBundle(const PackOptions& options, const std::filesystem::path& changed);
+
 // The LuaSocket modules a package carries, as paths under PackOptions::luaSocketDir: socket,
 // ltn12, mime, socket.url, socket.http and socket.headers (which socket.http requires).
 inline constexpr const char* kLuaSocketModules[] = {"socket.lua",      "ltn12.lua",

@@ -138,6 +138,40 @@ void AssetBundleManager::UnloadUnusedAssets(bool immed, bool levelUnload) {
     m_LevelUnloading = false;
 }
 
+AssetBundleManager::Reload AssetBundleManager::ReloadChangedBundle(std::string_view path) {
+    const std::string key = engine::AssetKeyOf(path);
+    // The new file may depend on other bundles than the old one did.
+    ReloadAssetBundleManifest();
+    AssetResourceObject* resource = FindAssetResource(key);
+    AssetBundleObject* bundle = FindAssetBundle(key);
+    auto active = [](const AssetRefCount* r) { return r && (r->loaded() || r->loading()); };
+    if (!active(resource) && !active(bundle)) {
+        if (bundle) bundle->ForgetDependBundleNames();
+        return Reload::NotLoaded;
+    }
+    // The asset's record holds one count on its bundle itself: only the others keep it.
+    const int own = resource && bundle && resource->m_heldBundle == bundle ? 1 : 0;
+    auto held = [](const AssetRefCount* r, int counts) {
+        return r && (r->refCount() > counts || r->loadInProgress() || r->persistent());
+    };
+    if (held(resource, 0) || held(bundle, own) || PoolCount(key) > 0) return Reload::Held;
+    // Unheld records wait for a sweep (or, never used, for the never-used check); this deletes
+    // them now, through the same deletion as the sweep's.
+    const float now = AssetRefCount::Now();
+    if (active(resource)) {
+        RemoveFromNeverUsedList(resource);
+        if (resource->lastReleaseTime() < 0) resource->lastReleaseTime(now);
+        resource->CheckAndDelete(now, true);
+    }
+    if (active(bundle)) {
+        if (bundle->lastReleaseTime() < 0) bundle->lastReleaseTime(now);
+        bundle->CheckAndDelete(now, true);
+    }
+    if (bundle) bundle->ForgetDependBundleNames();
+    LoadAssetAsync(path, AssetLoadCallbck());
+    return Reload::Reloaded;
+}
+
 void AssetBundleManager::Tick() {
     UnloadUnusedAssets(GResources::unloadNotDelayCache, false);
 }

@@ -23,6 +23,9 @@ public:
     // The direct dependency keys from the manifest, asked once and cached (an absent answer,
     // before the manifest is loaded, is asked again next time). Null when absent.
     const std::vector<std::string>* dependBundleNames();
+    // Drops the cached dependency keys, so that the next load asks the manifest again (after
+    // the bundle file and the manifest were replaced).
+    void ForgetDependBundleNames() { m_CachedDependBundleNames.reset(); }
 
     void LoadAssetAsync(Callback callback) override;
     // Counts only while the bundle has a handle; returns 0 otherwise.

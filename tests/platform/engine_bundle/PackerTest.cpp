@@ -187,6 +187,55 @@ TEST_F(PackedGame, SameInputGivesByteIdenticalOutput) {
     EXPECT_FALSE(fs::exists(out / "stale.assetbundle"));
 }
 
+// Repacking one changed source leaves the package as a full pack of the changed tree would.
+TEST_F(PackedGame, RepackingOneSourceGivesWhatAFullPackOfTheChangedTreeGives) {
+    Png("assets/UI/Icons.atlas/a.png");
+    Run(out, base);
+    struct Case {
+        std::string file;  // under src, rewritten with `bytes`
+        std::string bytes;
+        std::string key, requestPath;
+    };
+    const std::vector<Case> cases = {
+        // A template loses its dependency: the manifest changes with it.
+        {"assets/GUI/Panel.prefab", "orvex-scene 1\nobject Panel\n", "gui/panel.assetbundle",
+         "GUI/Panel"},
+        // An atlas image repacks its whole atlas.
+        {"assets/UI/Icons.atlas/a.png", bundle_test::MakePng(2, 1, {9, 9, 9, 9, 8, 8, 8, 8}),
+         "ui/icons.assetbundle", "UI/Icons"},
+        {"config/json/Item.json", "[1, 2]", "config/json/item.assetbundle", "config/json/Item"},
+    };
+    PackOptions options;
+    options.source = src;
+    options.output = out;
+    for (const Case& c : cases) {
+        Write(c.file, c.bytes);
+        const RepackedBundle repacked = RepackBundle(options, src / c.file);
+        EXPECT_EQ(repacked.key, c.key);
+        EXPECT_EQ(repacked.requestPath, c.requestPath);
+        const fs::path full = dir / "full";
+        for (const FileRecord& r : Run(full, base))
+            EXPECT_EQ(ReadFile(out / r.path), ReadFile(full / r.path)) << c.file << ": " << r.path;
+        EXPECT_EQ(ReadFile(out / "files.dat"), ReadFile(full / "files.dat")) << c.file;
+    }
+    EXPECT_TRUE(Dependencies("gui/panel.assetbundle").empty());
+
+    auto failure = [&](const fs::path& file, const PackOptions& o) -> std::string {
+        try {
+            RepackBundle(o, file);
+        } catch (const PackError& e) {
+            return e.what();
+        }
+        return "no error";
+    };
+    EXPECT_NE(failure(src / "lua/Main.lua", options).find("not a source of any bundle"),
+              std::string::npos);
+    PackOptions nowhere = options;
+    nowhere.output = dir / "no-package";
+    EXPECT_NE(failure(src / "assets/GUI/Panel.prefab", nowhere).find("not a package"),
+              std::string::npos);
+}
+
 TEST_F(PackedGame, FilesDatListsEveryOtherFileSortedWithMd5AndSize) {
     Run(out, base);
     const std::string manifest = ReadFile(out / "files.dat");
