@@ -60,7 +60,10 @@ Options:
                       for flame graphs to FILE.folded when the script runtime closes
   --watch SRC         development: when a script under SRC/lua changes (SRC is the game's
                       source tree), copy it into the scripts' directory and reload that module
-                      in the running client (its OnReload function is called, if it has one)
+                      in the running client (its OnReload function is called, if it has one);
+                      when a template, image or other file under SRC/assets or SRC/config/json
+                      changes, pack it again into its bundle of the package and, once no one
+                      holds a count on that bundle, unload it and load it again
   --help              show this text
 
 Log lines go to standard error as "[level] text".

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/orvex/ApiCommand.h"
+#include "apps/orvex/AssetWatcher.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/RunnerScreen.h"
 #include "apps/orvex/StartScene.h"
@@ -286,6 +287,10 @@ int Run(const runner::RunnerOptions& options) {
         world.DontDestroyOnLoad(watcher);
         try {
             watcher.AddComponent<Orvex::ScriptWatcher>().Watch(*options.watch);
+            // Templates, images and tables are repacked into the package the client reads.
+            if (!where.packageDir.empty())
+                watcher.AddComponent<runner::AssetWatcher>().Watch(*options.watch,
+                                                                   where.packageDir);
         } catch (const std::exception& e) {
             return StartupError(e.what());
         }
