@@ -145,7 +145,13 @@ bool SetBasicSpriteField(BasicSprite& s, Field f, const TemplateValue& v) {
         s.SetType(Enum<SpriteType>(f, v, std::array<const char*, 3>{"Simple", "Sliced", "Filled"}));
     } else if (f == "fillDirection") {
         s.SetFillDirection(
-            Enum<SpriteFill>(f, v, std::array<const char*, 2>{"Horizontal", "Vertical"}));
+            Enum<SpriteFill>(f, v,
+                             std::array<const char*, 5>{"Horizontal", "Vertical", "Radial90",
+                                                        "Radial180", "Radial360"}));
+    } else if (f == "fillOrigin") {
+        s.SetFillOrigin(Int(f, v));
+    } else if (f == "fillClockwise") {
+        s.SetFillClockwise(Bool(f, v));
     } else if (f == "fillAmount") {
         s.SetFillAmount(Float(f, v));
     } else if (f == "invert") {

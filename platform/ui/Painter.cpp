@@ -45,6 +45,16 @@ void Painter::Textured(const LocalRect& r, const std::shared_ptr<const engine::T
     m_list.TexturedQuad(ToScreen(r), texture, source, Tint(c));
 }
 
+void Painter::Triangles(std::span<const LocalVertex> corners,
+                        const std::shared_ptr<const engine::Texture>& texture,
+                        const engine::Color& c) {
+    if (corners.size() < 3) return;
+    const engine::Color tint = Tint(c);
+    const std::span<display::Vertex> out = m_list.Triangles(texture, corners.size() / 3 * 3);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = {PointToScreen(corners[i].x, corners[i].y), {corners[i].u, corners[i].v}, tint};
+}
+
 display::TextRun& Painter::Text(float left, float top) {
     display::TextRun& run = m_list.Text();
     run.origin = PointToScreen(left, top);

@@ -1,10 +1,12 @@
 #pragma once
 // What a widget draws with: turns rectangles of the widget's local space into draw-list items in
 // the virtual screen (top left origin, y down), applying the widget's placement relative to the
-// UI root and the alpha of the widget and its panels. A rotated widget is drawn as the bounding
-// box of its rotated rectangles: the draw list has axis-aligned quads only.
+// UI root and the alpha of the widget and its panels. A rotated widget's quads are drawn as the
+// bounding boxes of its rotated rectangles (the draw list's quads are axis-aligned); its
+// triangles turn with it.
 
 #include <memory>
+#include <span>
 
 #include "platform/display/DrawList.h"
 #include "platform/engine/Math.h"
@@ -33,6 +35,13 @@ public:
     void Solid(const LocalRect& r, const engine::Color& c);
     void Textured(const LocalRect& r, const std::shared_ptr<const engine::Texture>& texture,
                   const display::Rect& source, const engine::Color& c);
+    // A point of the widget's local space with its texture coordinate (0..1, v from the top).
+    struct LocalVertex {
+        float x = 0, y = 0, u = 0, v = 0;
+    };
+    // Triangles (three corners each) of one texture, tinted with `c`.
+    void Triangles(std::span<const LocalVertex> corners,
+                   const std::shared_ptr<const engine::Texture>& texture, const engine::Color& c);
     // A text run whose line box starts at the local point (left, top); the caller fills in text,
     // font and the rest, and tints its colours with Tint.
     display::TextRun& Text(float left, float top);

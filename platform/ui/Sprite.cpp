@@ -1,6 +1,10 @@
 #include "platform/ui/Sprite.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
 #include <set>
 #include <utility>
 
@@ -37,11 +41,134 @@ void BasicSprite::SetInvert(bool value) {
     Touch();
 }
 
+void BasicSprite::SetFillOrigin(int value) {
+    value = std::clamp(value, 0, 3);
+    if (value == m_fillOrigin) return;
+    m_fillOrigin = value;
+    Touch();
+}
+
+void BasicSprite::SetFillClockwise(bool value) {
+    if (value == m_fillClockwise) return;
+    m_fillClockwise = value;
+    Touch();
+}
+
+namespace {
+
+// Where the ray from `from` at `degrees` (anticlockwise from +x, y up) leaves the rectangle
+// `r`, which holds `from`.
+engine::Vector2 Exit(const LocalRect& r, engine::Vector2 from, double degrees) {
+    const double a = degrees * std::numbers::pi / 180.0;
+    double dx = std::cos(a), dy = std::sin(a);
+    // cos(90 degrees) is not quite 0: from a point on the right edge it would leave at once.
+    if (std::fabs(dx) < 1e-9) dx = 0;
+    if (std::fabs(dy) < 1e-9) dy = 0;
+    double t = std::numeric_limits<double>::infinity();
+    if (dx > 0) t = std::min(t, (r.xMax - from.x) / dx);
+    if (dx < 0) t = std::min(t, (r.xMin - from.x) / dx);
+    if (dy > 0) t = std::min(t, (r.yMax - from.y) / dy);
+    if (dy < 0) t = std::min(t, (r.yMin - from.y) / dy);
+    if (!std::isfinite(t) || t < 0) t = 0;
+    return {static_cast<float>(from.x + dx * t), static_cast<float>(from.y + dy * t)};
+}
+
+}  // namespace
+
+void BasicSprite::FillRadial(Painter& painter, const Region& region) const {
+    const LocalRect r = LocalBounds();
+    const float w = r.Width(), h = r.Height();
+    const auto tw = static_cast<float>(region.texture ? region.texture->Width() : 0);
+    const auto th = static_cast<float>(region.texture ? region.texture->Height() : 0);
+    if (m_fillAmount <= 0 || w <= 0 || h <= 0 || tw <= 0 || th <= 0) return;
+    const float cx = (r.xMin + r.xMax) / 2, cy = (r.yMin + r.yMax) / 2;
+    const auto o = static_cast<std::size_t>(m_fillOrigin);
+    // The pie's centre, the direction into the sprite from it (anticlockwise from +x, in
+    // degrees), and the half of the angle it spans either side of that direction. A full circle
+    // has no inward direction: it starts straight at its origin's side.
+    engine::Vector2 centre;
+    double inward = 0, half = 0, span = 360;
+    switch (m_fillDirection) {
+        case SpriteFill::Radial90: {
+            const engine::Vector2 corners[4] = {
+                {r.xMin, r.yMin}, {r.xMin, r.yMax}, {r.xMax, r.yMax}, {r.xMax, r.yMin}};
+            static constexpr double kInward[4] = {45, -45, -135, 135};
+            centre = corners[o];
+            inward = kInward[o];
+            half = 45;
+            span = 90;
+            break;
+        }
+        case SpriteFill::Radial180: {
+            const engine::Vector2 middles[4] = {
+                {cx, r.yMin}, {r.xMin, cy}, {cx, r.yMax}, {r.xMax, cy}};
+            static constexpr double kInward[4] = {90, 0, -90, 180};
+            centre = middles[o];
+            inward = kInward[o];
+            half = 90;
+            span = 180;
+            break;
+        }
+        default: {
+            static constexpr double kStart[4] = {-90, 180, 90, 0};
+            centre = {cx, cy};
+            inward = kStart[o];
+            break;
+        }
+    }
+    // Clockwise on the screen is a falling angle here (local y points up).
+    const double sweep = span * m_fillAmount;
+    const double from = m_fillClockwise ? inward + half - sweep : inward - half;
+    const double to = from + sweep;
+
+    // The pie's rim: where the two bounding rays leave the sprite and, between them, the sprite's
+    // corners (a ray sweeping from one to the next stays on one edge).
+    double angles[6];
+    int n = 0;
+    angles[n++] = from;
+    const engine::Vector2 rectCorners[4] = {
+        {r.xMin, r.yMin}, {r.xMin, r.yMax}, {r.xMax, r.yMax}, {r.xMax, r.yMin}};
+    for (const engine::Vector2& c : rectCorners) {
+        const double dx = c.x - centre.x, dy = c.y - centre.y;
+        if (std::fabs(dx) < 1e-4 && std::fabs(dy) < 1e-4) continue;  // the centre itself
+        double a = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+        a += 360.0 * std::ceil((from - a) / 360.0);
+        if (a <= from + 1e-9) a += 360;
+        if (a < to - 1e-9) angles[n++] = a;
+    }
+    std::sort(angles + 1, angles + n);
+    angles[n++] = to;
+
+    auto corner = [&](engine::Vector2 p) {
+        return Painter::LocalVertex{p.x, p.y,
+                                    (region.source.x + (p.x - r.xMin) / w * region.source.w) / tw,
+                                    (region.source.y + (r.yMax - p.y) / h * region.source.h) / th};
+    };
+    std::array<Painter::LocalVertex, 15> triangles;
+    std::size_t count = 0;
+    engine::Vector2 previous = Exit(r, centre, angles[0]);
+    for (int i = 1; i < n; ++i) {
+        const engine::Vector2 next = Exit(r, centre, angles[i]);
+        triangles[count++] = corner(centre);
+        triangles[count++] = corner(previous);
+        triangles[count++] = corner(next);
+        previous = next;
+    }
+    painter.Triangles({triangles.data(), count}, region.texture, color());
+}
+
 void BasicSprite::Fill(Painter& painter) const {
     Region region;
     if (!GetRegion(region)) return;
     const LocalRect r = LocalBounds();
     const display::Rect& s = region.source;
+    if (m_type == SpriteType::Filled && m_fillDirection >= SpriteFill::Radial90) {
+        if (m_fillAmount >= 1)
+            painter.Textured(r, region.texture, s, color());
+        else
+            FillRadial(painter, region);
+        return;
+    }
     if (m_type == SpriteType::Filled) {
         LocalRect d = r;
         display::Rect src = s;
@@ -105,6 +232,8 @@ void BasicSprite::CopyBasicSpriteState(const BasicSprite& other) {
     m_fillDirection = other.m_fillDirection;
     m_fillAmount = other.m_fillAmount;
     m_invert = other.m_invert;
+    m_fillOrigin = other.m_fillOrigin;
+    m_fillClockwise = other.m_fillClockwise;
     fillCenter = other.fillCenter;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Sprites: a rectangle of a texture drawn over the widget, whole (simple), as nine slices whose
 // borders keep their size while the middle stretches (sliced), or cut along one axis by a fill
-// amount (filled: progress bars, cool-downs). BasicSprite draws a texture region it is given;
-// Sprite takes its region by name from an atlas. A sprite name that its atlas does not hold draws
-// nothing and logs one warning per atlas and name.
+// amount (filled: progress bars along an axis, pie-shaped cool-down dials). BasicSprite draws a
+// texture region it is given; Sprite takes its region by name from an atlas. A sprite name that its
+// atlas does not hold draws nothing and logs one warning per atlas and name.
 
 #include <memory>
 #include <string>
@@ -20,7 +20,9 @@ class Texture;
 namespace ui {
 
 enum class SpriteType { Simple, Sliced, Filled };
-enum class SpriteFill { Horizontal, Vertical };
+// How a filled sprite shows its fill amount: cut along one axis, or as a pie sweeping round a
+// corner (Radial90), the middle of an edge (Radial180) or the centre (Radial360).
+enum class SpriteFill { Horizontal, Vertical, Radial90, Radial180, Radial360 };
 
 class BasicSprite : public Widget {
 public:
@@ -32,8 +34,18 @@ public:
     float fillAmount() const { return m_fillAmount; }
     void SetFillAmount(float value);
     // A filled sprite normally fills from the left (bottom); inverted from the right (top).
+    // Radial fills ignore it.
     bool invert() const { return m_invert; }
     void SetInvert(bool value);
+    // Where a radial fill turns round and starts, 0..3 (clamped). Radial90: the corner at its
+    // centre, bottom left, top left, top right, bottom right. Radial180: the edge at whose middle
+    // it turns, bottom, left, top, right. Radial360: the direction from the centre in which the
+    // pie starts, down, left, up, right.
+    int fillOrigin() const { return m_fillOrigin; }
+    void SetFillOrigin(int value);
+    // Whether a radial fill sweeps clockwise (as seen on the screen) from its start.
+    bool fillClockwise() const { return m_fillClockwise; }
+    void SetFillClockwise(bool value);
     // Whether sliced sprites draw their middle.
     bool fillCenter = true;
 
@@ -54,10 +66,14 @@ protected:
     virtual bool GetRegion(Region& out) const = 0;
 
 private:
+    void FillRadial(Painter& painter, const Region& region) const;
+
     SpriteType m_type = SpriteType::Simple;
     SpriteFill m_fillDirection = SpriteFill::Horizontal;
     float m_fillAmount = 1;
     bool m_invert = false;
+    int m_fillOrigin = 0;
+    bool m_fillClockwise = true;
 };
 
 class Sprite : public BasicSprite {

@@ -78,6 +78,9 @@ void BindUI(lua::Registry& r) {
             [](ui::BasicSprite& s, int d) { s.SetFillDirection(static_cast<ui::SpriteFill>(d)); })
         .Property("fillAmount", &ui::BasicSprite::fillAmount, &ui::BasicSprite::SetFillAmount)
         .Property("invert", &ui::BasicSprite::invert, &ui::BasicSprite::SetInvert)
+        .Property("fillOrigin", &ui::BasicSprite::fillOrigin, &ui::BasicSprite::SetFillOrigin)
+        .Property("fillClockwise", &ui::BasicSprite::fillClockwise,
+                  &ui::BasicSprite::SetFillClockwise)
         .Property("fillCenter", &ui::BasicSprite::fillCenter);
     lua::ClassBuilder<ui::Sprite>(r, "", "UISprite")
         .Base<ui::BasicSprite>()

@@ -232,6 +232,44 @@ TEST(DrawTest, SpriteKindsCutTheirRegion) {
     EXPECT_EQ(ui.list.Items().size(), 8u);
 }
 
+TEST(DrawTest, ARadialFillMapsItsPieOntoTheSpritesPartOfTheAtlas) {
+    UIFixture ui;
+    auto atlas = test::MakeAtlas("Kinds", 64, 64, {{"frame", 10, 20, 30, 30}});
+    auto& s = ui.Object("s").AddComponent<Sprite>();
+    s.SetAtlas(atlas);
+    s.SetSpriteName("frame");
+    s.SetPivot(Pivot::BottomLeft);  // bottom left corner at (500, 300) on screen
+    s.SetDimensions(100, 100);
+    s.SetType(SpriteType::Filled);
+    s.SetFillDirection(SpriteFill::Radial360);
+    s.SetFillOrigin(2);  // from straight up, clockwise, a quarter: the upper right quarter
+    s.SetFillAmount(0.25f);
+    s.SetColor({1, 0, 0, 0.5f});
+    const DrawStats stats = Draw(ui.root, ui.list);
+    EXPECT_EQ(stats.drawCalls, 1);
+    ASSERT_EQ(ui.list.Items().size(), 1u);
+    const display::DrawItem& item = ui.list.Items()[0];
+    ASSERT_EQ(item.kind, Kind::Triangles);
+    EXPECT_EQ(item.texture, atlas->Page());
+    // Two triangles from the centre, the rim taken anticlockwise: the right edge's middle, the
+    // top right corner, the top edge's middle. Texture coordinates are the atlas page's, v from
+    // the top.
+    struct Corner {
+        float x, y, u, v;
+    };
+    const Corner want[6] = {{550, 250, 25, 35}, {600, 250, 40, 35}, {600, 200, 40, 20},
+                            {550, 250, 25, 35}, {600, 200, 40, 20}, {550, 200, 25, 20}};
+    ASSERT_EQ(item.count, 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const display::Vertex& v = ui.list.Vertices()[item.first + i];
+        EXPECT_NEAR(v.position.x, want[i].x, 1e-3) << i;
+        EXPECT_NEAR(v.position.y, want[i].y, 1e-3) << i;
+        EXPECT_NEAR(v.uv.x * 64, want[i].u, 1e-3) << i;
+        EXPECT_NEAR(v.uv.y * 64, want[i].v, 1e-3) << i;
+        EXPECT_EQ(v.color, (engine::Color{1, 0, 0, 0.5f}));
+    }
+}
+
 TEST(DrawTest, UnknownSpriteNameDrawsNothingAndWarnsOncePerName) {
     engine::LogCapture log;
     UIFixture ui;

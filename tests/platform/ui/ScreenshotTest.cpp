@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "UITestSupport.h"
 #include "platform/display/Image.h"
@@ -108,6 +109,86 @@ TEST(ScreenshotTest, ASoftPanelFadesItsWidgetsOverItsSoftness) {
     for (const Case& c : cases)
         EXPECT_TRUE(engine::NearlyEqual(image.At(c.x, c.y).r, c.red, 0.03f))
             << c.x << "," << c.y << ": " << image.At(c.x, c.y).r << " for " << c.red;
+}
+
+TEST(ScreenshotTest, RadialFillsShowThePieTheirMethodOriginAndDirectionCut) {
+    test::UIFixture ui;  // 1000 x 600
+    display::OffscreenSurface surface{1000, 600};
+    display::Renderer renderer{surface.Sdl(), 1000, 600};
+    auto atlas = test::MakeAtlas("Common", 8, 8, {{"white", 0, 0, 8, 8}});
+    auto& dial = ui.Object("dial").AddComponent<Sprite>();
+    dial.SetAtlas(atlas);
+    dial.SetSpriteName("white");
+    dial.SetDimensions(200, 200);  // x 400..600, y 200..400 on screen; local -100..100
+    dial.SetType(SpriteType::Filled);
+    dial.SetColor({0, 1, 0, 1});
+
+    // Points by their local offsets from the centre (y up).
+    struct Point {
+        float x, y;
+        bool filled;
+    };
+    struct Case {
+        SpriteFill method;
+        int origin;
+        bool clockwise;
+        float amount;
+        std::vector<Point> points;
+    };
+    const std::vector<Case> cases = {
+        // From the top, a quarter: clockwise the upper right, anticlockwise the upper left.
+        {SpriteFill::Radial360,
+         2,
+         true,
+         0.25f,
+         {{50, 50, true}, {-50, 50, false}, {50, -50, false}}},
+        {SpriteFill::Radial360, 2, false, 0.25f, {{-50, 50, true}, {50, 50, false}}},
+        // From the bottom, half clockwise: the left half.
+        {SpriteFill::Radial360,
+         0,
+         true,
+         0.5f,
+         {{-50, 50, true}, {-50, -50, true}, {-90, 5, true}, {50, 0, false}, {5, 90, false}}},
+        // Round the right side, three quarters: all but the lower right quarter.
+        {SpriteFill::Radial360,
+         3,
+         false,
+         0.75f,
+         {{50, 50, true}, {-50, 50, true}, {-50, -50, true}, {50, -50, false}}},
+        // Round the bottom edge's middle, clockwise from the left: a quarter reaches 45 degrees.
+        {SpriteFill::Radial180,
+         0,
+         true,
+         0.25f,
+         {{-90, -50, true}, {-50, 50, false}, {50, 0, false}}},
+        {SpriteFill::Radial180, 0, true, 0.5f, {{-50, 0, true}, {-5, 90, true}, {50, 0, false}}},
+        // Round the left edge's middle, anticlockwise from the bottom.
+        {SpriteFill::Radial180, 1, false, 0.5f, {{50, -50, true}, {50, 50, false}}},
+        // Round the bottom left corner, anticlockwise from the bottom edge: below its diagonal.
+        {SpriteFill::Radial90, 0, false, 0.5f, {{50, -50, true}, {-50, 50, false}}},
+        // Round the top right corner, clockwise from straight down.
+        {SpriteFill::Radial90, 2, true, 0.5f, {{50, -50, true}, {-50, 50, false}}},
+        {SpriteFill::Radial90, 2, true, 0, {{50, -50, false}, {90, 90, false}}},
+        {SpriteFill::Radial360, 1, true, 1, {{90, 90, true}, {-90, -90, true}, {0, 0, true}}},
+    };
+    display::Image image;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        dial.SetFillDirection(c.method);
+        dial.SetFillOrigin(c.origin);
+        dial.SetFillClockwise(c.clockwise);
+        dial.SetFillAmount(c.amount);
+        Draw(ui.root, ui.list);
+        renderer.Draw(ui.list);
+        renderer.Capture(image);
+        if (i == 3) display::WritePng(std::string(ORVEX_BINARY_DIR) + "/ui-radial-fill.png", image);
+        for (const Point& p : c.points) {
+            const engine::Color got =
+                image.At(static_cast<int>(500 + p.x), static_cast<int>(300 - p.y));
+            EXPECT_TRUE(Near(got, p.filled ? engine::Color{0, 1, 0, 1} : engine::Color{0, 0, 0, 1}))
+                << "case " << i << " at " << p.x << "," << p.y << ": green " << got.g;
+        }
+    }
 }
 
 }  // namespace

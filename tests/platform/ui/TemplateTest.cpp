@@ -43,6 +43,9 @@ object Bag
       pixelPerfect true
       type "Filled"
       fillAmount 0.25
+      fillDirection "Radial180"
+      fillOrigin 3
+      fillClockwise false
       depth 2
     component Engine.BoxCollider
       size (10 20)
@@ -114,6 +117,9 @@ TEST(TemplateTest, EveryKindOfFieldReachesItsWidgetAndCopiesKeepThem) {
         EXPECT_EQ(sprite->height(), 12);
         EXPECT_EQ(sprite->type(), SpriteType::Filled);
         EXPECT_FLOAT_EQ(sprite->fillAmount(), 0.25f);
+        EXPECT_EQ(sprite->fillDirection(), SpriteFill::Radial180);
+        EXPECT_EQ(sprite->fillOrigin(), 3);
+        EXPECT_FALSE(sprite->fillClockwise());
         EXPECT_EQ(sprite->depth(), 2);
         EXPECT_EQ(icon.GetComponent<BoxCollider>()->size, (engine::Vector3{10, 20, 0}));
         auto* title = root.GetTransform().Find("title")->GetSceneObject().GetComponent<Label>();
