@@ -1,6 +1,6 @@
 // The toolkit against hand-written baselines in the same run:
 //  - hit-testing one pointer over 1,000 widgets against a plain loop over their rectangles that
-//    keeps the deepest hit (goal: within 3 times);
+//    keeps the deepest hit, as a paired ratio (goal: within 3 times);
 //  - laying out a grid of 500 items against a plain loop writing the same positions, as a paired
 //    ratio (goal: within 3 times);
 //  - drawing 500 sprites of one atlas in one panel: must be one draw call (reported as
@@ -50,7 +50,9 @@ float Y(int i) {
     return 300.0f - 22.0f * static_cast<float>(i / 40);
 }
 
-void HitTest_Toolkit(benchmark::State& state) {
+// Both sides look up the same pointer positions, interleaved (see PairedRatio); the reported
+// ratio is the median of camera / plain loop.
+void HitTest_VsPlainLoop(benchmark::State& state) {
     Screen s;
     for (int i = 0; i < kWidgets; ++i) {
         auto& o = s.Child(s.root, X(i), Y(i));
@@ -60,15 +62,6 @@ void HitTest_Toolkit(benchmark::State& state) {
         o.AddComponent<ui::BoxCollider>();
     }
     s.camera.RefreshHitCache();
-    float px = 100;
-    for (auto _ : state) {
-        px = px > 1200 ? 100 : px + 7;
-        benchmark::DoNotOptimize(s.camera.Raycast({px, 333}));
-    }
-}
-BENCHMARK(HitTest_Toolkit);
-
-void HitTest_PlainLoop(benchmark::State& state) {
     struct R {
         float x0, y0, x1, y1;
         int depth;
@@ -81,18 +74,28 @@ void HitTest_PlainLoop(benchmark::State& state) {
         rects.push_back(
             {sx - 20, sy - 20, sx + 20, sy + 20, i % 7, &owners[static_cast<std::size_t>(i)]});
     }
-    float px = 100;
-    for (auto _ : state) {
-        px = px > 1200 ? 100 : px + 7;
-        const R* best = nullptr;
-        for (const R& r : rects)
-            if (px >= r.x0 && px <= r.x1 && 333 >= r.y0 && 333 <= r.y1 &&
-                (!best || r.depth >= best->depth))
-                best = &r;
-        benchmark::DoNotOptimize(best);
-    }
+    constexpr int kPoints = 64;
+    bench::PairedRatio(
+        state, kPoints,
+        [&] {
+            for (int p = 0; p < kPoints; ++p) {
+                const float px = 100.0f + 17.0f * static_cast<float>(p);
+                const R* best = nullptr;
+                for (const R& r : rects)
+                    if (px >= r.x0 && px <= r.x1 && 333 >= r.y0 && 333 <= r.y1 &&
+                        (!best || r.depth >= best->depth))
+                        best = &r;
+                benchmark::DoNotOptimize(best);
+            }
+        },
+        [&] {
+            for (int p = 0; p < kPoints; ++p) {
+                const float px = 100.0f + 17.0f * static_cast<float>(p);
+                benchmark::DoNotOptimize(s.camera.Raycast({px, 333}));
+            }
+        });
 }
-BENCHMARK(HitTest_PlainLoop);
+BENCHMARK(HitTest_VsPlainLoop);
 
 constexpr int kItems = 500;
 

@@ -136,7 +136,9 @@ void BasicSprite::FillRadial(Painter& painter, const Region& region) const {
         if (a <= from + 1e-9) a += 360;
         if (a < to - 1e-9) angles[n++] = a;
     }
-    std::sort(angles + 1, angles + n);
+    for (int i = 2; i < n; ++i)  // at most four corners: an insertion sort
+        for (int j = i; j > 1 && angles[j] < angles[j - 1]; --j)
+            std::swap(angles[j], angles[j - 1]);
     angles[n++] = to;
 
     auto corner = [&](engine::Vector2 p) {

@@ -54,6 +54,7 @@ void UICamera::Update() {
 
 void UICamera::RefreshHitCache() {
     m_hits.clear();
+    m_shapes.clear();
     UIRoot* root = Root();
     if (!root) return;
     constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -79,17 +80,32 @@ void UICamera::RefreshHitCache() {
         }
         if (const BoxCollider* box = object.GetComponent<BoxCollider>(); box && box->Enabled()) {
             const engine::Transform& t = object.GetTransform();
-            float x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
-            for (float sx : {-0.5f, 0.5f})
-                for (float sy : {-0.5f, 0.5f}) {
-                    const engine::Vector3 local(box->center.x + sx * box->size.x,
-                                                box->center.y + sy * box->size.y, box->center.z);
-                    const engine::Vector2 s = root->WorldToScreen(t.TransformPoint(local));
-                    x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
-                    y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
-                }
+            auto corner = [&](float sx, float sy) {
+                const engine::Vector3 local(box->center.x + sx * box->size.x,
+                                            box->center.y + sy * box->size.y, box->center.z);
+                return root->WorldToScreen(t.TransformPoint(local));
+            };
+            const engine::Vector2 o = corner(-0.5f, -0.5f), a = corner(0.5f, -0.5f),
+                                  b = corner(-0.5f, 0.5f);
+            const engine::Vector2 e1{a.x - o.x, a.y - o.y}, e2{b.x - o.x, b.y - o.y};
+            const engine::Vector2 far{o.x + e1.x + e2.x, o.y + e1.y + e2.y};
+            const float x0 = std::min({o.x, a.x, b.x, far.x}),
+                        x1 = std::max({o.x, a.x, b.x, far.x});
+            const float y0 = std::min({o.y, a.y, b.y, far.y}),
+                        y1 = std::max({o.y, a.y, b.y, far.y});
+            int shape = -1;
+            // Edges along the screen's axes fill their bounding box: no further test. A turn of
+            // well under a thousandth of the box's size is not worth one either.
+            const float slack = 1e-3f * std::max(x1 - x0, y1 - y0);
+            const float det = e1.x * e2.y - e2.x * e1.y;
+            const bool aligned = (std::fabs(e1.y) <= slack && std::fabs(e2.x) <= slack) ||
+                                 (std::fabs(e1.x) <= slack && std::fabs(e2.y) <= slack);
+            if (!aligned && std::fabs(det) > 1e-12f) {
+                shape = static_cast<int>(m_shapes.size());
+                m_shapes.push_back({o.x, o.y, e2.y / det, -e2.x / det, -e1.y / det, e1.x / det});
+            }
             m_hits.push_back({x0, y0, x1, y1, clip.x0, clip.y0, clip.x1, clip.y1, clip.depth,
-                              WidgetDepth(object), order, &object});
+                              WidgetDepth(object), order, shape, &object});
         }
         ++order;
         for (engine::Transform* child : object.GetTransform().Children())
@@ -103,6 +119,7 @@ engine::SceneObject* UICamera::Raycast(const engine::Vector2& s) const {
     for (const HitEntry& h : m_hits) {
         if (s.x < h.x0 || s.x > h.x1 || s.y < h.y0 || s.y > h.y1) continue;
         if (s.x < h.cx0 || s.x > h.cx1 || s.y < h.cy0 || s.y > h.cy1) continue;
+        if (h.shape >= 0 && !m_shapes[static_cast<std::size_t>(h.shape)].Contains(s)) continue;
         if (!best || h.panelDepth > best->panelDepth ||
             (h.panelDepth == best->panelDepth &&
              (h.widgetDepth > best->widgetDepth ||

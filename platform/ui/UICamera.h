@@ -1,7 +1,8 @@
 #pragma once
 // The UI's event system. Once per frame the camera reads the display's input queue, finds the
 // object under each pointer (the enabled box colliders on active objects below its UI root,
-// topmost by panel depth, then widget depth, then hierarchy order, inside their panel's clip) and
+// topmost by panel depth, then widget depth, then hierarchy order, inside their panel's clip; a
+// rotated collider is hit inside its turned rectangle, not its bounding box) and
 // delivers the toolkit's events (EventHandler) to the components of that object:
 //   press and release; click (release over the pressed object without a drag) and double click
 //   (a second click on it within doubleClickTime); hover (mouse pointer, not while pressed);
@@ -99,10 +100,23 @@ private:
         double lastClickTime = -1e9;
     };
     struct HitEntry {
-        float x0, y0, x1, y1;      // screen rectangle
+        float x0, y0, x1, y1;      // screen rectangle (of a turned collider: its bounding box)
         float cx0, cy0, cx1, cy1;  // clip of its panel (screen), or the whole plane
         int panelDepth, widgetDepth, order;
+        int shape;  // index into m_shapes for a turned collider, else -1
         engine::SceneObject* object;
+    };
+    // A collider turned on the screen (rotated or skewed) is a parallelogram: a point p is inside
+    // when (p - origin) = a * edge1 + b * edge2 with a and b in 0..1; the inverse of the edges'
+    // matrix gives a and b. Kept apart so that the common unturned entries stay small.
+    struct Shape {
+        float ox, oy;              // the corner the edges start from
+        float m00, m01, m10, m11;  // inverse of [edge1 edge2]
+        bool Contains(const engine::Vector2& p) const {
+            const float dx = p.x - ox, dy = p.y - oy;
+            const float a = m00 * dx + m01 * dy, b = m10 * dx + m11 * dy;
+            return a >= 0 && a <= 1 && b >= 0 && b <= 1;
+        }
     };
 
     Pointer& PointerFor(int id);
@@ -117,6 +131,7 @@ private:
     const display::InputQueue* m_input = nullptr;
     std::vector<Pointer> m_pointers;
     std::vector<HitEntry> m_hits;
+    std::vector<Shape> m_shapes;
     engine::Handle<engine::SceneObject> m_selected;
     engine::Handle<engine::SceneObject> m_hover;  // the mouse's
     double m_hoverSince = 0;

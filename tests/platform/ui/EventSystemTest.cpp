@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "UITestSupport.h"
 #include "platform/engine/Input.h"
 #include "platform/ui/EventListener.h"
@@ -54,6 +56,37 @@ TEST(EventSystemTest, HitTestPicksTheTopmostByPanelDepthThenWidgetDepth) {
     engine::SceneObject::Find("back")->SetActive(false);
     ui.camera.RefreshHitCache();
     EXPECT_EQ(ui.camera.Raycast({500, 300})->Name(), "deep");
+}
+
+TEST(EventSystemTest, ATurnedColliderIsHitInsideItsTurnedRectangleOnly) {
+    UIFixture ui;
+    // A 200 x 100 button at the middle of the screen (500, 300), turned 45 degrees
+    // anticlockwise; a quarter turn stays a rectangle along the axes.
+    ui.Button("turned", 0, 0, 200, 100);
+    auto& turned = *engine::SceneObject::Find("turned");
+    turned.GetTransform().SetLocalEulerAngles({0, 0, 45});
+    ui.Button("upright", 300, 0, 200, 100);
+    engine::SceneObject::Find("upright")->GetTransform().SetLocalEulerAngles({0, 0, 90});
+    ui.camera.RefreshHitCache();
+    // The long axis runs up to the right on the screen: (cos 45, -sin 45) per unit.
+    const float k = std::sqrt(0.5f);
+    struct Case {
+        engine::Vector2 at;
+        const char* expect;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{500, 300}, "turned"},
+             {{500 + 90 * k, 300 - 90 * k}, "turned"},   // near the end of the long axis
+             {{500 - 45 * k, 300 - 45 * k}, "turned"},   // near the top of the short axis
+             {{500, 300 - 120 * k}, nullptr},            // 60 along both axes: past a long side
+             {{500 + 100 * k, 300 + 100 * k}, nullptr},  // in the bounding box's corner
+             {{500 - 100, 300 - 100}, nullptr},
+             {{800, 205}, "upright"},  // 100 wide, 200 high after its quarter turn
+             {{860, 300}, nullptr}}) {
+        engine::SceneObject* hit = ui.camera.Raycast(c.at);
+        EXPECT_EQ(hit ? hit->Name() : std::string("none"), c.expect ? c.expect : "none")
+            << c.at.x << "," << c.at.y;
+    }
 }
 
 TEST(EventSystemTest, PressReleaseClickAndDoubleClick) {
