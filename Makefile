@@ -12,7 +12,7 @@ endif
 # The demo server's port: the demo's setting demo_server_port, which the login connects to.
 DEMO_PORT := $(shell sed -n 's/^demo_server_port *= *//p' demo/orvex.settings)
 
-.PHONY: run demo-server screenshots test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench format clean
+.PHONY: run demo-server screenshots test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench lint format clean
 
 # Packs the demo game (only when its sources or the packer changed, so that the second run finds
 # its extracted scripts and goes straight to them) and runs the client on it.
@@ -74,6 +74,12 @@ bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	@for b in build/bench/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# clang-tidy with .clang-tidy's checks over the product code; any finding fails. The dev build
+# comes first: it writes the compile commands and the generated sources the checks read.
+lint: bootstrap build-dev
+	run-clang-tidy -p build/dev -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+	  '$(CURDIR)/(src|platform|apps)/'
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -389,8 +389,8 @@ private:
         for (const auto& [key, asset] : m_assets) {
             graph[key] = asset.dependencies;
             const SourceAsset* a = &asset;
-            m_outputs.push_back({key, [a, key](const fs::path& out) {
-                                     engine::BundleWriter writer(key);
+            m_outputs.push_back({key, [a, name = key](const fs::path& out) {
+                                     engine::BundleWriter writer(name);
                                      writer.AddAsset(a->name, a->type, a->bytes, a->compress);
                                      writer.SetDependencies(a->dependencies);
                                      writer.Write(out.string());
@@ -399,7 +399,7 @@ private:
         std::string manifest = engine::BundleManifest::SerializeGraph(graph);
         m_outputs.push_back(
             {std::string(engine::kManifestBundleName), [manifest](const fs::path& out) {
-                 engine::BundleWriter writer(std::string(engine::kManifestBundleName));
+                 engine::BundleWriter writer{std::string(engine::kManifestBundleName)};
                  writer.AddAsset(std::string(engine::kManifestAssetName), AssetType::BundleManifest,
                                  manifest, true);
                  writer.Write(out.string());

@@ -48,6 +48,7 @@ struct TempFile {
 // `out`; returns its exit status, or -1 when it could not be started or did not exit.
 int Run(const std::vector<std::string>& args, const fs::path& out) {
     std::vector<char*> argv;
+    argv.reserve(argv.size() + args.size() + 1);
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

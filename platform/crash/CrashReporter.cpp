@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,7 +32,7 @@ constexpr std::size_t kSignalCount = std::size(kFatalSignals);
 constexpr std::size_t kAppIdLength = 10;
 constexpr int kMaxFrames = 128;
 // Sanitizer-instrumented frames of backtrace() need far more than the usual minimum.
-constexpr std::size_t kAltStackSize = 256 * 1024;
+constexpr std::size_t kAltStackSize = std::size_t{256} * 1024;
 
 // Everything the handlers read is filled in by Start before any handler is installed and left
 // alone until Stop has removed them, so the handlers read it without a lock.
@@ -76,7 +77,7 @@ Claim ClaimReport() {
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, signal);
-    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
     ::raise(signal);
     ::_exit(128 + signal);
 }
@@ -189,7 +190,10 @@ void OnFatalSignal(int signal, siginfo_t* info, void* /*context*/) {
         case Claim::Other:
             // Another thread is writing the report and will end the process when done; give
             // it time, then die anyway rather than hang.
-            for (int i = 0; i < 10; ++i) ::sleep(1);
+            for (int i = 0; i < 10; ++i) {
+                timespec second{1, 0};
+                ::nanosleep(&second, nullptr);
+            }
             break;
     }
     DieWith(signal);
@@ -201,9 +205,9 @@ void OnFatalSignal(int signal, siginfo_t* info, void* /*context*/) {
     if (ClaimReport() == Claim::Mine) {
         std::string type;
         std::string text;
-        bool haveException = false;
-        if (std::exception_ptr current = std::current_exception()) {
-            haveException = true;
+        const std::exception_ptr current = std::current_exception();
+        const bool haveException = current != nullptr;
+        if (haveException) {
             try {
                 std::rethrow_exception(current);
             } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/display/Error.h"
 
@@ -63,12 +64,12 @@ void WritePng(const std::string& path, const Image& image) {
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
         throw Error("Screenshot " + path + ": the image is empty or its size does not match");
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw Error("Screenshot " + path + ": " + std::strerror(errno));
+    if (!file) throw Error("Screenshot " + path + ": " + std::generic_category().message(errno));
     std::string reason;
     bool ok = Encode(file, image, reason);
     if (std::fclose(file) != 0 && ok) {
         ok = false;
-        reason = std::strerror(errno);
+        reason = std::generic_category().message(errno);
     }
     if (!ok) {
         std::error_code ec;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace engine {
 
@@ -19,7 +20,8 @@ DirectoryWatch::DirectoryWatch(std::filesystem::path root) : m_root(std::move(ro
         throw std::runtime_error("cannot watch " + m_root.string() + ": not a directory");
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
-        throw std::runtime_error("cannot watch " + m_root.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot watch " + m_root.string() + ": " +
+                                 std::generic_category().message(errno));
     AddTree(m_root);
 }
 
@@ -30,7 +32,8 @@ DirectoryWatch::~DirectoryWatch() {
 void DirectoryWatch::AddTree(const std::filesystem::path& dir) {
     const int wd = inotify_add_watch(m_fd, dir.c_str(), kFileEvents);
     if (wd < 0)
-        throw std::runtime_error("cannot watch " + dir.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot watch " + dir.string() + ": " +
+                                 std::generic_category().message(errno));
     m_dirs[wd] = dir;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))

@@ -12,7 +12,7 @@ namespace http::detail {
 namespace {
 
 std::string Describe(const std::string& what, const std::filesystem::path& path, int error) {
-    return what + " " + path.string() + ": " + std::strerror(error);
+    return what + " " + path.string() + ": " + std::generic_category().message(error);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ void Vm::Start(const StartOptions& options) {
     // Never closed: a VM cannot be unloaded once created.
     void* library = dlopen(libjvm->c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (library == nullptr) {
-        const char* reason = dlerror();
+        const char* reason = dlerror();  // NOLINT(concurrency-mt-unsafe): start-up, one thread
         throw Error("jni: cannot load " + libjvm->string() + ": " +
                     (reason != nullptr ? reason : "unknown error"));
     }
@@ -106,6 +106,7 @@ void Vm::Start(const StartOptions& options) {
     texts.push_back("-Xrs");
     texts.insert(texts.end(), options.vmOptions.begin(), options.vmOptions.end());
     std::vector<JavaVMOption> vmOptions;
+    vmOptions.reserve(texts.size());
     for (auto& text : texts) vmOptions.push_back(JavaVMOption{text.data(), nullptr});
     JavaVMInitArgs args{};
     args.version = kJniVersion;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -294,7 +295,7 @@ std::string Profiler::FoldedStacks() const {
         lines.assign(m_sampledStacks.begin(), m_sampledStacks.end());
     } else {
         for (std::size_t n = 1; n < m_nodes.size(); ++n) {
-            const auto micros = static_cast<std::uint64_t>(m_nodes[n].self * 1e6 + 0.5);
+            const auto micros = static_cast<std::uint64_t>(std::llround(m_nodes[n].self * 1e6));
             if (micros > 0) lines.emplace_back(PathOf(static_cast<int>(n)), micros);
         }
     }

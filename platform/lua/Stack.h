@@ -146,7 +146,7 @@ void PushValue(lua_State* L, T&& value) {
         box->ptr = owned.get();
         box->identity = owned.get();
         box->kind = BoxKind::Owned;
-        owned.release();
+        static_cast<void>(owned.release());  // the box owns it now
         return;
     }
     Box* box = NewBox(L, cls, BoxKind::Value);
@@ -424,7 +424,7 @@ struct Type<std::unique_ptr<T>> {
         box->ptr = object;
         box->identity = detail::IdentityOf(p.get());
         box->kind = detail::BoxKind::Owned;
-        p.release();
+        static_cast<void>(p.release());  // the box owns it now
     }
 };
 

@@ -38,7 +38,9 @@ struct DocTraits {
             return {K::String, typeid(void), true};
         } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
             return {K::Nil};
-        } else if constexpr (std::is_same_v<T, Value> || std::is_same_v<T, Ref>) {
+        } else if constexpr (std::is_same_v<T, Value> ||
+                             std::is_same_v<T, Ref>) {  // NOLINT(bugprone-branch-clone)
+            // Named here, before the object test below would take them.
             return {K::Any};
         } else if constexpr (std::is_same_v<T, FunctionRef>) {
             return {K::Function, typeid(void), true};

@@ -55,16 +55,12 @@ engine::Vector3 ScrollView::ConstrainOffset() const {
     const float rx0 = r.x - r.w / 2, rx1 = r.x + r.w / 2, ry0 = r.y - r.h / 2, ry1 = r.y + r.h / 2;
     engine::Vector3 offset;
     // Content narrower than the region starts at its left; wider content must cover it.
-    if (b.max.x - b.min.x <= rx1 - rx0)
-        offset.x = rx0 - b.min.x;
-    else if (b.min.x > rx0)
+    if (b.max.x - b.min.x <= rx1 - rx0 || b.min.x > rx0)
         offset.x = rx0 - b.min.x;
     else if (b.max.x < rx1)
         offset.x = rx1 - b.max.x;
     // Vertically the same from the top.
-    if (b.max.y - b.min.y <= ry1 - ry0)
-        offset.y = ry1 - b.max.y;
-    else if (b.max.y < ry1)
+    if (b.max.y - b.min.y <= ry1 - ry0 || b.max.y < ry1)
         offset.y = ry1 - b.max.y;
     else if (b.min.y > ry0)
         offset.y = ry0 - b.min.y;

@@ -53,8 +53,9 @@ void Table::Reposition() {
     }
     if (pivot != Pivot::TopLeft && n > 0) {
         const int i = static_cast<int>(pivot);
-        const float fx = static_cast<float>(i % 3) * 0.5f,
-                    fy = 1.0f - static_cast<float>(i / 3) * 0.5f;
+        const int column = i % 3, row = i / 3;
+        const float fx = static_cast<float>(column) * 0.5f,
+                    fy = 1.0f - static_cast<float>(row) * 0.5f;
         // The block spans x 0..totalWidth and, going down, y -total..0 (up: 0..total).
         const float dx = fx * totalWidth;
         const float dy = direction == TableDirection::Down ? (fy - 1) * y : fy * y;

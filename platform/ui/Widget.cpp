@@ -32,7 +32,8 @@ void Widget::SetPivot(Pivot value) {
 
 engine::Vector2 Widget::PivotOffset() const {
     const int i = static_cast<int>(m_pivot);
-    return {static_cast<float>(i % 3) * 0.5f, 1.0f - static_cast<float>(i / 3) * 0.5f};
+    const int column = i % 3, row = i / 3;
+    return {static_cast<float>(column) * 0.5f, 1.0f - static_cast<float>(row) * 0.5f};
 }
 
 void Widget::SetDepth(int value) {

@@ -24,7 +24,8 @@ Controller& Controller::Instance() {
 }
 
 Controller::Controller() {
-    InitializeController();
+    // A constructor reaches only its own class's override; say so.
+    Controller::InitializeController();
 }
 
 void Controller::InitializeController() {

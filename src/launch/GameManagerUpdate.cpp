@@ -43,7 +43,7 @@ void Send(const char* name, Value body) {
     AppFacade::Instance().SendMessageCommand(name, std::move(body));
 }
 
-std::string Trim(std::string s) {
+std::string Trim(const std::string& s) {
     const char* ws = " \t\r\n\v\f";
     const std::size_t b = s.find_first_not_of(ws);
     if (b == std::string::npos) return {};

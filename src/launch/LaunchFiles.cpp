@@ -78,7 +78,7 @@ void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
     fs::path temp = target;
     temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) WriteFailed(target, std::strerror(errno));
+    if (fd < 0) WriteFailed(target, std::generic_category().message(errno));
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -88,7 +88,7 @@ void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
             int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
             ::unlink(temp.c_str());
-            WriteFailed(target, std::strerror(err));
+            WriteFailed(target, std::generic_category().message(err));
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -96,12 +96,12 @@ void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        WriteFailed(target, std::strerror(err));
+        WriteFailed(target, std::generic_category().message(err));
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        WriteFailed(target, std::strerror(err));
+        WriteFailed(target, std::generic_category().message(err));
     }
 }
 
@@ -117,9 +117,9 @@ std::string ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         int err = errno;
-        throw ExtractError(
-            "Cannot read " + file.string() + ": " + std::strerror(err ? err : ENOENT),
-            ExtractError::kReadFailed);
+        throw ExtractError("Cannot read " + file.string() + ": " +
+                               std::generic_category().message(err ? err : ENOENT),
+                           ExtractError::kReadFailed);
     }
     std::ostringstream out;
     out << in.rdbuf();

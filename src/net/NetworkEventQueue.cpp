@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "src/core/Error.h"
 
@@ -139,7 +140,6 @@ std::unique_ptr<EventBatch> NetworkEventQueue::TakeSpare() {
 
 void NetworkEventQueue::Publish(std::unique_ptr<EventBatch>& batch) {
     if (!batch || batch->Empty()) return;
-    std::unique_ptr<EventBatch> replacement;
     bool copied = false;
     {
         std::lock_guard lock(m_lock);
@@ -148,20 +148,21 @@ void NetworkEventQueue::Publish(std::unique_ptr<EventBatch>& batch) {
             m_queued.back()->Append(*batch);
             copied = true;
         } else {
-            m_queued.push_back(std::move(batch));
+            std::unique_ptr<EventBatch> spare;
             if (!m_spare.empty()) {
-                replacement = std::move(m_spare.back());
+                spare = std::move(m_spare.back());
                 m_spare.pop_back();
             }
+            m_queued.push_back(std::exchange(batch, std::move(spare)));
         }
         NoteArrivalLocked(events, bytes);
     }
     m_published.notify_all();
-    if (copied) {
+    // Outside the lock: the socket thread's next batch, when no spare was waiting.
+    if (copied)
         batch->Clear();
-    } else {
-        batch = replacement ? std::move(replacement) : std::make_unique<EventBatch>();
-    }
+    else if (!batch)
+        batch = std::make_unique<EventBatch>();
 }
 
 bool NetworkEventQueue::Full(std::size_t events, std::size_t bytes) const {

@@ -340,7 +340,7 @@ std::optional<std::int64_t> NetworkManager::ParseHttpDate(const std::string& tex
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (month == 2 && day == 29 && !leap) return std::nullopt;
     return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-           hh * 3600 + mm * 60 + ss - *offset;
+           static_cast<long>(hh) * 3600 + static_cast<long>(mm) * 60 + ss - *offset;
 }
 
 }  // namespace Orvex

@@ -71,7 +71,7 @@ constexpr std::string_view kUndecodable = "a packet that cannot be decoded";
 void SetTimeout(asio::ip::tcp::socket& socket, int option) {
     timeval tv{};
     tv.tv_sec = SocketClient::TimeoutMs / 1000;
-    tv.tv_usec = (SocketClient::TimeoutMs % 1000) * 1000;
+    tv.tv_usec = static_cast<suseconds_t>(SocketClient::TimeoutMs % 1000) * 1000;
     ::setsockopt(socket.native_handle(), SOL_SOCKET, option, &tv, sizeof tv);
 }
 

@@ -83,7 +83,7 @@ void SoundManager::isVoiceOpen(bool value) {
 void SoundManager::PlayMusic(const std::string& name) {
     if (name.empty()) return;
     // Copied: `name` may be _lastMusicName itself, which ClearMusic empties.
-    const std::string music = name;
+    const std::string music = name;  // NOLINT(performance-unnecessary-copy-initialization)
     if (!_lastMusicName.empty()) ClearMusic();
     _lastMusicName = music;
     if (!_isMusicOpen) return;

@@ -116,7 +116,7 @@ std::string Crypt(std::string_view input, bool encrypt) {
         !EVP_CipherFinal_ex(&ctx, o + n1, &n2))
         throw Error(encrypt ? "Encrypt failed"
                             : "Decrypt: the text does not decipher (wrong key or padding)");
-    out.resize(static_cast<std::size_t>(n1 + n2));
+    out.resize(static_cast<std::size_t>(n1) + static_cast<std::size_t>(n2));
     return out;
 }
 

@@ -54,7 +54,7 @@ fs::path ReadableFile(const std::string& path) {
     fs::path file(path);
     if (file.is_relative()) file = fs::path(Util::SandBoxPath()) / file;
     std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(file, ec);
+    fs::path resolved = fs::weakly_canonical(file, ec);
     if (ec) throw std::runtime_error(path + ": " + ec.message());
     for (const std::string& root : {Util::SandBoxPath(), Util::AppContentPath(), Util::DataPath(),
                                     WithSlash(engine::Application::persistentDataPath())}) {
@@ -67,8 +67,8 @@ fs::path ReadableFile(const std::string& path) {
 
 std::string Hex(const unsigned char* bytes, unsigned n) {
     static const char* digits = "0123456789abcdef";
-    std::string out(n * 2, '0');
-    for (unsigned i = 0; i < n; ++i) {
+    std::string out(std::size_t{n} * 2, '0');
+    for (std::size_t i = 0; i < n; ++i) {
         out[2 * i] = digits[bytes[i] >> 4];
         out[2 * i + 1] = digits[bytes[i] & 15];
     }
@@ -117,12 +117,14 @@ void Util::WriteFile(const std::string& path, const std::string& value) {
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
-            throw Error("WriteFile: cannot write " + target.string() + ": " + std::strerror(errno));
+            throw Error("WriteFile: cannot write " + target.string() + ": " +
+                        std::generic_category().message(errno));
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         if (!out) {
             fs::remove(temp, ec);
-            throw Error("WriteFile: cannot write " + target.string() + ": " + std::strerror(errno));
+            throw Error("WriteFile: cannot write " + target.string() + ": " +
+                        std::generic_category().message(errno));
         }
     }
     fs::rename(temp, target, ec);
@@ -176,7 +178,8 @@ std::string Util::md5file(const std::string& file) {
         throw Error(std::string("md5file() fail, error:") + e.what());
     }
     std::FILE* f = std::fopen(readable.c_str(), "rb");
-    if (!f) throw Error(std::string("md5file() fail, error:") + std::strerror(errno));
+    if (!f)
+        throw Error(std::string("md5file() fail, error:") + std::generic_category().message(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
     std::unique_ptr<EVP_MD_CTX, MdContextFree> ctx(EVP_MD_CTX_new());
     if (!ctx || !EVP_DigestInit_ex(ctx.get(), Md5(), nullptr))
@@ -184,7 +187,8 @@ std::string Util::md5file(const std::string& file) {
     unsigned char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) EVP_DigestUpdate(ctx.get(), buf, n);
-    if (std::ferror(f)) throw Error(std::string("md5file() fail, error:") + std::strerror(errno));
+    if (std::ferror(f))
+        throw Error(std::string("md5file() fail, error:") + std::generic_category().message(errno));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned len = 0;
     EVP_DigestFinal_ex(ctx.get(), digest, &len);

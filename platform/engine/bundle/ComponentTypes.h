@@ -14,7 +14,7 @@ namespace engine {
 
 template <class T>
 void RegisterComponentType(
-    ComponentTypeRegistry& registry, std::string module, std::string type,
+    ComponentTypeRegistry& registry, const std::string& module, const std::string& type,
     std::function<void(T&, std::string_view, const TemplateValue&)> setField = {},
     std::function<void(const T&, T&)> copy = {}) {
     ComponentTypeRegistry::FieldSetter setter;
@@ -31,7 +31,7 @@ void RegisterComponentType(
         };
     }
     registry.Register(
-        std::move(module), std::move(type),
+        module, type,
         [](void* sceneObject) -> void* {
             return static_cast<void*>(&static_cast<SceneObject*>(sceneObject)->AddComponent<T>());
         },

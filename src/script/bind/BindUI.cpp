@@ -31,8 +31,6 @@ namespace Orvex::bind {
 
 namespace {
 
-using engine::Color;
-using engine::Vector2;
 using engine::Vector3;
 using Action = std::function<void()>;
 
