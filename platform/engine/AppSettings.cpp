@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "platform/engine/Log.h"
 
@@ -94,7 +95,7 @@ AppSettings AppSettings::Load(const std::filesystem::path& assetsDirectory) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw AppSettingsError("cannot read application settings " + file.string() + ": " +
-                               std::strerror(errno));
+                               std::generic_category().message(errno));
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -181,6 +182,15 @@ std::optional<std::int64_t> AppSettings::GetInt(std::string_view key) const {
 
 std::int64_t AppSettings::GetIntOr(std::string_view key, std::int64_t fallback) const {
     return GetInt(key).value_or(fallback);
+}
+
+std::uint64_t AppSettings::GetPositiveOr(std::string_view key, std::uint64_t fallback,
+                                         std::uint64_t max) const {
+    const auto value = GetInt(key);
+    if (!value) return fallback;
+    if (*value < 1 || static_cast<std::uint64_t>(*value) > max)
+        ValueError(key, "must be a positive integer not above " + std::to_string(max));
+    return static_cast<std::uint64_t>(*value);
 }
 
 std::optional<double> AppSettings::GetDouble(std::string_view key) const {

@@ -63,6 +63,10 @@ public:
     // AppSettingsError naming the key when the value does not parse or is out of range.
     std::optional<std::int64_t> GetInt(std::string_view key) const;
     std::int64_t GetIntOr(std::string_view key, std::int64_t fallback) const;
+    // A limit or a count: the value when it is an integer from 1 to `max`, `fallback` when the
+    // key is absent; throws AppSettingsError naming the key otherwise.
+    std::uint64_t GetPositiveOr(std::string_view key, std::uint64_t fallback,
+                                std::uint64_t max = INT64_MAX) const;
     std::optional<double> GetDouble(std::string_view key) const;
     // "true" or "false" (also "1" and "0"); throws AppSettingsError naming the key otherwise.
     std::optional<bool> GetBool(std::string_view key) const;

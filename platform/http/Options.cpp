@@ -12,12 +12,8 @@ namespace http {
 std::uint64_t MaxBodyBytesSetting() {
     const engine::AppSettings environmentOnly;
     const engine::AppSettings* settings = engine::AppSettings::Current();
-    const auto value = (settings ? settings : &environmentOnly)->GetInt(kMaxBodyBytesKey);
-    if (!value) return kDefaultMaxBodyBytes;
-    if (*value < 1)
-        throw engine::AppSettingsError("the setting \"" + std::string(kMaxBodyBytesKey) +
-                                       "\" must be a positive integer");
-    return static_cast<std::uint64_t>(*value);
+    return (settings ? settings : &environmentOnly)
+        ->GetPositiveOr(kMaxBodyBytesKey, kDefaultMaxBodyBytes);
 }
 
 void ValidateOptions(const RequestOptions& options) {

@@ -9,12 +9,7 @@ namespace {
 
 std::size_t Positive(const engine::AppSettings& settings, std::string_view key,
                      std::size_t fallback) {
-    const auto value = settings.GetInt(key);
-    if (!value) return fallback;
-    if (*value <= 0)
-        throw engine::AppSettingsError("setting " + std::string(key) +
-                                       " must be a positive integer");
-    return static_cast<std::size_t>(*value);
+    return static_cast<std::size_t>(settings.GetPositiveOr(key, fallback));
 }
 
 std::size_t Scaled(std::size_t perByte, std::int64_t bytes, std::size_t cap) {

@@ -11,12 +11,8 @@ namespace {
 
 template <class T>
 void Read(const AppSettings& settings, std::string_view key, T& into) {
-    const auto value = settings.GetInt(key);
-    if (!value) return;
-    if (*value < 1 || static_cast<std::uint64_t>(*value) > std::numeric_limits<T>::max())
-        throw AppSettingsError("the setting \"" + std::string(key) +
-                               "\" must be a positive integer in range");
-    into = static_cast<T>(*value);
+    into = static_cast<T>(settings.GetPositiveOr(key, static_cast<std::uint64_t>(into),
+                                                 std::numeric_limits<T>::max()));
 }
 
 }  // namespace
