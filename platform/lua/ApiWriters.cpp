@@ -31,7 +31,20 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
     return out;
 }
 
-std::string MarkdownType(const Registry& r, const TypeDoc& t) {
+// How a type is spelt differs between the Markdown reference and the language server's
+// annotations only in these few places.
+struct TypeDialect {
+    const char* rest;            // the type of a trailing "..." parameter
+    bool enumsByClass;           // an enumeration named by its class rather than as "integer"
+    const char* nullableSuffix;  // appended to a type that also takes nil
+    bool namedCallbackParams;    // callback parameters spelt "p1: T" rather than "T"
+    bool callbackObjects;        // a registered callback class accepted beside a function
+};
+
+constexpr TypeDialect kMarkdown{"...", true, "|nil", false, false};
+constexpr TypeDialect kLuals{"any", false, "?", true, true};
+
+std::string SpellType(const Registry& r, const TypeDoc& t, const TypeDialect& d) {
     std::string name;
     switch (t.kind) {
         case Kind::Any:
@@ -39,7 +52,7 @@ std::string MarkdownType(const Registry& r, const TypeDoc& t) {
         case Kind::Nil:
             return "nil";
         case Kind::Rest:
-            return "...";
+            return d.rest;
         case Kind::Boolean:
             name = "boolean";
             break;
@@ -62,34 +75,66 @@ std::string MarkdownType(const Registry& r, const TypeDoc& t) {
             name = ClassName(r, t.cls, "userdata");
             break;
         case Kind::Enum:
-            name = ClassName(r, t.cls, "integer");
+            name = d.enumsByClass ? ClassName(r, t.cls, "integer") : "integer";
             break;
         case Kind::Callback: {
             std::vector<std::string> params, results;
-            for (const auto& p : t.params) params.push_back(MarkdownType(r, p));
-            for (const auto& p : t.results) results.push_back(MarkdownType(r, p));
+            for (std::size_t i = 0; i < t.params.size(); ++i) {
+                std::string p = SpellType(r, t.params[i], d);
+                params.push_back(d.namedCallbackParams ? "p" + std::to_string(i + 1) + ": " + p
+                                                       : p);
+            }
+            for (const auto& p : t.results) results.push_back(SpellType(r, p, d));
             name = "fun(" + Join(params, ", ") + ")";
             if (!results.empty()) name += ": " + Join(results, ", ");
+            if (d.callbackObjects) {
+                const ClassInfo* cls = r.Find(t.cls);
+                if (cls && cls->defined) name = cls->fullName + "|" + name;
+            }
             // A callback parameter takes nil as "no callback": saying so adds nothing.
             return name;
         }
     }
-    return t.nullable ? name + "|nil" : name;
+    return t.nullable ? name + d.nullableSuffix : name;
 }
 
-// The parameters as scripts pass them: without the object of an instance function; trailing
-// ones with defaults in brackets.
-std::string MarkdownParams(const Registry& r, const FormDoc& form, bool instance) {
+std::string MarkdownType(const Registry& r, const TypeDoc& t) {
+    return SpellType(r, t, kMarkdown);
+}
+
+// A parameter as scripts pass it: without the object of an instance function; trailing ones
+// with defaults are optional.
+struct VisibleParam {
+    TypeDoc type;
+    std::string name;  // empty where the registration names none
+    bool rest = false;
+    bool defaulted = false;
+};
+
+std::vector<VisibleParam> VisibleParams(const FormDoc& form, bool instance) {
     std::vector<TypeDoc> params = form.params;
     if (instance && !params.empty()) params.erase(params.begin());
     const bool rest = !params.empty() && params.back().kind == Kind::Rest;
     const int single = static_cast<int>(params.size()) - (rest ? 1 : 0);
-    std::vector<std::string> out;
+    std::vector<VisibleParam> out;
+    out.reserve(params.size());
     for (int i = 0; i < static_cast<int>(params.size()); ++i) {
-        std::string p = MarkdownType(r, params[i]);
-        if (i < static_cast<int>(form.names.size()) && params[i].kind != Kind::Rest)
-            p = form.names[i] + ": " + p;
-        if (i >= single - form.defaults && i < single) p = "[" + p + "]";
+        VisibleParam p;
+        p.type = params[i];
+        p.rest = params[i].kind == Kind::Rest;
+        if (i < static_cast<int>(form.names.size())) p.name = form.names[i];
+        p.defaulted = i >= single - form.defaults && i < single;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::string MarkdownParams(const Registry& r, const FormDoc& form, bool instance) {
+    std::vector<std::string> out;
+    for (const VisibleParam& v : VisibleParams(form, instance)) {
+        std::string p = MarkdownType(r, v.type);
+        if (!v.name.empty() && !v.rest) p = v.name + ": " + p;
+        if (v.defaulted) p = "[" + p + "]";
         out.push_back(std::move(p));
     }
     return Join(out, ", ");
@@ -97,6 +142,7 @@ std::string MarkdownParams(const Registry& r, const FormDoc& form, bool instance
 
 std::string MarkdownResults(const Registry& r, const std::vector<TypeDoc>& results) {
     std::vector<std::string> out;
+    out.reserve(results.size());
     for (const auto& t : results) out.push_back(MarkdownType(r, t));
     return Join(out, ", ");
 }
@@ -190,52 +236,7 @@ namespace {
 // Names the language server reads as types: the class names, "integer" for enumerations (their
 // values are plain numbers), nothing where the type is any.
 std::string LualsType(const Registry& r, const TypeDoc& t) {
-    std::string name;
-    switch (t.kind) {
-        case Kind::Any:
-            return "any";
-        case Kind::Nil:
-            return "nil";
-        case Kind::Rest:
-            return "any";
-        case Kind::Boolean:
-            name = "boolean";
-            break;
-        case Kind::Integer:
-            name = "integer";
-            break;
-        case Kind::Number:
-            name = "number";
-            break;
-        case Kind::String:
-            name = "string";
-            break;
-        case Kind::Function:
-            name = "function";
-            break;
-        case Kind::Table:
-            name = "table";
-            break;
-        case Kind::Object:
-            name = ClassName(r, t.cls, "userdata");
-            break;
-        case Kind::Enum:
-            name = "integer";
-            break;
-        case Kind::Callback: {
-            std::vector<std::string> params, results;
-            for (std::size_t i = 0; i < t.params.size(); ++i)
-                params.push_back("p" + std::to_string(i + 1) + ": " + LualsType(r, t.params[i]));
-            for (const auto& p : t.results) results.push_back(LualsType(r, p));
-            name = "fun(" + Join(params, ", ") + ")";
-            if (!results.empty()) name += ": " + Join(results, ", ");
-            // A registered callback object is accepted as well as a plain function.
-            const ClassInfo* cls = r.Find(t.cls);
-            if (cls && cls->defined) name = cls->fullName + "|" + name;
-            return name;
-        }
-    }
-    return t.nullable ? name + "?" : name;
+    return SpellType(r, t, kLuals);
 }
 
 struct LualsParam {
@@ -246,19 +247,16 @@ struct LualsParam {
 };
 
 std::vector<LualsParam> LualsParams(const Registry& r, const FormDoc& form, bool instance) {
-    std::vector<TypeDoc> params = form.params;
-    if (instance && !params.empty()) params.erase(params.begin());
-    const bool rest = !params.empty() && params.back().kind == Kind::Rest;
-    const int single = static_cast<int>(params.size()) - (rest ? 1 : 0);
+    const std::vector<VisibleParam> visible = VisibleParams(form, instance);
     std::vector<LualsParam> out;
-    for (int i = 0; i < static_cast<int>(params.size()); ++i) {
+    out.reserve(visible.size());
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const VisibleParam& v = visible[i];
         LualsParam p;
-        p.rest = params[i].kind == Kind::Rest;
-        p.name = p.rest                                    ? "..."
-                 : i < static_cast<int>(form.names.size()) ? form.names[i]
-                                                           : "p" + std::to_string(i + 1);
-        TypeDoc t = params[i];
-        p.optional = (i >= single - form.defaults && i < single) || (t.nullable && !p.rest);
+        p.rest = v.rest;
+        p.name = p.rest ? "..." : !v.name.empty() ? v.name : "p" + std::to_string(i + 1);
+        TypeDoc t = v.type;
+        p.optional = v.defaulted || (t.nullable && !p.rest);
         t.nullable = false;
         p.type = LualsType(r, t);
         out.push_back(std::move(p));
