@@ -1,8 +1,10 @@
 #include "platform/ui/Painter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/Transform.h"
+#include "platform/engine/bundle/Texture.h"
 #include "platform/ui/UIRoot.h"
 
 namespace ui {
@@ -18,6 +20,11 @@ void Painter::Begin(const Widget& widget, float alpha) {
     m_ay = toRoot({0, 1, 0}) - m_origin;
     m_scaleY = m_ay.Magnitude();
     m_alpha = alpha;
+    // Well under a thousandth of a unit of turn per unit draws upright: sub-pixel over any
+    // widget size a screen holds.
+    constexpr float kTurn = 1e-4f;
+    m_upright = m_ax.x > 0 && m_ay.y > 0 && std::fabs(m_ax.y) <= kTurn * m_ax.x &&
+                std::fabs(m_ay.x) <= kTurn * m_ay.y;
 }
 
 engine::Vector2 Painter::PointToScreen(float x, float y) const {
@@ -36,13 +43,34 @@ display::Rect Painter::ToScreen(const LocalRect& r) const {
 
 void Painter::Solid(const LocalRect& r, const engine::Color& c) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
+    if (!m_upright) return TurnedQuad(r, nullptr, {}, Tint(c));
     m_list.SolidQuad(ToScreen(r), Tint(c));
 }
 
 void Painter::Textured(const LocalRect& r, const std::shared_ptr<const engine::Texture>& texture,
                        const display::Rect& source, const engine::Color& c) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
+    if (!m_upright) return TurnedQuad(r, texture, source, Tint(c));
     m_list.TexturedQuad(ToScreen(r), texture, source, Tint(c));
+}
+
+void Painter::TurnedQuad(const LocalRect& r, const std::shared_ptr<const engine::Texture>& texture,
+                         const display::Rect& source, const engine::Color& tint) {
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    if (texture && source.w > 0 && source.h > 0 && texture->Width() > 0 && texture->Height() > 0) {
+        const auto w = static_cast<float>(texture->Width()),
+                   h = static_cast<float>(texture->Height());
+        u0 = source.x / w, u1 = (source.x + source.w) / w;
+        v0 = source.y / h, v1 = (source.y + source.h) / h;
+    }
+    // Local y points up and texture rows run down: the top edge takes v0.
+    const display::Vertex tl{PointToScreen(r.xMin, r.yMax), {u0, v0}, tint},
+        tr{PointToScreen(r.xMax, r.yMax), {u1, v0}, tint},
+        br{PointToScreen(r.xMax, r.yMin), {u1, v1}, tint},
+        bl{PointToScreen(r.xMin, r.yMin), {u0, v1}, tint};
+    const std::span<display::Vertex> out = m_list.Triangles(texture, 6);
+    out[0] = tl, out[1] = tr, out[2] = br;
+    out[3] = tl, out[4] = br, out[5] = bl;
 }
 
 void Painter::Triangles(std::span<const LocalVertex> corners,

@@ -1,9 +1,9 @@
 #pragma once
 // What a widget draws with: turns rectangles of the widget's local space into draw-list items in
 // the virtual screen (top left origin, y down), applying the widget's placement relative to the
-// UI root and the alpha of the widget and its panels. A rotated widget's quads are drawn as the
-// bounding boxes of its rotated rectangles (the draw list's quads are axis-aligned); its
-// triangles turn with it.
+// UI root and the alpha of the widget and its panels. A widget placed upright with positive
+// scales draws axis-aligned quads; a turned or mirrored one draws its rectangles as pairs of
+// triangles, so that they turn (and their textures with them). Text runs stay upright.
 
 #include <memory>
 #include <span>
@@ -49,12 +49,17 @@ public:
     display::DrawList& List() { return m_list; }
 
 private:
+    // A rectangle as two triangles; `source` in texture pixels (w == 0: the whole texture).
+    void TurnedQuad(const LocalRect& r, const std::shared_ptr<const engine::Texture>& texture,
+                    const display::Rect& source, const engine::Color& tint);
+
     display::DrawList& m_list;
     const UIRoot* m_root;
     // Local to root space: origin + x * ax + y * ay.
     engine::Vector3 m_origin, m_ax, m_ay;
     float m_scaleY = 1;
     float m_alpha = 1;
+    bool m_upright = true;  // local x and y run along the screen's x and -y
 };
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include "platform/display/Image.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Target.h"
+#include "platform/engine/bundle/Atlas.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Sprite.h"
@@ -189,6 +190,68 @@ TEST(ScreenshotTest, RadialFillsShowThePieTheirMethodOriginAndDirectionCut) {
                 << "case " << i << " at " << p.x << "," << p.y << ": green " << got.g;
         }
     }
+}
+
+TEST(ScreenshotTest, ATurnedSpriteDrawsTurnedWithItsTexture) {
+    test::UIFixture ui;  // 1000 x 600
+    display::OffscreenSurface surface{1000, 600};
+    display::Renderer renderer{surface.Sdl(), 1000, 600};
+    // An atlas page of four 4 x 4 quarters: red, green over blue, white.
+    std::vector<std::uint8_t> rgba(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int q = (x >= 4 ? 1 : 0) + (y >= 4 ? 2 : 0);
+            std::uint8_t* p = &rgba[static_cast<std::size_t>((y * 8 + x) * 4)];
+            p[0] = q == 0 || q == 3 ? 255 : 0;
+            p[1] = q == 1 || q == 3 ? 255 : 0;
+            p[2] = q >= 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    auto atlas = std::make_shared<engine::Atlas>(
+        "Common", std::make_shared<engine::Texture>("Common", 8, 8, std::move(rgba)),
+        std::map<std::string, engine::AtlasSprite>{{"quarters", {"quarters", 0, 0, 8, 8}}});
+    auto sprite = [&](const char* name, float x, float degrees, int w, int h) -> Sprite& {
+        auto& object = ui.Object(name, x, 0);
+        object.GetTransform().SetLocalEulerAngles({0, 0, degrees});
+        auto& s = object.AddComponent<Sprite>();
+        s.SetAtlas(atlas);
+        s.SetSpriteName("quarters");
+        s.SetDimensions(w, h);
+        return s;
+    };
+    sprite("quarter-turn", -250, 90, 200, 200);  // centred at (250, 300) on screen
+    sprite("diamond", 250, 45, 200, 200);        // centred at (750, 300)
+    Draw(ui.root, ui.list);
+    renderer.Draw(ui.list);
+    display::Image image;
+    renderer.Capture(image);
+    display::WritePng(std::string(ORVEX_BINARY_DIR) + "/ui-turned-sprites.png", image);
+
+    const engine::Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1},
+        black{0, 0, 0, 1};
+    struct Case {
+        int x, y;
+        engine::Color want;
+    };
+    const Case cases[] = {
+        // A quarter turn anticlockwise: the top left quarter goes to the bottom left, the top
+        // right to the top left.
+        {200, 350, red},
+        {200, 250, green},
+        {300, 350, blue},
+        {300, 250, white},
+        // Turned by 45 degrees: its top left quarter is now on the left, its corners at the
+        // middles of its bounding box's sides, and that box's corners stay empty. (SDL's
+        // software renderer maps textures onto turned triangles about half a texel off, so the
+        // points keep away from the quarters' borders.)
+        {680, 300, red},
+        {750, 220, green},
+        {820, 300, white},
+        {750, 380, blue},
+        {660, 210, black},
+        {840, 390, black},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(Near(image.At(c.x, c.y), c.want)) << c.x << "," << c.y;
 }
 
 }  // namespace
