@@ -95,6 +95,17 @@ protected:
                << ", wanted " << want.r << " " << want.g << " " << want.b;
     }
 
+    // Pixels within a few steps of `want` in the rectangle.
+    static int Pixels(const engine::Texture& image, int x0, int y0, int x1, int y1, Rgb want) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb c = At(image, x, y);
+                n += std::abs(c.r - want.r) <= 6 && std::abs(c.g - want.g) <= 6 &&
+                     std::abs(c.b - want.b) <= 6;
+            }
+        return n;
+    }
     // Pixels close to white in the rectangle: text drawn there.
     static int WhitePixels(const engine::Texture& image, int x0, int y0, int x1, int y1) {
         int n = 0;
@@ -127,6 +138,7 @@ constexpr Rgb kOfflineOrange{230, 126, 34};
 constexpr Rgb kCell{52, 70, 107};  // a bag cell
 constexpr Rgb kGem{219, 72, 57};   // the first item's red gem
 constexpr Rgb kSlime{120, 200, 80};
+constexpr Rgb kCoin{255, 205, 60};
 constexpr Rgb kArenaCard{42, 31, 68};
 constexpr Rgb kChecked{46, 204, 113};   // a toggle's check mark
 constexpr Rgb kUnchecked{74, 95, 140};  // a toggle's box without it
@@ -139,7 +151,7 @@ TEST_F(DemoGameTest, APlayerLogsInToTheDemoServerAndPlaysThroughTheScreens) {
                      {"login-answer", 130},
                      {"bag", 200},
                      {"bag-scrolled", 290},
-                     {"arena", 400},
+                     {"arena", 384},
                      {"settings", 480}},
                     490);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -171,7 +183,8 @@ TEST_F(DemoGameTest, APlayerLogsInToTheDemoServerAndPlaysThroughTheScreens) {
     EXPECT_FALSE(Near(*scrolled, 296, 200, kGem));
     EXPECT_TRUE(Near(*scrolled, 480, 270, kCell));
 
-    // The Arena tab clicked at frame 300; seven clicks on the slime, the fifth beating it.
+    // The Arena tab clicked at frame 300; seven clicks on the slime from frame 345, the fifth
+    // beating it.
     const long long arenaIn = FrameOf(run, "Main: the arenaPanel is in");
     EXPECT_GT(arenaIn, 300);
     EXPECT_LT(arenaIn, 345);
@@ -181,6 +194,8 @@ TEST_F(DemoGameTest, APlayerLogsInToTheDemoServerAndPlaysThroughTheScreens) {
     auto arena = Image("arena");
     EXPECT_TRUE(Near(*arena, 750, 470, kSlime));
     EXPECT_TRUE(Near(*arena, 1100, 400, kArenaCard));  // the bag slid out, the arena in
+    // The fifth hit's coins on their way from the slime up to the counter.
+    EXPECT_GT(Pixels(*arena, 700, 150, 1000, 280, kCoin), 200);
 
     // The Settings tab, then the music toggle: pressed at frame 460, released (clicked) at 461.
     EXPECT_GT(FrameOf(run, "Main: the settingsPanel is in"), 410);
