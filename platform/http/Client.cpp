@@ -67,6 +67,12 @@ public:
         return true;
     }
 
+    void SetLimit(std::size_t limit) {
+        std::lock_guard lock(m_mutex);
+        m_limit = limit;
+        if (m_multi != nullptr) curl_multi_wakeup(m_multi);
+    }
+
     void Stop() {
         std::lock_guard stopLock(m_stopMutex);
         {
@@ -87,24 +93,30 @@ public:
 private:
     void Run() {
         for (;;) {
-            std::deque<std::shared_ptr<Request>> incoming;
             bool stopping = false;
+            std::size_t limit = 0;
             {
                 std::lock_guard lock(m_mutex);
-                incoming.swap(m_queue);
+                for (auto& request : m_queue) m_waiting.push_back(std::move(request));
+                m_queue.clear();
                 stopping = m_stopping;
+                limit = m_limit;
             }
             if (stopping) {
-                AbortAll(incoming);
+                AbortAll(m_waiting);
                 return;
             }
-            for (auto& request : incoming) {
+            // Started here, as transfers end, rather than by whoever queued them: a limited
+            // client keeps its slots busy without a round trip through another thread.
+            while (!m_waiting.empty() && (limit == 0 || m_active.size() < limit)) {
+                std::shared_ptr<Request> request = std::move(m_waiting.front());
+                m_waiting.pop_front();
                 const std::shared_ptr<Request> kept = request;
                 try {
                     Start(std::move(request));
                 } catch (const std::exception& e) {
-                    // Ended here, or the request would never be done.
-                    engine::Log::Error(std::string("HTTP thread: ") + e.what());
+                    // Ended here, or the request would never be done; the failure's own log
+                    // line gives the reason.
                     Guarded([&] {
                         detail::Transfer(kept).Fail(std::string("cannot start the transfer: ") +
                                                     e.what());
@@ -133,11 +145,13 @@ private:
     }
 
     // Moves every transfer on and ends those that are complete, then sleeps until there is
-    // socket activity, a curl timer is due, or a caller wakes the thread.
+    // socket activity, a curl timer is due, or a caller wakes the thread; not when an ended
+    // transfer freed a slot for a waiting one.
     void Step() {
         int running = 0;
         curl_multi_perform(m_multi, &running);
         int left = 0;
+        bool ended = false;
         while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             CURL* easy = message->easy_handle;
@@ -149,7 +163,9 @@ private:
             m_active.erase(found);
             Guarded([&] { transfer->Finish(result); });
             Ended();
+            ended = true;
         }
+        if (ended && !m_waiting.empty()) return;
         curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
     }
 
@@ -187,10 +203,12 @@ private:
     std::mutex m_stopMutex;
     std::mutex m_mutex;
     std::deque<std::shared_ptr<Request>> m_queue;
+    std::size_t m_limit = 0;  // guarded by m_mutex
     bool m_stopping = false;
     CURLM* m_multi = nullptr;
     std::thread m_thread;
     std::unordered_map<CURL*, std::unique_ptr<detail::Transfer>> m_active;
+    std::deque<std::shared_ptr<Request>> m_waiting;  // handed over, not started: HTTP thread
     std::mutex m_idleMutex;
     std::condition_variable m_idle;
     std::size_t m_outstanding = 0;  // handed over and not ended
@@ -206,6 +224,10 @@ Client::~Client() {
     Shutdown();
 }
 
+void Client::SetTransferLimit(std::size_t limit) {
+    m_worker->SetLimit(limit);
+}
+
 void Client::Shutdown() {
     m_worker->Stop();
 }
@@ -216,6 +238,13 @@ std::shared_ptr<Request> Client::Get(std::string url) {
 
 std::shared_ptr<Request> Client::Get(std::string url, const RequestOptions& options) {
     return Submit(Method::Get, std::move(url), options, std::nullopt, {});
+}
+
+std::shared_ptr<Request> Client::Get(std::string url, const RequestOptions& options,
+                                     std::function<void(const Request&)> onComplete) {
+    DownloadCallbacks callbacks;
+    callbacks.onComplete = std::move(onComplete);
+    return Submit(Method::Get, std::move(url), options, std::nullopt, std::move(callbacks));
 }
 
 std::shared_ptr<Request> Client::Post(std::string url) {

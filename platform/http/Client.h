@@ -33,6 +33,11 @@ public:
     // request, never thrown; only options out of range throw http::Error.
     std::shared_ptr<Request> Get(std::string url);
     std::shared_ptr<Request> Get(std::string url, const RequestOptions& options);
+    // The same, with `onComplete` called once on the HTTP thread when the request is done
+    // (the rules of DownloadCallbacks::onComplete hold): a caller can chain the next request
+    // without waiting for its own thread to look.
+    std::shared_ptr<Request> Get(std::string url, const RequestOptions& options,
+                                 std::function<void(const Request&)> onComplete);
 
     // Starts a POST of an empty form body to `url`; otherwise as Get.
     std::shared_ptr<Request> Post(std::string url);
@@ -47,6 +52,11 @@ public:
                                       DownloadCallbacks callbacks);
     std::shared_ptr<Request> Download(std::string url, std::filesystem::path file,
                                       DownloadCallbacks callbacks, const RequestOptions& options);
+
+    // At most `limit` transfers run at once (0: no limit, the default); further requests wait
+    // in the client's queue, in the order they were made, and start on the HTTP thread as
+    // earlier ones end.
+    void SetTransferLimit(std::size_t limit);
 
     // Stops the HTTP thread and waits for it: every transfer in flight or queued ends as a
     // network error ("HTTP client shut down"), with its download callbacks run, before this

@@ -34,7 +34,7 @@ struct RequestOptions {
     // answers the whole file instead (status 200) gets it written from the start.
     bool resumeDownload = false;
     // Downloads only: the file is flushed to the disk before it is moved into place. A caller
-    // that downloads many files and flushes them together afterwards (one syncfs) sets false.
+    // that downloads many files and keeps them safe otherwise (a journal) sets false.
     bool flushDownload = true;
     // Longest response body kept in memory (a request's body, a download's error page); one
     // byte more ends the request as a network error. A download into a file is bounded by the

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,14 @@ protected:
             m_gate.Wait();
             res.set_content("late", "text/plain");
         });
+        server.Get("/counted", [this](const httplib::Request&, httplib::Response& res) {
+            const int now = ++m_concurrent;
+            for (int seen = m_mostConcurrent.load(); now > seen;)
+                m_mostConcurrent.compare_exchange_weak(seen, now);
+            m_gate.Wait();
+            --m_concurrent;
+            res.set_content("counted", "text/plain");
+        });
         m_server.Start();
     }
 
@@ -93,6 +102,7 @@ protected:
     TestServer m_server;
     Gate m_gate;
     std::filesystem::path m_localFile;
+    std::atomic<int> m_concurrent{0}, m_mostConcurrent{0};
     std::mutex m_seenMutex;
     std::string m_seenBody, m_seenTarget, m_seenContentType, m_seenContentLength;
 };
@@ -341,6 +351,41 @@ TEST_F(HttpClientTest, ManyThreadsShareOneClient) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(succeeded.load(), kThreads * kEach);
+}
+
+TEST_F(HttpClientTest, ATransferLimitHoldsLaterRequestsUntilEarlierOnesEnd) {
+    Client client;
+    client.SetTransferLimit(2);
+    std::vector<std::shared_ptr<Request>> requests;
+    for (int i = 0; i < 5; ++i) requests.push_back(client.Get(m_server.Url("/counted")));
+    ASSERT_TRUE(m_gate.WaitArrivals(2));
+    m_gate.Open();
+    for (const auto& request : requests) {
+        ASSERT_TRUE(Finished(request));
+        EXPECT_EQ(request->BodyText(), "counted");
+    }
+    EXPECT_EQ(m_mostConcurrent.load(), 2);
+}
+
+TEST_F(HttpClientTest, ACompletionCallbackCanChainTheNextRequest) {
+    m_gate.Open();
+    Client client;
+    std::promise<std::shared_ptr<Request>> chained;
+    std::atomic<int> calls{0};
+    auto first = client.Get(m_server.Url("/hello"), client.Defaults(), [&](const Request& done) {
+        ++calls;
+        // Done before the callback runs: its body can decide what comes next.
+        chained.set_value(done.IsDone() && done.BodyText() == "hello body"
+                              ? client.Get(m_server.Url("/slow"))
+                              : nullptr);
+    });
+    auto future = chained.get_future();
+    ASSERT_EQ(future.wait_for(kDeadline), std::future_status::ready);
+    const std::shared_ptr<Request> next = future.get();
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(Finished(next));
+    EXPECT_EQ(next->BodyText(), "late");
+    EXPECT_EQ(calls.load(), 1);
 }
 
 TEST(HttpClientLifetimeTest, ClientThatNeverSentAnythingShutsDownCleanly) {
