@@ -3,22 +3,31 @@
 // world whose frames run at 60 per second on the real clock): the version check, the manifest,
 // every download through the worker, size and MD5 checks, the swap. The baseline is one curl
 // process fetching the same 500 files over one connection into files. Goal: within 1.5 times.
+//
+// Each iteration runs both, in alternating order, and the figure is the median of the
+// iterations' ratios ("ratio"), so that a slow stretch of the shared machine hits both sides.
+// The update is timed until the new version is installed; the deletion of the old staging
+// directory, which a pool thread does while the game starts, is waited for untimed.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/ThreadPool.h"
 #include "platform/engine/World.h"
 #include "src/core/AppConst.h"
 #include "src/core/AppFacade.h"
@@ -90,70 +99,100 @@ Fixture& TheFixture() {
     return f;
 }
 
-void BM_Update(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// One update from the installed 1.0.2; returns its time.
+Clock::duration RunUpdate(Fixture& f) {
+    fs::remove_all(f.root / "data");
+    fs::copy(f.root / "installed", f.root / "data", fs::copy_options::recursive);
+    Facade::ResetRegistryForTesting();
+    Loom::ResetForTesting();
+    Clock::duration took{};
+    {
+        engine::RealClock clock;
+        engine::World world;
+        world.SetClock(&clock);
+        world.GetApplication().platform = engine::Platform::Android;
+        world.GetApplication().streamingAssetsPath = (f.root / "pkg").string();
+        world.GetApplication().persistentDataPath = (f.root / "data").string();
+        engine::SceneObject::Create("GameManager");
+        const auto t0 = Clock::now();
+        AppFacade::Instance().AddManager<Orvex::ThreadManager>("ThreadManager");
+        AppFacade::Instance().AddManager<Orvex::GameManager>("GameManager");
+        // Frames at the game's 60 per second, as the runner paces them: frames run back to
+        // back would take a core from the transfers on a two-core machine.
+        auto next = Clock::now();
+        while (Orvex::Util::ReadFile("version.dat") != "1.0.3") {
+            world.RunFrame();
+            next += std::chrono::microseconds(1000000 / 60);
+            std::this_thread::sleep_until(next);
+        }
+        took = Clock::now() - t0;
+    }
+    engine::ThreadPool::Shared().WaitIdle();
+    return took;
+}
+
+// One curl process fetching the 500 files; returns its time, or none when curl failed.
+std::optional<Clock::duration> RunCurl(Fixture& f) {
+    fs::remove_all(f.root / "curl");
+    for (int i = 0; i < kFiles; i += 50)
+        fs::create_directories((f.root / "curl" / Rel(i)).parent_path());
+    const std::string config = (f.root / "curl.config").string();
+    const char* argv[] = {"curl", "-s", "-f", "-K", config.c_str(), nullptr};
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return std::nullopt;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return Clock::now() - t0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_UpdateAgainstCurl(benchmark::State& state) {
     Fixture& f = TheFixture();
     engine::Log::SetMinLevel(engine::LogLevel::Error);
     Orvex::AppConst::UpdateMode = true;
+    std::vector<double> ratios, update, curl;
+    bool updateFirst = false;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(f.root / "data");
-        fs::copy(f.root / "installed", f.root / "data", fs::copy_options::recursive);
-        Facade::ResetRegistryForTesting();
-        Loom::ResetForTesting();
-        {
-            engine::RealClock clock;
-            engine::World world;
-            world.SetClock(&clock);
-            world.GetApplication().platform = engine::Platform::Android;
-            world.GetApplication().streamingAssetsPath = (f.root / "pkg").string();
-            world.GetApplication().persistentDataPath = (f.root / "data").string();
-            engine::SceneObject::Create("GameManager");
-            state.ResumeTiming();
-            AppFacade::Instance().AddManager<Orvex::ThreadManager>("ThreadManager");
-            AppFacade::Instance().AddManager<Orvex::GameManager>("GameManager");
-            // Frames at the game's 60 per second, as the runner paces them: frames run back to
-            // back would take a core from the transfers on a two-core machine.
-            auto next = std::chrono::steady_clock::now();
-            while (Orvex::Util::ReadFile("version.dat") != "1.0.3") {
-                world.RunFrame();
-                next += std::chrono::microseconds(1000000 / 60);
-                std::this_thread::sleep_until(next);
-            }
-            state.PauseTiming();
+        std::optional<Clock::duration> c;
+        Clock::duration u{};
+        if (updateFirst) {
+            u = RunUpdate(f);
+            c = RunCurl(f);
+        } else {
+            c = RunCurl(f);
+            u = RunUpdate(f);
         }
-        state.ResumeTiming();
-    }
-    Orvex::AppConst::UpdateMode = false;
-    state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kSize));
-}
-
-void BM_CurlBaseline(benchmark::State& state) {
-    Fixture& f = TheFixture();
-    const std::string config = (f.root / "curl.config").string();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(f.root / "curl");
-        for (int i = 0; i < kFiles; i += 50)
-            fs::create_directories((f.root / "curl" / Rel(i)).parent_path());
-        state.ResumeTiming();
-        const char* argv[] = {"curl", "-s", "-f", "-K", config.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("cannot start curl");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        updateFirst = !updateFirst;
+        if (!c) {
             state.SkipWithError("curl failed");
             break;
         }
+        state.SetIterationTime(std::chrono::duration<double>(u).count());
+        update.push_back(Milliseconds(u));
+        curl.push_back(Milliseconds(*c));
+        ratios.push_back(Milliseconds(u) / Milliseconds(*c));
     }
+    Orvex::AppConst::UpdateMode = false;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["update_ms"] = Median(update);
+    state.counters["curl_ms"] = Median(curl);
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kSize));
 }
 
 }  // namespace
 
-BENCHMARK(BM_CurlBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK_MAIN();

@@ -4,11 +4,19 @@
 // with growing pauses), then the swap through the journal (UpdateStaging.h). Any failure leaves
 // the installed version as it was, shows its message and lets the scripts start on it.
 
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,21 +74,62 @@ struct Download {
     bool done = false;
 };
 
-// A staged file is whole when its size and digest are the manifest's.
+// A staged file is whole when its size and digest are the manifest's. Read straight from the
+// staging directory, which the update itself chose: Util::md5file's checks of a script's path
+// would cost more than the digest of a small file.
 bool Verified(const Download& d) {
-    std::error_code ec;
-    const auto size = fs::file_size(d.staged, ec);
-    if (ec || size != d.entry.size) return false;
-    try {
-        return Util::md5file(d.staged) == d.entry.md5;
-    } catch (const std::exception&) {
-        return false;
+    const int fd = ::open(d.staged.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool whole = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == d.entry.size;
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    static EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    whole = whole && ctx && md5 && EVP_DigestInit_ex(ctx.get(), md5, nullptr);
+    unsigned char buffer[65536];
+    std::uint64_t read = 0;
+    while (whole) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            whole = n == 0 && read == d.entry.size;
+            break;
+        }
+        read += static_cast<std::uint64_t>(n);
+        whole = EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(n)) == 1;
     }
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!whole || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return false;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex(2 * length, '0');
+    for (unsigned i = 0; i < length; ++i) {
+        hex[2 * i] = kHex[digest[i] >> 4];
+        hex[2 * i + 1] = kHex[digest[i] & 15];
+    }
+    return hex == d.entry.md5;
 }
 
 std::string Join(const std::string& base, const std::string& path) {
     return !base.empty() && base.back() == '/' ? base + path : base + "/" + path;
 }
+
+// Whether the remote version text leads the update on to the manifest: a version newer than
+// or equal to the installed one, of the same app, and not the same text.
+bool LeadsToManifest(const std::string& remote, const std::string& local) {
+    if (remote.empty() || local.empty() || remote == local || remote.size() > 64) return false;
+    if (FirstVersionComponent(remote) != FirstVersionComponent(local)) return false;
+    const std::optional<int> order = CompareVersions(remote, local);
+    return order && *order >= 0;
+}
+
+// The manifest requests the version's completion made; `settled` once it has run.
+struct ManifestPrefetch {
+    std::mutex lock;
+    std::shared_ptr<http::Request> manifest;
+    std::shared_ptr<http::Request> signature;
+    bool settled = false;
+};
 
 }  // namespace
 
@@ -121,8 +170,34 @@ engine::FrameTask GameManager::UpdateResources() {
             local = Trim(Util::ReadFile("version.dat"));
         } catch (const std::exception&) {
         }
-        auto versionRequest = fetch("version.txt");
-        co_await engine::Until([&versionRequest] { return versionRequest->IsDone(); });
+        // The manifest and its signature are asked for as soon as the version text shows an
+        // update, on the HTTP thread: waiting for the next frame to look would cost a frame.
+        auto prefetch = std::make_shared<ManifestPrefetch>();
+        http::Client* client = &Http();
+        const std::string base = run.base;
+        const bool signature = run.settings.publicKey.has_value();
+        auto versionRequest = client->Get(
+            Join(base, "version.txt"), options,
+            [prefetch, client, base, options, signature, local](const http::Request& r) {
+                std::shared_ptr<http::Request> manifest, sig;
+                try {
+                    if (!r.IsNetworkError() && !r.IsHttpError() &&
+                        LeadsToManifest(Trim(r.BodyText()), local)) {
+                        manifest = client->Get(Join(base, "files.dat"), options);
+                        if (signature) sig = client->Get(Join(base, "files.sig"), options);
+                    }
+                } catch (const std::exception&) {
+                    // The main thread asks again.
+                }
+                std::lock_guard<std::mutex> lock(prefetch->lock);
+                prefetch->manifest = std::move(manifest);
+                prefetch->signature = std::move(sig);
+                prefetch->settled = true;
+            });
+        co_await engine::Until([&versionRequest, &prefetch] {
+            std::lock_guard<std::mutex> lock(prefetch->lock);
+            return versionRequest->IsDone() && prefetch->settled;
+        });
         check(*versionRequest);
         run.version = Trim(versionRequest->BodyText());
         // A version is short: anything longer is no version, and is not quoted into the log.
@@ -144,9 +219,14 @@ engine::FrameTask GameManager::UpdateResources() {
             throw UpdateStop{"the update set's version " + run.version +
                              " is older than the installed " + local + ": refused"};
 
-        auto manifestRequest = fetch("files.dat");
-        std::shared_ptr<http::Request> signatureRequest;
-        if (run.settings.publicKey) signatureRequest = fetch("files.sig");
+        std::shared_ptr<http::Request> manifestRequest, signatureRequest;
+        {
+            std::lock_guard<std::mutex> lock(prefetch->lock);
+            manifestRequest = prefetch->manifest;
+            signatureRequest = prefetch->signature;
+        }
+        if (!manifestRequest) manifestRequest = fetch("files.dat");
+        if (run.settings.publicKey && !signatureRequest) signatureRequest = fetch("files.sig");
         co_await engine::Until([&manifestRequest, &signatureRequest] {
             return manifestRequest->IsDone() && (!signatureRequest || signatureRequest->IsDone());
         });

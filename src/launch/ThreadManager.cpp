@@ -71,8 +71,7 @@ void ThreadManager::AddEvent(ThreadEvent ev, ThreadSyncEvent callback) {
 }
 
 void ThreadManager::SetTransferLimit(int limit) {
-    m_transferLimit.store(limit < 0 ? 0 : limit);
-    Wake();
+    if (m_http) m_http->SetTransferLimit(limit < 0 ? 0 : static_cast<std::size_t>(limit));
 }
 
 void ThreadManager::Wake() {
@@ -83,25 +82,15 @@ void ThreadManager::Wake() {
     m_wake.notify_one();
 }
 
-std::size_t ThreadManager::TransfersRunning() {
-    std::lock_guard<std::mutex> lock(m_lockObject2);
-    return inFlight.size();
-}
-
 void ThreadManager::OnUpdate() {
     while (!m_stop.load()) {
-        // Every event that may start now is handled in this pass: with several downloads in
-        // flight, one event per pass would set the pace of a whole update. With a transfer
-        // limit, the rest waits in the queue until transfers end.
-        const std::size_t limit = static_cast<std::size_t>(m_transferLimit.load());
-        const std::size_t running = limit ? TransfersRunning() : 0;
+        // Every queued event is handled in this pass: with several downloads in flight, one
+        // event per pass would set the pace of a whole update. The HTTP client keeps to the
+        // transfer limit and starts each waiting download as another ends.
         std::deque<ThreadEvent> batch;
         {
             std::lock_guard<std::mutex> lock(m_lockObject);
-            while (!events.empty() && (limit == 0 || running + batch.size() < limit)) {
-                batch.push_back(std::move(events.front()));
-                events.pop_front();
-            }
+            batch.swap(events);
         }
         // The handlers run outside the queue lock: a transfer that reports at once (on this
         // thread) reaches OnSyncEvent, which takes that lock to copy the callback.
@@ -115,8 +104,7 @@ void ThreadManager::OnUpdate() {
                 engine::Log::Error(e.what());
             }
         }
-        // The queue is looked at every millisecond, and at once when an event is queued or a
-        // transfer ends.
+        // The queue is looked at every millisecond, and at once when an event is queued.
         std::unique_lock<std::mutex> lock(m_wakeLock);
         m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_woken; });
         m_woken = false;
@@ -138,7 +126,9 @@ void ThreadManager::OnDownloadFile(const std::vector<Value>& evParams) {
     if (!m_http) throw Error("ThreadManager: no HTTP client (the manager was not created)");
     {
         std::lock_guard<std::mutex> lock(m_lockObject2);
-        inFlight[file] = 0;
+        if (inFlight.try_emplace(file, 0).second)
+            if (auto done = downReceive.find(file); done != downReceive.end())
+                m_doneNotInFlight -= done->second;
     }
     // Each transfer knows its own file: several may run at once, and a later one must not
     // take over an earlier one's progress or completion.
@@ -152,8 +142,8 @@ void ThreadManager::OnDownloadFile(const std::vector<Value>& evParams) {
     http::RequestOptions options = m_http->Defaults();
     options.totalTimeout = std::chrono::milliseconds(0);  // a large file may take long
     options.resumeDownload = true;
-    // The update flushes its staging directory once, before its journal: one flush per file
-    // would cost more than the transfers.
+    // A file flushed one by one costs more than its transfer; the update's journal makes a
+    // killed client safe without any flush (UpdateStaging.h).
     options.flushDownload = false;
     m_http->Download(std::move(url), std::move(file), std::move(callbacks), options);
 }
@@ -166,7 +156,10 @@ void ThreadManager::ProgressChanged(const std::string& file, const http::Downloa
     const auto received = static_cast<std::int64_t>(e.bytesReceived);
     {
         std::lock_guard<std::mutex> lock(m_lockObject2);
-        if (auto it = inFlight.find(file); it != inFlight.end()) it->second = received;
+        if (auto it = inFlight.find(file); it != inFlight.end()) {
+            m_inFlightSum += received - it->second;
+            it->second = received;
+        }
     }
     engine::Handle<ThreadManager> self = m_self;
     Loom::QueueOnMainThread([self, file, received](const Value&) {
@@ -187,14 +180,17 @@ void ThreadManager::ProgressChanged(const std::string& file, const http::Downloa
 void ThreadManager::TransferEnded(const std::string& file, const http::Request& request) {
     {
         std::lock_guard<std::mutex> lock(m_lockObject2);
-        inFlight.erase(file);
+        if (auto it = inFlight.find(file); it != inFlight.end()) {
+            m_inFlightSum -= it->second;
+            inFlight.erase(it);
+            if (auto done = downReceive.find(file); done != downReceive.end())
+                m_doneNotInFlight += done->second;
+        }
     }
-    Wake();  // a transfer slot is free
     // Completion is the transfer's own end, not a progress report reaching an announced size,
-    // so a server that announces no size still completes; a failure is reported as well.
+    // so a server that announces no size still completes; a failure is reported as well. The
+    // HTTP layer has logged the failure, with its address and reason, once.
     if (request.IsNetworkError() || request.IsHttpError()) {
-        engine::Log::Warning("The download of " + request.Url() +
-                             " failed: " + request.ErrorText());
         m_SyncEvent(NotiData(kDownloadFailed, file));
         return;
     }
@@ -205,12 +201,13 @@ void ThreadManager::TransferEnded(const std::string& file, const http::Request& 
 }
 
 std::int64_t ThreadManager::BytesSoFar(const std::string& file, std::int64_t received) {
+    // Running sums, not a walk over every file: a report arrives for each chunk of each file.
     std::lock_guard<std::mutex> lock(m_lockObject2);
-    std::int64_t sum = received;
-    for (const auto& [path, bytes] : downReceive)
-        if (path != file && !inFlight.count(path)) sum += bytes;
-    for (const auto& [path, bytes] : inFlight)
-        if (path != file) sum += bytes;
+    std::int64_t sum = received + m_doneNotInFlight + m_inFlightSum;
+    if (auto it = inFlight.find(file); it != inFlight.end())
+        sum -= it->second;
+    else if (auto done = downReceive.find(file); done != downReceive.end())
+        sum -= done->second;
     return sum;
 }
 
@@ -248,7 +245,9 @@ std::int64_t ThreadManager::GetBytesReceived(const std::string& file) {
 
 void ThreadManager::SetBytesReceived(const std::string& file, std::int64_t bytes) {
     std::lock_guard<std::mutex> lock(m_lockObject2);
-    downReceive[file] = bytes;
+    std::int64_t& recorded = downReceive[file];
+    if (!inFlight.count(file)) m_doneNotInFlight += bytes - recorded;
+    recorded = bytes;
 }
 
 std::string ThreadManager::CurrDownFile() const {

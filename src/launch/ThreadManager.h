@@ -42,7 +42,8 @@ public:
     void AddEvent(ThreadEvent ev, ThreadSyncEvent func);
 
     // At most `limit` transfers run at once (0: no limit, the default); queued downloads start
-    // as earlier ones end, without waiting for the producer. Any thread.
+    // on the HTTP thread as earlier ones end, without waiting for the producer or the worker.
+    // Any thread after Awake.
     void SetTransferLimit(int limit);
 
     // Calls the completion callback (a copy taken under m_lockObject, called outside it), then
@@ -91,7 +92,6 @@ protected:
 private:
     void OnUpdate();
     void Wake();
-    std::size_t TransfersRunning();
     void TransferEnded(const std::string& file, const http::Request& request);
     std::int64_t BytesSoFar(const std::string& file, std::int64_t received);
     void OnExtractFile(const std::vector<Value>& evParams);
@@ -100,7 +100,6 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_transferLimit{0};
     std::mutex m_wakeLock;  // guards m_woken; never held with another lock
     std::condition_variable m_wake;
     bool m_woken = false;
@@ -110,6 +109,10 @@ private:
     std::string currDownFile;
     std::map<std::string, std::int64_t> downReceive;
     std::map<std::string, std::int64_t> inFlight;  // bytes of each running transfer
+    // Under m_lockObject2: the sum of downReceive over the files not in flight, and the sum
+    // of inFlight.
+    std::int64_t m_doneNotInFlight = 0;
+    std::int64_t m_inFlightSum = 0;
     std::unique_ptr<http::Client> m_http;
     engine::Handle<ThreadManager> m_self;
 

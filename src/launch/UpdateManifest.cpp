@@ -64,9 +64,11 @@ bool IsReservedUpdatePath(std::string_view path) {
                                                      "version.txt", "files.sig"};
     for (std::string_view name : kReserved)
         if (path == name) return true;
-    const std::string_view staging = kUpdateStagingDirectory;
-    return path.substr(0, staging.size()) == staging &&
-           (path.size() == staging.size() || path[staging.size()] == '/');
+    for (const std::string_view directory : {kUpdateStagingDirectory, kUpdateTrashDirectory})
+        if (path.substr(0, directory.size()) == directory &&
+            (path.size() == directory.size() || path[directory.size()] == '/'))
+            return true;
+    return false;
 }
 
 std::vector<UpdateEntry> ParseUpdateManifest(std::string_view text) {

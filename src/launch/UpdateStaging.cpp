@@ -1,14 +1,15 @@
 #include "src/launch/UpdateStaging.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/ThreadPool.h"
 #include "src/launch/LaunchFiles.h"
 #include "src/util/Util.h"
 
@@ -40,13 +41,46 @@ void Debug(const std::string& line) {
     engine::Log::Debug("update: " + line);
 }
 
+// One rename in the common case: the checks run only when it fails.
 void MoveIn(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
+    if (::rename(from.c_str(), to.c_str()) == 0) return;
+    std::error_code ec(errno, std::generic_category());
+    if (ec != std::errc::no_such_file_or_directory)
+        StepFailed("move " + from.string() + " to " + to.string(), ec);
     if (!fs::exists(from, ec)) return;  // moved before an interruption
     fs::create_directories(to.parent_path(), ec);
     if (ec) StepFailed("create " + to.parent_path().string(), ec);
     fs::rename(from, to, ec);
     if (ec) StepFailed("move " + from.string() + " to " + to.string(), ec);
+}
+
+// Deleting files can wait for the disk (a file system that discards freed blocks at once), and
+// nothing reads the trash: it is emptied on a pool thread.
+void EmptyTrash(const fs::path& sandbox) {
+    fs::path trash = sandbox / kUpdateTrashDirectory;
+    std::error_code ec;
+    if (!fs::exists(trash, ec)) return;
+    engine::ThreadPool::Shared().Post([trash = std::move(trash)] {
+        std::error_code ignored;
+        fs::remove_all(trash, ignored);  // what a race leaves goes at the next start
+    });
+}
+
+// The staging directory leaves in one rename, into the trash under a name of its own.
+void DropStaging(const fs::path& sandbox) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path staging = StagingDirectory(sandbox);
+    const fs::path trash = sandbox / kUpdateTrashDirectory;
+    const fs::path target =
+        trash / (std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+    std::error_code ec;
+    fs::create_directory(trash, ec);
+    if (::rename(staging.c_str(), target.c_str()) != 0) {
+        fs::remove_all(staging, ec);
+        if (ec) StepFailed("remove " + staging.string(), ec);
+        return;
+    }
+    EmptyTrash(sandbox);
 }
 
 void Apply(const fs::path& sandbox, const UpdateJournal& journal) {
@@ -67,9 +101,7 @@ void Apply(const fs::path& sandbox, const UpdateJournal& journal) {
     // and extract the package again over the update.
     WriteFileReplacing(sandbox / "version.dat", Util::Encrypt(journal.version));
     Debug("version.dat written");
-    std::error_code ec;
-    fs::remove_all(staging, ec);
-    if (ec) StepFailed("remove " + staging.string(), ec);
+    DropStaging(sandbox);
 }
 
 }  // namespace
@@ -107,13 +139,10 @@ std::optional<UpdateJournal> ParseUpdateJournal(std::string_view text) {
 }
 
 void CommitUpdate(const fs::path& sandbox, const UpdateJournal& journal) {
-    // The staged files reach the disk before the journal that makes them the installed version:
-    // after a power cut, a committed journal never names a file that was not written.
-    const int dir = ::open(StagingDirectory(sandbox).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::syncfs(dir);
-        ::close(dir);
-    }
+    // No flush before the journal: what a killed client wrote is in the page cache, which
+    // outlives it, and every step below can be done again. Flushing the staged files first
+    // would only matter after a power cut, and on a busy disk costs more than the whole
+    // download (see docs/update.md).
     WriteFileReplacing(StagingDirectory(sandbox) / kJournalFile, FormatUpdateJournal(journal));
     Debug("journal committed");
     Apply(sandbox, journal);
@@ -122,13 +151,14 @@ void CommitUpdate(const fs::path& sandbox, const UpdateJournal& journal) {
 std::optional<std::string> RecoverUpdate(const fs::path& sandbox) {
     const fs::path staging = StagingDirectory(sandbox);
     const fs::path file = staging / kJournalFile;
+    EmptyTrash(sandbox);
     std::error_code ec;
     if (!fs::exists(file, ec)) return std::nullopt;
     const std::optional<UpdateJournal> journal = ParseUpdateJournal(ReadWholeFile(file));
     if (!journal) {
         engine::Log::Error("The update journal " + file.string() +
                            " is damaged: the staged update is dropped");
-        fs::remove_all(staging, ec);
+        DropStaging(sandbox);
         return std::nullopt;
     }
     engine::Log::Info("Finishing the interrupted update to " + journal->version);

@@ -9,7 +9,8 @@
 // to do, so a client killed at any point finishes the same swap at its next start, before it
 // reads any resource. "files.dat" and "version.dat" are written last. Before the commit point
 // the installed version is untouched; after it the new version is completed: a start never
-// sees a mix.
+// sees a mix. That holds for a client that is killed, whose writes the page cache keeps;
+// nothing is flushed to the disk, so a power cut is left to the file system's own writeback.
 //
 // Main thread; no locks (one update at a time).
 
@@ -22,6 +23,8 @@
 namespace Orvex {
 
 inline constexpr std::string_view kUpdateStagingDirectory = "update.staging";
+// Where a finished staging directory goes to be deleted in the background.
+inline constexpr std::string_view kUpdateTrashDirectory = "update.trash";
 
 struct UpdateJournal {
     std::string version;
@@ -44,7 +47,8 @@ std::filesystem::path StagingDirectory(const std::filesystem::path& sandbox);
 void CommitUpdate(const std::filesystem::path& sandbox, const UpdateJournal& journal);
 
 // Finishes an update whose journal was committed: moves the staged files in, removes the
-// others, then writes "files.dat" and "version.dat", and deletes the staging directory. Returns
+// others, then writes "files.dat" and "version.dat", and drops the staging directory (moved
+// into "update.trash/", which a pool thread empties, now and at every start). Returns
 // the version installed, or none when there was no committed journal (a staging directory
 // without one holds downloads to resume and is left alone). A damaged journal is logged and
 // the staging directory dropped. Throws ExtractError when a step fails.
