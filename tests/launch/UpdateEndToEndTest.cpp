@@ -243,17 +243,42 @@ TEST_F(UpdateEndToEndTest, TheSameVersionDownloadsNothing) {
     EXPECT_EQ(Requests(log, "files.dat"), 0) << log;
 }
 
-TEST_F(UpdateEndToEndTest, ACorruptedFileIsTriedThreeTimesThenTheOldVersionRuns) {
-    Install(Version103());
-    Spit(Set() / "lua/game/a.lua", "return 'tampered'\n");
-    Lighttpd server(root / "www", root / "http");
-    auto r = Run(server.Url());
-    EXPECT_EQ(Running(r), "1.0.2") << r.err;
-    EXPECT_TRUE(Shown(r, Orvex::UpdateText::kFailed)) << r.err;
-    EXPECT_NE(r.err.find("does not match its size and MD5 after 3 tries"), std::string::npos)
-        << r.err;
-    server.Stop();
-    EXPECT_EQ(Requests(server.AccessLog(), "lua/game/a.lua"), 3) << server.AccessLog();
+static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(UpdateEndToEndTest, ACorruptedOrMissingFileIsTriedThreeTimesThenTheOldVersionRuns) {
+    struct Case {
+        const char* name;
+        bool missing;  // else corrupted
+        const char* logged;
+    } cases[] = {
+        {"corrupted", false, "does not match its size and MD5 after 3 tries"},
+        {"missing", true, "cannot be downloaded after 3 tries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "www");
+        fs::remove_all(root / "http");
+        Install(Version103());
+        if (c.missing)
+            fs::remove(Set() / "lua/game/a.lua");
+        else
+            Spit(Set() / "lua/game/a.lua", "return 'tampered'\n");
+        Lighttpd server(root / "www", root / "http");
+        auto r = Run(server.Url());
+        EXPECT_EQ(Running(r), "1.0.2") << r.err;
+        EXPECT_TRUE(Shown(r, Orvex::UpdateText::kFailed)) << r.err;
+        EXPECT_NE(r.err.find(c.logged), std::string::npos) << r.err;
+        // One line per failed try, however many layers saw the failure.
+        EXPECT_EQ(Count(r.err, "lua/game/a.lua failed: "), c.missing ? 3 : 0) << r.err;
+        server.Stop();
+        EXPECT_EQ(Requests(server.AccessLog(), "lua/game/a.lua"), 3) << server.AccessLog();
+    }
 }
 
 TEST_F(UpdateEndToEndTest, AnInterruptedTransferResumesWithARangeOrRestartsWhole) {
