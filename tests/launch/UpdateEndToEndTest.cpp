@@ -7,6 +7,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -150,16 +153,31 @@ protected:
 
     // One start of the client; `server` is the resource server ("" for none reachable).
     ProcessResult Run(const std::string& server, const std::string& env = "") {
-        std::string prefix =
-            "env -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY ORVEX_UPDATE_MODE=true "
-            "ORVEX_UPDATE_RETRY_PAUSE=0.05 ORVEX_UPDATE_PUBLIC_KEY=" +
-            publicKey + " ORVEX_RESOURCE_SERVER=" +
-            (server.empty() ? std::string("http://127.0.0.1:9") : server) + " " + env;
-        return RunProgram(
-            "orvex",
-            {"run", "--fast", "--frames", "100000", "--log-level", "debug", "--platform", "android",
-             "--package", (root / "pkg").string(), "--data", (root / "data").string()},
-            prefix);
+        const std::string prefix = Env(server, env);
+        return RunProgram("orvex", Args(), prefix);
+    }
+    std::string Env(const std::string& server, const std::string& env = "") const {
+        return "env -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY ORVEX_UPDATE_MODE=true "
+               "ORVEX_UPDATE_RETRY_PAUSE=0.05 ORVEX_UPDATE_PUBLIC_KEY=" +
+               publicKey + " ORVEX_RESOURCE_SERVER=" +
+               (server.empty() ? std::string("http://127.0.0.1:9") : server) + " " + env;
+    }
+    // With `fast`, frames run back to back, each after the transfers in flight have ended;
+    // without, at the real clock's pace while transfers go on.
+    std::vector<std::string> Args(bool fast = true) const {
+        std::vector<std::string> args = {"run",
+                                         "--frames",
+                                         "100000",
+                                         "--log-level",
+                                         "debug",
+                                         "--platform",
+                                         platform,
+                                         "--package",
+                                         (root / "pkg").string(),
+                                         "--data",
+                                         (root / "data").string()};
+        if (fast) args.insert(args.begin() + 1, "--fast");
+        return args;
     }
     // The version Main ran complete, "" when none; a mixed version fails the test.
     static std::string Running(const ProcessResult& r) {
@@ -178,13 +196,31 @@ protected:
             if (l.rfind("/resources/tarvo/" + path + " ", 0) == 0) ++n;
         return n;
     }
-    fs::path Data() const { return root / "data"; }
+    // Where the resources are installed: the writable data directory on Android, the package
+    // directory itself on a desktop.
+    fs::path Data() const { return platform == "android" ? root / "data" : root / "pkg"; }
+
+    // The update from 1.0.2 to 1.0.3 on `platform`, then a start without a server.
+    void UpdateAndRunOffline();
 
     fs::path root;
     std::string publicKey;
+    std::string platform = "android";
 };
 
 TEST_F(UpdateEndToEndTest, UpdatesChangedAddedAndRemovedFilesAndRunsTheNewVersionOffline) {
+    for (const char* name : {"android", "desktop"}) {
+        SCOPED_TRACE(name);
+        platform = name;
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "pkg");
+        fs::remove_all(root / "www");
+        fs::remove_all(root / "http");
+        UpdateAndRunOffline();
+    }
+}
+
+void UpdateEndToEndTest::UpdateAndRunOffline() {
     Install(Version103());
     Lighttpd server(root / "www", root / "http");
     auto r = Run(server.Url());
@@ -304,6 +340,75 @@ TEST_F(UpdateEndToEndTest, AnInterruptedTransferResumesWithARangeOrRestartsWhole
                   std::string::npos)
             << log;
     }
+}
+
+TEST_F(UpdateEndToEndTest, ATransferCutOffMidFileResumesWithARangeInTheSameRun) {
+    // A file large enough to be cut off part way at a slow server's pace; random, so that the
+    // bundle does not shrink.
+    std::mt19937 random(7);
+    std::string big(1 << 20, '\0');
+    for (char& c : big) c = static_cast<char>('a' + random() % 26);
+    Game set = Version103();
+    set.texts["big"] = big;
+    Install(set);
+    const fs::path part = Data() / "update.staging/data/.big.assetbundle.part";
+    const auto whole = fs::file_size(Set() / "data/big.assetbundle");
+    ASSERT_GT(whole, 500'000u);
+
+    // 64 KiB a second: the big file takes many seconds, so the client is surely in the middle
+    // of it when its first bytes are on the disk.
+    Lighttpd server(root / "www", root / "http", true, 64);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        ::close(err[1]);
+        std::string cmd =
+            Env(server.Url()) + " " + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/orvex");
+        // Real-time frames: a fast run would wait for the whole slow transfer in one frame.
+        for (const std::string& a : Args(false)) cmd += " " + ShellQuote(a);
+        ::execl("/bin/sh", "sh", "-c", ("exec " + cmd + " </dev/null >/dev/null").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    std::FILE* in = ::fdopen(err[0], "r");
+    std::string log;
+    bool cut = false;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    // Each progress report is a line; the first one after the big file's first bytes cuts the
+    // server off, and a new server on the same port answers the client's next try.
+    while (::getline(&line, &capacity, in) > 0) {
+        log += line;
+        std::error_code ec;
+        if (!cut && std::string(line).find("AppView: UpdateProgress ") != std::string::npos &&
+            fs::file_size(part, ec) > 0 && !ec) {
+            server.Restart(root / "http2");
+            cut = true;
+        }
+    }
+    std::free(line);
+    std::fclose(in);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(cut) << log;
+    ProcessResult r;
+    r.err = WithoutLogStamps(log);
+    EXPECT_EQ(Running(r), "1.0.3") << log;
+    EXPECT_EQ(Slurp(Data() / "data/big.assetbundle"), Slurp(Set() / "data/big.assetbundle"));
+    server.Stop();
+    std::smatch m;
+    const std::string second = server.AccessLog();
+    ASSERT_TRUE(std::regex_search(
+        second, m, std::regex(R"(/resources/tarvo/data/big\.assetbundle 206 bytes=(\d+)-)")))
+        << second;
+    const auto from = std::stoull(m[1].str());
+    EXPECT_GT(from, 0u);
+    EXPECT_LT(from, whole);
+    EXPECT_EQ(Requests(second, "data/big.assetbundle"), 1) << second;
 }
 
 TEST_F(UpdateEndToEndTest, RefusedUpdateSetsLeaveTheInstalledVersion) {
