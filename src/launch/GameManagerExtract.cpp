@@ -307,7 +307,9 @@ engine::FrameTask GameManager::ExtractScriptsAndroid(ExtractRun& run) {
             ExtractProgress(run);
             CheckRead(*read.request, read.source);
             const std::vector<std::uint8_t>& body = read.request->Body();
-            WriteFileReplacing(
+            // Torn by a crash at worst, which the version file, written last, makes harmless:
+            // the next start extracts again.
+            WriteFileFresh(
                 read.outfile,
                 std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
             issue();  // the next reads run while this frame writes

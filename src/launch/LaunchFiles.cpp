@@ -105,6 +105,34 @@ void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
     }
 }
 
+void WriteFileFresh(const fs::path& target, std::string_view bytes) {
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        throw ExtractError("Cannot delete " + target.string() + ": " + std::strerror(errno),
+                           ExtractError::kWriteFailed);
+    const int fd =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) WriteFailed(target, std::strerror(errno));
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(target.c_str());
+            WriteFailed(target, std::strerror(err));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(target.c_str());
+        WriteFailed(target, std::strerror(err));
+    }
+}
+
 void CreateDirectoriesOrThrow(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);

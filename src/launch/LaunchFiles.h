@@ -49,6 +49,12 @@ inline bool IsScriptPath(std::string_view path) {
 // or a full disk leaves either the old file or the new one. Throws ExtractError naming the path.
 void WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes);
 
+// Deletes `target` if it exists and writes `bytes` into a new file of that name (never
+// through a link left in its place). Cheaper than WriteFileReplacing, for files whose whole
+// set is only trusted once something written after them (a version file) says so: a crash
+// can leave this one torn. Throws ExtractError naming the path.
+void WriteFileFresh(const std::filesystem::path& target, std::string_view bytes);
+
 // Creates `dir` and its parents when missing. Throws ExtractError naming the directory.
 void CreateDirectoriesOrThrow(const std::filesystem::path& dir);
 
