@@ -189,6 +189,8 @@ public:
                 a.text = std::move(piece);
                 m_out.push_back(std::move(a));
             }
+        } else if (verb == "lowmemory") {
+            m_out.push_back(Make(Kind::LowMemory, frame));
         } else {
             in.Fail("unknown action \"" + std::string(verb) + "\"");
         }
@@ -337,6 +339,9 @@ int ScriptedInput::PushFrame(long long frame, Display& display) {
             case Kind::Text:
                 e.type = SDL_TEXTINPUT;
                 a.text.copy(e.text.text, kTextBytes);
+                break;
+            case Kind::LowMemory:
+                e.type = SDL_APP_LOWMEMORY;
                 break;
         }
         if (SDL_PushEvent(&e) != 1)

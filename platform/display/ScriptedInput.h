@@ -20,6 +20,7 @@
 //   key NAME             the key goes down in this frame and up in the next
 //   keydown NAME, keyup NAME
 //   text "TEXT"          typed text, UTF-8 (\" and \\ inside the quotes)
+//   lowmemory            the system warns that memory runs low, as a phone's would
 // Key names: a single letter, digit or punctuation character, or one of Return, Escape,
 // Backspace, Tab, Space, Delete, Up, Down, Left, Right, Home, End, PageUp, PageDown, KeypadEnter.
 // As from a keyboard, key events type nothing: typed characters are `text`.
@@ -39,7 +40,7 @@ class ScriptedInput {
 public:
     // One event for SDL's queue, at its frame.
     struct Action {
-        enum class Kind : std::uint8_t { Move, Down, Up, Wheel, KeyDown, KeyUp, Text };
+        enum class Kind : std::uint8_t { Move, Down, Up, Wheel, KeyDown, KeyUp, Text, LowMemory };
         long long frame = 1;
         Kind kind = Kind::Move;
         engine::Vector2 position;  // Move, Down, Up: virtual coordinates

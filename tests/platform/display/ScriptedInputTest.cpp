@@ -12,6 +12,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/Error.h"
 #include "platform/display/ScriptedInput.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneObject.h"
@@ -44,6 +45,9 @@ std::string Describe(const ScriptedInput::Action& a) {
             break;
         case Kind::Text:
             s << "text " << a.text;
+            break;
+        case Kind::LowMemory:
+            s << "lowmemory";
             break;
     }
     return s.str();
@@ -82,6 +86,7 @@ TEST(ScriptedInputTest, LinesBecomeTimedActions) {
         // SDL carries at most 31 bytes a text event: longer text is cut between characters.
         {"1 text \"" + std::string(30, 'x') + "你\"",
          {"1 text " + std::string(30, 'x'), "1 text 你"}},
+        {"4 lowmemory\n+0 move 1 1", {"4 lowmemory", "4 move 1,1"}},
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Parsed(c.text), c.actions) << c.text;
@@ -108,6 +113,7 @@ TEST(ScriptedInputTest, AMistakeIsNamedWithItsLine) {
         {"1 text \"hi", "in.txt:1: the text's closing double quote is missing"},
         {"1 text \"\"", "in.txt:1: text needs something to type"},
         {"1 move 1 2 3", "in.txt:1: unexpected \"3\" at the end of the line"},
+        {"1 lowmemory now", "in.txt:1: unexpected \"now\" at the end of the line"},
     };
     for (const Case& c : cases) {
         try {
@@ -149,8 +155,11 @@ TEST(ScriptedInputTest, PlayedActionsArriveInTheirFramesAtTheirVirtualPositions)
         "2 drag 200 100 200 300 2\n"
         "+5 wheel 2\n"
         "+0 key Backspace\n"
-        "+0 text \"ann\"\n",
+        "+0 text \"ann\"\n"
+        "+1 lowmemory\n",
         "t");
+    std::vector<long long> warned;  // the frames whose poll raised the warning
+    engine::Application::AddLowMemoryListener([&] { warned.push_back(world.FrameCount() + 1); });
 
     std::vector<std::vector<display::InputEvent>> frames;  // the UI's events, by frame
     for (long long frame = 1; frame <= 9; ++frame) {
@@ -174,6 +183,7 @@ TEST(ScriptedInputTest, PlayedActionsArriveInTheirFramesAtTheirVirtualPositions)
     EXPECT_TRUE(kinds(6).empty());
     EXPECT_EQ(kinds(7), (std::vector<E>{E::Wheel, E::KeyDown, E::TextInput}));
     EXPECT_EQ(kinds(8), std::vector<E>{E::KeyUp});
+    EXPECT_EQ(warned, std::vector<long long>{8});
 
     // Virtual positions survive the trip through window coordinates at half scale.
     const auto& down = frames[1][1];
