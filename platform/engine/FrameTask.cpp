@@ -26,6 +26,10 @@ void FrameTask::Awaiter::await_resume() {
     if (child && child.promise().error) std::rethrow_exception(child.promise().error);
 }
 
+UntilAwaiter UntilDoneSince(long long startedFrame, std::function<bool()> isDone) {
+    return {std::move(isDone), World::Current().FrameCount() > startedFrame};
+}
+
 WaitAwaiter NextFrame() {
     return {TaskWait{WaitKind::NextFrame, World::Current().FrameCount() + 1, 0, {}}};
 }

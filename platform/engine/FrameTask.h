@@ -10,6 +10,7 @@
 //   co_await engine::Until(pred);          pred() is true (checked now, then once per frame)
 //   co_await engine::UntilDone(op);        op.IsDone() is true (any asynchronous operation)
 //   co_await engine::UntilDoneLater(op);   the same, first checked at the next frame
+//   co_await engine::UntilDoneSince(op, f); the same, checked at once after frame f
 //   co_await OtherTask();                  a nested task runs to its end (first step at once)
 //
 // A task ends with its host: when the behaviour is destroyed the coroutine frame is destroyed,
@@ -139,6 +140,15 @@ UntilAwaiter UntilDone(const Operation& op) {
 template <class Operation>
 UntilAwaiter UntilDoneLater(const Operation& op) {
     return {[&op] { return op.IsDone(); }, false};
+}
+// For such an operation started in frame `startedFrame`: checked at once when that frame is
+// over, else as UntilDoneLater. A repeatable frame loop waited for it before this frame began,
+// so it is seen done at the same frame in every run; a chain of operations each started a frame
+// before it is needed then completes in one frame, not one frame per link.
+UntilAwaiter UntilDoneSince(long long startedFrame, std::function<bool()> isDone);
+template <class Operation>
+UntilAwaiter UntilDoneSince(const Operation& op, long long startedFrame) {
+    return UntilDoneSince(startedFrame, [&op] { return op.IsDone(); });
 }
 
 }  // namespace engine

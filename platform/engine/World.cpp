@@ -357,15 +357,18 @@ void World::CompactTasks() {
     m_tasksDirty = false;
     // Moving the stopped entries out first keeps m_tasks consistent while coroutine frames are
     // destroyed (their locals may run arbitrary destructors).
+    // One pass, keeping the order of the others: thousands of tasks may end in one frame.
     std::vector<TaskEntry> dead;
-    for (std::size_t i = 0; i < m_tasks.size();) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_tasks.size(); ++i) {
         if (m_tasks[i].stopped) {
             dead.push_back(std::move(m_tasks[i]));
-            m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
-            ++i;
+            if (kept != i) m_tasks[kept] = std::move(m_tasks[i]);
+            ++kept;
         }
     }
+    m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(kept), m_tasks.end());
     dead.clear();
 }
 

@@ -28,22 +28,39 @@ public:
     }
 
 private:
-    void Visit(const std::string& key) {
-        m_state[key] = 1;
-        m_path.push_back(key);
-        std::vector<std::string> kept;
-        for (const std::string& dep : m_manifest.GetDirectDependencies(key)) {
-            int& state = m_state[dep];
-            if (state == 1) {
-                Report(key, dep);
+    // With a stack of our own: a manifest may hold chains thousands deep.
+    void Visit(const std::string& root) {
+        struct Pending {
+            std::string key;
+            std::vector<std::string> deps;
+            std::size_t next = 0;
+            std::vector<std::string> kept;
+        };
+        std::vector<Pending> stack;
+        const auto enter = [&](const std::string& key) {
+            m_state[key] = 1;
+            m_path.push_back(key);
+            stack.push_back({key, m_manifest.GetDirectDependencies(key), 0, {}});
+        };
+        enter(root);
+        while (!stack.empty()) {
+            Pending& top = stack.back();
+            if (top.next < top.deps.size()) {
+                const std::string dep = top.deps[top.next++];
+                int& state = m_state[dep];
+                if (state == 1) {
+                    Report(top.key, dep);
+                    continue;
+                }
+                top.kept.push_back(dep);
+                if (state == 0) enter(dep);
                 continue;
             }
-            if (state == 0) Visit(dep);
-            kept.push_back(dep);
+            m_out[top.key] = std::move(top.kept);
+            m_state[top.key] = 2;
+            m_path.pop_back();
+            stack.pop_back();
         }
-        m_out[key] = std::move(kept);
-        m_path.pop_back();
-        m_state[key] = 2;
     }
 
     void Report(const std::string& from, const std::string& to) {
@@ -153,14 +170,18 @@ void AssetBundleManager::Complete(AssetResourceObject& record, const std::string
     record.Wanna();
 }
 
-AssetBundleObject& AssetBundleManager::LoadAssetBundleAsync(std::string_view path) {
+AssetBundleObject& AssetBundleManager::AssetBundleRecord(std::string_view path) {
     std::string key = engine::AsciiLower(path);
     auto it = m_AssetBundleList.find(key);
     if (it == m_AssetBundleList.end()) {
         it = m_AssetBundleList.emplace(key, std::make_unique<AssetBundleObject>(key)).first;
         CheckCachedReleaseWaitTime(*it->second);
     }
-    AssetBundleObject& record = *it->second;
+    return *it->second;
+}
+
+AssetBundleObject& AssetBundleManager::LoadAssetBundleAsync(std::string_view path) {
+    AssetBundleObject& record = AssetBundleRecord(path);
     if (record.loaded() || record.loading()) return record;
     record.LoadAssetAsync({});
     return record;

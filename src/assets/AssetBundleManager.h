@@ -79,6 +79,9 @@ public:
     // Starts or joins the load of the bundle `path` (lower-cased). Never null; the record is
     // owned by the manager for the whole run.
     AssetBundleObject& LoadAssetBundleAsync(std::string_view path);
+    // The bundle record of the lower-cased path, created (with a remembered wait time) when
+    // absent; starts nothing. Owned by the manager for the whole run.
+    AssetBundleObject& AssetBundleRecord(std::string_view path);
     // The bundle record of the lower-cased path, or null; never creates one.
     AssetBundleObject* FindAssetBundle(std::string_view path) const;
     // Logs a bundle file at `path` that exists but cannot be opened, as a warning with the

@@ -94,16 +94,30 @@ bool AssetBundleManager::Object_CheckAndDelete(AssetRefCount* o, float now, bool
 
 bool AssetBundleManager::AssetBundleObject_CheckAndDelete_Recursion(AssetBundleObject* abo,
                                                                     float now, bool immed) {
-    // The dependency list is read before the deletion, which keeps the cache but not the
-    // record's state.
-    const std::vector<std::string>* names = abo->dependBundleNames();
-    std::vector<std::string> deps = names ? *names : std::vector<std::string>{};
-    bool deleted = abo->CheckAndDelete(now, immed);
-    if (!deleted) return false;
-    for (const std::string& key : deps) {
-        auto it = m_AssetBundleList.find(key);
-        if (it != m_AssetBundleList.end() && it->second->refCount() == 0)
-            AssetBundleObject_CheckAndDelete_Recursion(it->second.get(), now, immed);
+    // Depth first, each deleted record's dependencies in order, with a stack of our own rather
+    // than recursion: chains may be thousands deep. A dependency list is read before its
+    // record's deletion, which keeps the cache but not the record's state.
+    struct Pending {
+        std::vector<std::string> deps;
+        std::size_t next = 0;
+    };
+    std::vector<Pending> stack;
+    const auto remove = [&](AssetBundleObject* record) {
+        const std::vector<std::string>* names = record->dependBundleNames();
+        std::vector<std::string> deps = names ? *names : std::vector<std::string>{};
+        if (!record->CheckAndDelete(now, immed)) return false;
+        stack.push_back({std::move(deps), 0});
+        return true;
+    };
+    if (!remove(abo)) return false;
+    while (!stack.empty()) {
+        Pending& top = stack.back();
+        if (top.next == top.deps.size()) {
+            stack.pop_back();
+            continue;
+        }
+        auto it = m_AssetBundleList.find(top.deps[top.next++]);
+        if (it != m_AssetBundleList.end() && it->second->refCount() == 0) remove(it->second.get());
     }
     return true;
 }

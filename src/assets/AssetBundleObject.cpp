@@ -1,6 +1,7 @@
 #include "src/assets/AssetBundleObject.h"
 
 #include "platform/engine/Log.h"
+#include "platform/engine/World.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/BundleOpenRequest.h"
 #include "src/assets/AssetBundleManager.h"
@@ -25,23 +26,55 @@ void AssetBundleObject::LoadAssetAsync(Callback callback) {
         if (callback) callback();
         return;
     }
+    if (!m_Loading) StartLoad();
+    // A wait with nothing to call at its end would only cost a task per bundle and frame.
+    if (callback) BackgroundWorker::Me().StartTask(WaittingAsyncLoaded(std::move(callback)));
+}
+
+void AssetBundleObject::StartLoad() {
     AssetBundleManager& manager = AssetBundleManager::Me();
-    if (!m_Loading) {
+    if (!manager.IsInitalizeFinish()) {
+        // Without a manifest nobody could ever name the dependencies: load the file alone
+        // rather than wait for ever.
         m_Loading = true;
-        if (manager.IsInitalizeFinish()) {
-            if (const auto* deps = dependBundleNames()) {
-                // Copied: starting a dependency may reach this record's cache again.
-                const std::vector<std::string> keys = *deps;
-                for (const std::string& dep : keys) manager.LoadAssetBundleAsync(dep);
-            }
-            BackgroundWorker::Me().StartTask(WaittingDirectDependenciesLoaded());
-        } else {
-            // Without a manifest nobody could ever name the dependencies: load the file alone
-            // rather than wait for ever.
-            AssetWorkQueue::Me().Enqueue(this);
-        }
+        BeginOpen();
+        AssetWorkQueue::Me().Enqueue(this);
+        return;
     }
-    BackgroundWorker::Me().StartTask(WaittingAsyncLoaded(std::move(callback)));
+    // Depth first, with a stack of our own rather than recursion: manifests may hold chains
+    // thousands deep. Each record's dependency wait starts after those of its dependencies, so
+    // the frame loop steps them leaf first and a chain whose files are open completes in one
+    // pass.
+    struct Pending {
+        AssetBundleObject* record;
+        std::vector<std::string> deps;
+        std::size_t next = 0;
+    };
+    std::vector<Pending> stack;
+    const auto begin = [&stack](AssetBundleObject& record) {
+        record.m_Loading = true;
+        record.BeginOpen();
+        const auto* deps = record.dependBundleNames();
+        stack.push_back({&record, deps ? *deps : std::vector<std::string>{}, 0});
+    };
+    begin(*this);
+    while (!stack.empty()) {
+        Pending& top = stack.back();
+        if (top.next < top.deps.size()) {
+            AssetBundleObject& dep = manager.AssetBundleRecord(top.deps[top.next++]);
+            if (!dep.loaded() && !dep.loading()) begin(dep);
+            continue;
+        }
+        AssetBundleObject* record = top.record;
+        stack.pop_back();
+        BackgroundWorker::Me().StartTask(record->WaittingDirectDependenciesLoaded());
+    }
+}
+
+void AssetBundleObject::BeginOpen() {
+    if (m_openRequest || !AssetBundleManager::IsSafeBundleKey(m_AssetPath)) return;
+    m_openRequest = engine::Bundle::OpenAsync(AssetBundleManager::Me().BundleLoadPath(m_AssetPath));
+    m_openFrame = engine::World::Current().FrameCount();
 }
 
 engine::FrameTask AssetBundleObject::WaittingDirectDependenciesLoaded() {
@@ -66,12 +99,15 @@ engine::FrameTask AssetBundleObject::WaittingDirectDependenciesLoaded() {
 
 engine::FrameTask AssetBundleObject::Run() {
     AssetBundleManager& manager = AssetBundleManager::Me();
+    // The file has been opening since the load started, alongside its dependencies; only
+    // taking the result waits for them.
+    BeginOpen();
+    std::unique_ptr<engine::BundleOpenRequest> request = std::move(m_openRequest);
     std::unique_ptr<engine::Bundle> bundle;
-    if (AssetBundleManager::IsSafeBundleKey(m_AssetPath)) {
-        auto request = engine::Bundle::OpenAsync(manager.BundleLoadPath(m_AssetPath));
-        // Looked at from the next frame on: whether the worker is already done must not decide
-        // in which frame the load completes.
-        co_await engine::UntilDoneLater(*request);
+    if (request) {
+        // Whether the worker happens to be done already must not decide the frame in which the
+        // load completes: an open started in this frame is looked at from the next one on.
+        co_await engine::UntilDoneSince(*request, m_openFrame);
         try {
             bundle = request->TakeResult();
         } catch (const engine::BundleMissingError&) {
@@ -97,6 +133,7 @@ int AssetBundleObject::Acquire() {
 void AssetBundleObject::Reset() {
     AssetRefCount::Reset();
     m_AssetBundle.reset();
+    m_openRequest.reset();
 }
 
 bool AssetBundleObject::CheckAndDelete(float now, bool immed) {

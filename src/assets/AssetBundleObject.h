@@ -1,6 +1,7 @@
 #pragma once
-// The record of one bundle file. Its load waits for its direct dependencies, takes one count
-// on each that has a handle, then opens the file through the work queue. Deleting it unloads
+// The record of one bundle file. Its load starts the file's open at once, waits for its direct
+// dependencies, takes one count on each that has a handle, then takes the open bundle through
+// the work queue. Deleting it unloads
 // the bundle (with every object loaded from it) and gives those counts back.
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/bundle/Bundle.h"
+#include "platform/engine/bundle/BundleOpenRequest.h"
 #include "src/assets/AssetRefCount.h"
 
 namespace Orvex {
@@ -37,10 +39,20 @@ public:
     engine::FrameTask WaittingDirectDependenciesLoaded();
 
 private:
+    // Marks this record and every dependency not yet started as loading, starts their file
+    // opens and their dependency waits, dependencies first.
+    void StartLoad();
+    // Posts the file open to the bundle open pool unless it is posted already or the key is
+    // refused.
+    void BeginOpen();
+
     std::unique_ptr<engine::Bundle> m_AssetBundle;
     std::optional<std::vector<std::string>> m_CachedDependBundleNames;
     // The dependency records this load took a count on; exactly these are given back.
     std::vector<AssetBundleObject*> m_acquiredDependencies;
+    // The open posted when the load started, taken by Run; and the frame it was posted in.
+    std::unique_ptr<engine::BundleOpenRequest> m_openRequest;
+    long long m_openFrame = 0;
 };
 
 }  // namespace Orvex

@@ -1,6 +1,7 @@
 #include "platform/engine/bundle/BundleOpenRequest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -21,6 +22,14 @@ struct BundleOpenRequest::State {
     std::exception_ptr error;
 };
 
+namespace {
+std::atomic<std::uint64_t> g_posted{0};
+}  // namespace
+
+std::uint64_t BundleOpenRequest::PostedCount() {
+    return g_posted.load();
+}
+
 ThreadPool& BundleOpenRequest::Pool() {
     static ThreadPool pool(static_cast<unsigned>(BundleLimits::Current().openThreads), true);
     return pool;
@@ -28,6 +37,7 @@ ThreadPool& BundleOpenRequest::Pool() {
 
 BundleOpenRequest::BundleOpenRequest(std::string path)
     : m_path(std::move(path)), m_state(std::make_shared<State>()) {
+    g_posted.fetch_add(1);
     Pool().Post([state = m_state, path = m_path] {
         std::unique_ptr<Bundle> bundle;
         std::exception_ptr error;

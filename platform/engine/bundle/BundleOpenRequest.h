@@ -4,6 +4,7 @@
 // IsDone() once per frame and then takes the result. Destroying the request never waits: an
 // open still running finishes on its worker and its bundle is dropped there.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ public:
     // The pool the opens run on: `bundle_open_threads` workers (docs/settings.md), started on
     // first use.
     static ThreadPool& Pool();
+    // How many opens have been posted in this process (for tests and tools). Any thread.
+    static std::uint64_t PostedCount();
 
 private:
     struct State;
