@@ -61,10 +61,23 @@ void Loom::QueueOnMainThread(Action taction, Orvex::Value tparam, float time) {
     }
 }
 
+Loom::Places& Loom::ThePlaces() {
+    // Never destroyed: pool workers finishing at exit still hand their places back.
+    static auto* places = new Places;
+    return *places;
+}
+
 void Loom::RunAsync(std::function<void()> a) {
     Initialize();
-    while (numThreads.load() >= maxThreads)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (numThreads.load() >= maxThreads) {
+        Places& places = ThePlaces();
+        std::unique_lock lock(places.mutex);
+        waiting.fetch_add(1);
+        // Looks again every 100 ms, and at once when a place frees.
+        while (numThreads.load() >= maxThreads)
+            places.freed.wait_for(lock, std::chrono::milliseconds(100));
+        waiting.fetch_sub(1);
+    }
     numThreads.fetch_add(1);
     engine::ThreadPool::Shared().Post([a = std::move(a)] { RunAction(a); });
 }
@@ -78,6 +91,10 @@ void Loom::RunAction(const std::function<void()>& action) {
         engine::Log::Error("Loom: RunAsync work failed");
     }
     numThreads.fetch_sub(1);
+    Places& places = ThePlaces();
+    // Taking the lock orders the decrement before a waiter's look, so no wake-up is lost.
+    { std::lock_guard lock(places.mutex); }
+    places.freed.notify_all();
 }
 
 void Loom::RunItems(std::vector<NoDelayedQueueItem>& items) {

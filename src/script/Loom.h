@@ -5,6 +5,7 @@
 // start-up, before any worker can queue work.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -30,9 +31,11 @@ public:
     // non-zero delay (workers use the immediate form).
     static void QueueOnMainThread(Action taction, Orvex::Value tparam, float time);
 
-    // Waits in 100 ms steps while maxThreads items run, then runs `a` on the thread pool. An
-    // exception in `a` is logged. Returns nothing.
+    // Waits while maxThreads items run (looking again every 100 ms, and at once when one
+    // ends), then runs `a` on the thread pool. An exception in `a` is logged. Returns nothing.
     static void RunAsync(std::function<void()> a);
+    // Callers of RunAsync waiting for a place now. Any thread.
+    static int Waiting() { return waiting.load(); }
 
     const char* TypeName() const override { return "Loom"; }
 
@@ -58,7 +61,14 @@ private:
     static void RunAction(const std::function<void()>& action);
     static void RunItems(std::vector<NoDelayedQueueItem>& items);
 
+    struct Places {
+        std::mutex mutex;
+        std::condition_variable freed;
+    };
+    static Places& ThePlaces();
+
     static inline std::atomic<int> numThreads{0};
+    static inline std::atomic<int> waiting{0};
     static inline std::atomic<Loom*> _current{nullptr};
     static inline bool initialized = false;
 

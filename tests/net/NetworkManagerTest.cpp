@@ -52,6 +52,7 @@ protected:
                                               CommandType::Of<RecordingCommand>());
         net = &engine::SceneObject::Create("GameManager").AddComponent<NetworkManager>();
         net->SetNetworkStateSource([this] { return networkState; });
+        world.SetAwaitBackgroundWork(true);
         world.RunFrame();
     }
     void TearDown() override {
@@ -60,9 +61,11 @@ protected:
         NetworkManager::ClearEventsForTesting();
     }
 
-    // Runs frames until pred holds (HTTP answers arrive on another thread, without an event).
+    // Runs frames until pred holds. HTTP answers come from the HTTP thread; each frame first
+    // waits for the transfers handed over before it, so one arrives within a frame or two.
     bool RunUntil(const std::function<bool()>& pred) {
-        return nettest::RunFramesUntil([&] { world.RunFrame(); }, pred, false);
+        for (int i = 0; i < 4 && !pred(); ++i) world.RunFrame();
+        return pred();
     }
 
     engine::World world;

@@ -40,10 +40,9 @@ inline std::chrono::milliseconds Left(std::chrono::steady_clock::time_point end)
 }
 
 // Runs frames until pred holds; between frames it waits for the next event queued for the
-// network manager (or, with waitForEvents false, only yields: for answers that arrive on
-// another thread without an event).
-inline bool RunFramesUntil(const std::function<void()>& runFrame, const std::function<bool()>& pred,
-                           bool waitForEvents = true) {
+// network manager.
+inline bool RunFramesUntil(const std::function<void()>& runFrame,
+                           const std::function<bool()>& pred) {
     NetworkEventQueue& queue = Orvex::NetworkManager::Queue();
     const auto end = std::chrono::steady_clock::now() + kDeadline;
     for (;;) {
@@ -51,11 +50,7 @@ inline bool RunFramesUntil(const std::function<void()>& runFrame, const std::fun
         runFrame();
         if (pred()) return true;
         if (Left(end).count() == 0) return false;
-        if (waitForEvents && queue.Pending() == 0) {
-            queue.WaitPublished(seen, Left(end));
-        } else {
-            std::this_thread::yield();
-        }
+        if (queue.Pending() == 0) queue.WaitPublished(seen, Left(end));
     }
 }
 

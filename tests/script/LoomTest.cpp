@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <future>
+#include <latch>
 #include <thread>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/ThreadPool.h"
 #include "platform/engine/World.h"
 #include "src/script/Loom.h"
 
@@ -93,7 +95,9 @@ TEST_F(LoomTest, WithTheDispatcherDisabledItemsAreDroppedWithAnError) {
 }
 
 TEST_F(LoomTest, RunAsyncIsBoundedAtEightAndLogsFailures) {
-    std::atomic<bool> release{false};
+    std::latch started(8);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     std::atomic<int> running{0}, maxSeen{0};
     for (int i = 0; i < 8; ++i) {
         Loom::RunAsync([&] {
@@ -101,25 +105,29 @@ TEST_F(LoomTest, RunAsyncIsBoundedAtEightAndLogsFailures) {
             int prev = maxSeen.load();
             while (now > prev && !maxSeen.compare_exchange_weak(prev, now)) {
             }
-            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            started.count_down();
+            released.wait();
             --running;
         });
     }
+    started.wait();
     std::atomic<bool> ninthStarted{false};
     std::thread ninth([&] { Loom::RunAsync([&] { ninthStarted = true; }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_FALSE(ninthStarted.load());  // still waiting for a free place
-    release = true;
+    // The ninth caller waits for a place while the eight hold theirs.
+    while (Loom::Waiting() == 0) std::this_thread::yield();
+    EXPECT_FALSE(ninthStarted.load());
+    EXPECT_EQ(Loom::NumThreads(), 8);
+    release.set_value();
     ninth.join();
-    for (int i = 0; i < 500 && (Loom::NumThreads() > 0 || !ninthStarted); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine::ThreadPool::Shared().WaitIdle();
     EXPECT_TRUE(ninthStarted.load());
     EXPECT_EQ(maxSeen.load(), 8);
+    EXPECT_EQ(Loom::Waiting(), 0);
+    EXPECT_EQ(Loom::NumThreads(), 0);
 
     engine::LogCapture log;
     Loom::RunAsync([] { throw std::runtime_error("async failed"); });
-    for (int i = 0; i < 500 && Loom::NumThreads() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine::ThreadPool::Shared().WaitIdle();
     EXPECT_EQ(Loom::NumThreads(), 0);
     EXPECT_TRUE(log.Contains("Loom: RunAsync work failed: async failed"));
 }

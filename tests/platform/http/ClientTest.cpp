@@ -17,7 +17,6 @@
 namespace http {
 namespace {
 
-using test::Eventually;
 using test::Gate;
 using test::kDeadline;
 using test::TestServer;

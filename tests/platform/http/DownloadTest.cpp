@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,7 +18,6 @@
 namespace http {
 namespace {
 
-using test::Eventually;
 using test::Gate;
 using test::TestServer;
 
@@ -46,6 +46,7 @@ struct Reports {
     bool fileCompleteAtHundred = true;
     std::filesystem::path target;
     std::promise<void> completed;
+    std::condition_variable progressed;
 
     DownloadCallbacks Callbacks(std::size_t expectedSize = 0) {
         DownloadCallbacks callbacks;
@@ -58,6 +59,7 @@ struct Reports {
                 fileCompleteAtHundred = fileCompleteAtHundred &&
                                         std::filesystem::file_size(target, error) == expectedSize;
             }
+            progressed.notify_all();
         };
         callbacks.onComplete = [this](const Request& request) {
             std::lock_guard lock(mutex);
@@ -66,6 +68,12 @@ struct Reports {
             if (++completions == 1) completed.set_value();
         };
         return callbacks;
+    }
+
+    // Waits for the first progress report; false only when it never comes.
+    bool WaitProgress() {
+        std::unique_lock lock(mutex);
+        return progressed.wait_for(lock, test::kDeadline, [this] { return !progress.empty(); });
     }
 
     bool WaitCompleted() {
@@ -255,10 +263,7 @@ TEST_F(HttpDownloadTest, ShutdownMidDownloadReportsFailureAndLeavesNoFile) {
     Client client;
     auto request = client.Download(m_server.Url("/stall"), m_target, m_reports.Callbacks(kSize));
     ASSERT_TRUE(m_gate.WaitArrivals(1));
-    ASSERT_TRUE(Eventually([&] {
-        std::lock_guard lock(m_reports.mutex);
-        return !m_reports.progress.empty();
-    })) << "the first chunk should arrive before the stall";
+    ASSERT_TRUE(m_reports.WaitProgress()) << "the first chunk should arrive before the stall";
     client.Shutdown();
     std::lock_guard lock(m_reports.mutex);
     EXPECT_EQ(m_reports.completions, 1) << "Shutdown returns after the completion report";

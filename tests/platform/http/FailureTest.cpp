@@ -13,6 +13,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "TestServer.h"
@@ -121,13 +122,16 @@ TEST(HttpFailureTest, EachFailureIsReportedToTheCallerAndLoggedWithTheAddressAnd
     };
     RequestOptions options;
     options.maxBodyBytes = 1024;
-    // The silent connection never answers: only the time-out ends it.
-    options.totalTimeout = std::chrono::milliseconds(300);
     Client client(options);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         engine::LogCapture log;
-        auto request = client.Get(server.Url(c.path) + "?player=secret");
+        // The silent connection never answers: only its (short) time-out ends it. The others
+        // end on their own and keep the default, so a slow machine cannot time them out.
+        RequestOptions these = options;
+        if (std::string_view(c.path) == "/silent")
+            these.totalTimeout = std::chrono::milliseconds(300);
+        auto request = client.Get(server.Url(c.path) + "?player=secret", these);
         ASSERT_TRUE(request->WaitFor(std::chrono::milliseconds(test::kDeadline)));
         EXPECT_EQ(request->IsNetworkError(), c.networkError);
         EXPECT_EQ(request->IsHttpError(), !c.networkError);

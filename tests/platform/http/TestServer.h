@@ -1,7 +1,6 @@
 #pragma once
-// Test fixtures for the HTTP layer: a loopback HTTP server on a free port, a gate that holds
-// server handlers until the test opens it, and a bounded wait helper. Nothing here leaves the
-// machine.
+// Test fixtures for the HTTP layer: a loopback HTTP server on a free port and a gate that holds
+// server handlers until the test opens it. Nothing here leaves the machine.
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -22,17 +21,6 @@ namespace http::test {
 
 // Generous: a wait only ends this early when something is broken.
 inline constexpr std::chrono::seconds kDeadline{20};
-
-// Polls `condition` until it holds or the deadline passes; returns whether it holds.
-inline bool Eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds deadline = kDeadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Holds server handlers (Wait) until the test lets them go (Open), and tells the test how many
 // handlers have arrived. Waits are bounded so that a failing test cannot hang the server.
@@ -70,14 +58,20 @@ public:
 
     httplib::Server& Server() { return m_server; }
 
+    // Returns once the server has answered a request of its own, so that Stop always finds
+    // it running (stopping a server that has not started listening yet would hang).
     void Start() {
+        m_server.Get(kReadyPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("ready", "text/plain");
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         if (m_port <= 0) throw std::runtime_error("test server cannot bind");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        const auto end = std::chrono::steady_clock::now() + kDeadline;
-        while (!m_server.is_running() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        httplib::Client client("127.0.0.1", m_port);
+        client.set_read_timeout(kDeadline);
+        const auto answer = client.Get(kReadyPath);
+        if (!answer || answer->status != 200)
+            throw std::runtime_error("test server does not answer");
     }
 
     void Stop() {
@@ -92,6 +86,7 @@ public:
     }
 
 private:
+    static constexpr const char* kReadyPath = "/test-server-ready";
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;

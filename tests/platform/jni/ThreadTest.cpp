@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -123,20 +123,22 @@ TEST_F(JniThreads, ConcurrentSendersAreDeliveredCompletelyAndInOrder) {
     constexpr int kSenders = 4;
     constexpr int kEach = 500;
     std::string failure;
+    std::atomic<bool> sent{false};
     std::thread driver([&] {
         try {
             probe.CallStaticVoid("sendFromThreads", {kSenders, kEach});
         } catch (const std::exception& e) {
             failure = e.what();
         }
+        sent = true;
     });
+    // Delivers for as long as the senders run (they have all ended when the call returns),
+    // then once more for what came last.
     std::vector<jni::EngineMessage> all;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (all.size() < std::size_t{kSenders * kEach} &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!sent) {
         jni::MessageInbox::Deliver();
         for (auto& m : received.Take()) all.push_back(std::move(m));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::yield();
     }
     driver.join();
     jni::MessageInbox::Deliver();
