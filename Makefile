@@ -43,7 +43,9 @@ screenshots: bootstrap
 	build/release/bin/orvex-pack demo $(DEMO_PACKAGE)
 	scripts/demo-screenshots $(DEMO_PACKAGE) $(SHOTS_DATA) docs/screenshots
 
-test: bootstrap format-check test-dev test-asan test-tsan test-luajit test-fuzz
+# The unsanitised dev build is left out: every one of its tests runs in the ASan+UBSan build,
+# benchmark smoke runs included, and a fourth full build would cost CI a quarter of its time.
+test: bootstrap format-check test-asan test-tsan test-luajit test-fuzz
 
 bootstrap:
 	@scripts/bootstrap
@@ -58,7 +60,7 @@ test-dev: build-dev
 test-asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS) -LE bench
+	ctest --preset asan -j $(JOBS)
 
 test-tsan:
 	cmake --preset tsan >/dev/null
