@@ -1,6 +1,7 @@
 #include "platform/lua/Call.h"
 
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/lua/Context.h"
@@ -70,28 +71,23 @@ int IndexStep(lua_State* L) {
     return 1;
 }
 
-// Replaces the container on top of the stack by container[key]; false (container popped) when
-// the step gives nil.
-bool Step(lua_State* L, std::string_view key) {
-    if (lua_istable(L, -1)) {
-        lua_pushlstring(L, key.data(), key.size());
+// Pushes container[key] for the container on top of the stack, which stays (the key is the
+// interned string the registry holds at `key`); false, nothing pushed, when the step gives nil
+// or the container cannot be indexed.
+bool Field(lua_State* L, int key) {
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, key);
         lua_rawget(L, -2);
         // A raw hit is what indexing gives; only a miss asks the metatable.
-        if (!lua_isnil(L, -1)) {
-            lua_remove(L, -2);
-            return true;
-        }
+        if (!lua_isnil(L, -1)) return true;
         lua_pop(L, 1);
     }
-    if (!lua_getmetatable(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
+    if (!lua_getmetatable(L, -1)) return false;
     lua_pop(L, 1);
     // The metamethod may raise: run the step protected.
     lua_pushcfunction(L, IndexStep);
-    lua_insert(L, -2);
-    lua_pushlstring(L, key.data(), key.size());
+    lua_pushvalue(L, -2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, key);
     PCall(L, 2, 1);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
@@ -100,10 +96,7 @@ bool Step(lua_State* L, std::string_view key) {
     return true;
 }
 
-}  // namespace
-
-void PushTraceback(lua_State* L) {
-    detail::Context& ctx = detail::ContextOf(L);
+void PushTracebackOf(lua_State* L, detail::Context& ctx) {
     if (ctx.tracebackRef == LUA_NOREF) {
         lua_pushcfunction(L, Traceback);
         lua_pushvalue(L, -1);
@@ -113,24 +106,70 @@ void PushTraceback(lua_State* L) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ctx.tracebackRef);
 }
 
-void PCallWith(lua_State* L, int nargs, int nresults, int handler) {
-    if (lua_pcall(L, nargs, nresults, handler) != 0) throw MakeError(L);
-}
-
-bool PushPath(lua_State* L, std::string_view path) {
+// Pushes the value `path` names with the containers on the way below it (one value per part);
+// false with the stack as it was when a step gives nil or cannot index. The containers are
+// left to the caller to drop at once, which saves moving each value over its container.
+bool PushChain(lua_State* L, detail::Context& ctx, std::string_view path) {
+    const std::span<const int> parts = ctx.names.Parts(L, path);
     const int top = lua_gettop(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
     try {
-        for (;;) {
-            const std::size_t dot = path.find('.');
-            if (!Step(L, path.substr(0, dot))) return false;
-            if (dot == std::string_view::npos) return true;
-            path.remove_prefix(dot + 1);
+        // The first step straight from the globals; their metatable only on a miss.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, parts[0]);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, LUA_GLOBALSINDEX);
+            const bool found = Field(L, parts[0]);
+            lua_remove(L, -1 - static_cast<int>(found));
+            if (!found) return false;
         }
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            if (!Field(L, parts[i])) {
+                lua_settop(L, top);
+                return false;
+            }
+        }
+        return true;
     } catch (...) {
         lua_settop(L, top);
         throw;
     }
+}
+
+}  // namespace
+
+void PushTraceback(lua_State* L) {
+    PushTracebackOf(L, detail::ContextOf(L));
+}
+
+bool PushPath(lua_State* L, std::string_view path) {
+    const int top = lua_gettop(L);
+    if (!PushChain(L, detail::ContextOf(L), path)) return false;
+    if (lua_gettop(L) > top + 1) {
+        lua_replace(L, top + 1);
+        lua_settop(L, top + 1);
+    }
+    return true;
+}
+
+void PCallWith(lua_State* L, int nargs, int nresults, int handler) {
+    if (lua_pcall(L, nargs, nresults, handler) != 0) throw MakeError(L);
+}
+
+int PushCall(lua_State* L, std::string_view path) {
+    detail::Context& ctx = detail::ContextOf(L);
+    const int top = lua_gettop(L);
+    PushTracebackOf(L, ctx);
+    bool found = false;
+    try {
+        found = PushChain(L, ctx, path);
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
+    }
+    if (found && lua_isfunction(L, -1)) return lua_gettop(L);
+    lua_settop(L, top);
+    return 0;
 }
 
 bool TryPCall(lua_State* L, int nargs, int nresults, Error* error) noexcept {

@@ -34,6 +34,14 @@ void PCallWith(lua_State* L, int nargs, int nresults, int handler);
 // `__index` metamethod raises an error.
 bool PushPath(lua_State* L, std::string_view path);
 
+// Prepares a call by name: pushes the runtime's traceback handler, then the function `path`
+// names (found as PushPath finds it), possibly with the tables it was found through between
+// them. Returns the function's stack index, for PCallWith with the handler just above the
+// stack top it found; 0 with nothing pushed when `path` names no function. Throws lua::Error,
+// nothing pushed, when an `__index` metamethod on the way raises one. `L` must come from a
+// lua::State.
+int PushCall(lua_State* L, std::string_view path);
+
 // Loads `code` as a chunk named `chunkName` and runs it; returns nothing. Throws lua::Error on a
 // syntax or run-time error.
 void Run(lua_State* L, const char* code, const char* chunkName = "=(native)");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/lua/NameCache.h"
 #include "platform/lua/Ref.h"
 
 struct lua_State;
@@ -24,6 +25,8 @@ struct Context {
     std::string pendingError;
     // Registry reference of the traceback handler (see PushTraceback); LUA_NOREF until used.
     int tracebackRef = -2;
+    // The dotted names of calls by name (see PushPath).
+    NameCache names;
     // Allocation counts of the counting allocator.
     std::size_t bytes = 0;
     std::size_t blocks = 0;

@@ -124,10 +124,6 @@ State::~State() {
     Close();
 }
 
-lua_State* State::L() const {
-    return m_context->life->state;
-}
-
 Registry& State::Types() {
     if (!m_registry || !IsOpen()) throw Error("the script runtime is closed");
     return *m_registry;
@@ -136,9 +132,10 @@ Registry& State::Types() {
 void State::Close() {
     if (!m_L) return;
     Profiler::Forget(m_L);
-    m_context->life->state = nullptr;
-    lua_close(m_L);
+    lua_State* L = m_L;
     m_L = nullptr;
+    m_context->life->state = nullptr;
+    lua_close(L);
     m_context->registry = nullptr;
     m_registry.reset();
     if (m_context->counting && m_context->bytes != 0) {

@@ -38,8 +38,8 @@ public:
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    // The Lua state; null once closed.
-    lua_State* L() const;
+    // The Lua state; null once closed (and while closing).
+    lua_State* L() const { return m_L; }
     Registry& Types();
     bool IsOpen() const { return L() != nullptr; }
     // Closes the runtime (see above). A second call does nothing.

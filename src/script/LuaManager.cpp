@@ -110,33 +110,27 @@ void LuaManager::DoFile(const std::string& filename) {
     }
 }
 
-// The call is laid out as [handler, function, arguments...] above `base`, so the handler needs
-// neither inserting nor removing, and it is the runtime's one traceback function, not a new one.
-int LuaManager::BeginCall(const std::string& funcName) {
+// The call is laid out as [handler, (tables on the way), function, arguments...] above the
+// stack top it found, so the handler needs neither inserting nor removing, and it is the
+// runtime's one traceback function, not a new one; one settop drops everything at the end.
+LuaManager::PreparedCall LuaManager::BeginCall(const std::string& funcName) {
     lua_State* L = lua->L();
-    const int base = lua_gettop(L);
-    lua::PushTraceback(L);
-    bool found = false;
+    PreparedCall call{lua_gettop(L), 0};
     try {
-        found = lua::PushPath(L, funcName) && (lua_isfunction(L, -1) || (lua_pop(L, 1), false));
+        call.function = lua::PushCall(L, funcName);
     } catch (const lua::Error&) {
-        lua_settop(L, base);
         ReportAndRethrow(!InsideScript());
     }
-    if (!found) {
-        lua_settop(L, base);
-        engine::Log::Warning("Lua function " + funcName + " not exists");
-        return -1;
-    }
-    return base;
+    if (call.function == 0) engine::Log::Warning("Lua function " + funcName + " not exists");
+    return call;
 }
 
-void LuaManager::FinishCall(int base, int nargs) {
+void LuaManager::FinishCall(const PreparedCall& call, int nargs) {
     lua_State* L = lua->L();
     try {
-        lua::PCallWith(L, nargs, LUA_MULTRET, base + 1);
+        lua::PCallWith(L, nargs, LUA_MULTRET, call.base + 1);
     } catch (const lua::Error&) {
-        lua_settop(L, base);
+        lua_settop(L, call.base);
         // Once the call has failed the script frames it ran are gone, so what is still on
         // the stack is whoever called us: asked only here, off the common path.
         ReportAndRethrow(!InsideScript());
@@ -147,15 +141,15 @@ bool LuaManager::CallFunctionInto(const std::string& funcName, std::span<const l
                                   std::vector<lua::Value>& results) {
     results.clear();
     if (!lua || !lua->IsOpen()) return false;
-    const int base = BeginCall(funcName);
-    if (base < 0) return false;
+    const PreparedCall call = BeginCall(funcName);
+    if (call.function == 0) return false;
     lua_State* L = lua->L();
     const std::size_t n = std::min<std::size_t>(args.size(), 3);
     for (std::size_t i = 0; i < n; ++i) args[i].Push(L);
-    FinishCall(base, static_cast<int>(n));
+    FinishCall(call, static_cast<int>(n));
     const int top = lua_gettop(L);
-    for (int i = base + 2; i <= top; ++i) results.push_back(lua::Value::At(L, i));
-    lua_settop(L, base);
+    for (int i = call.function; i <= top; ++i) results.push_back(lua::Value::At(L, i));
+    lua_settop(L, call.base);
     return true;
 }
 
@@ -169,17 +163,17 @@ std::optional<std::vector<lua::Value>> LuaManager::CallFunctionValues(
 std::optional<std::vector<Value>> LuaManager::CallFunction(const std::string& funcName,
                                                            const std::vector<Value>& args) {
     if (!lua || !lua->IsOpen()) return std::nullopt;
-    const int base = BeginCall(funcName);
-    if (base < 0) return std::nullopt;
+    const PreparedCall call = BeginCall(funcName);
+    if (call.function == 0) return std::nullopt;
     lua_State* L = lua->L();
     const std::size_t n = std::min<std::size_t>(args.size(), 3);
     for (std::size_t i = 0; i < n; ++i) PushValue(L, args[i]);
-    FinishCall(base, static_cast<int>(n));
+    FinishCall(call, static_cast<int>(n));
     const int top = lua_gettop(L);
     std::vector<Value> out;
-    out.reserve(static_cast<std::size_t>(top - base - 1));
-    for (int i = base + 2; i <= top; ++i) out.push_back(ToValue(L, i));
-    lua_settop(L, base);
+    out.reserve(static_cast<std::size_t>(top - call.function + 1));
+    for (int i = call.function; i <= top; ++i) out.push_back(ToValue(L, i));
+    lua_settop(L, call.base);
     return out;
 }
 

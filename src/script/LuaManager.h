@@ -91,12 +91,19 @@ protected:
 
 private:
     static Registration& RegistrationSlot();
-    // Pushes the traceback handler and the function `funcName` names; returns the stack top
-    // before them, or -1 (nothing pushed, the miss logged) when there is no such function.
-    int BeginCall(const std::string& funcName);
-    // Calls what BeginCall pushed with the `nargs` arguments above it; leaves the results above
-    // the handler. On a script error the stack is back at `base` and the error rethrown.
-    void FinishCall(int base, int nargs);
+    // Where a call by name lies on the stack: the top before it (the handler just above) and
+    // the function's index (0: no such function).
+    struct PreparedCall {
+        int base;
+        int function;
+    };
+    // Pushes the traceback handler and the function `funcName` names; a miss is logged and
+    // pushes nothing.
+    PreparedCall BeginCall(const std::string& funcName);
+    // Calls what BeginCall pushed with the `nargs` arguments above it; leaves the results from
+    // the function's index up. On a script error the stack is back at `base` and the error
+    // rethrown.
+    void FinishCall(const PreparedCall& call, int nargs);
     engine::FrameTask CloseAtFrameEnd();
     void CloseNow();
     // Logs a script error of a call that native code started, then rethrows it.

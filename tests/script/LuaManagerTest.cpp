@@ -158,6 +158,43 @@ TEST_F(LuaManagerTest, AMissingFunctionReturnsNothingAndLogsItsName) {
     }
 }
 
+// Names called before are looked up again on every call: redefinitions, tables replaced or
+// removed, globals found through the globals' own metatable, and more names than are kept
+// ready at once.
+TEST_F(LuaManagerTest, CallsByNameSeeTheTablesAsTheyAreNowWhateverWasCalledBefore) {
+    Start(
+        "M = {} function M.f() return 1 end "
+        "setmetatable(_G, { __index = function(_, k) "
+        "  if k == 'Hidden' then return { f = function() return 7 end } end end })");
+    auto first = [&](const std::string& name) -> std::optional<std::int64_t> {
+        auto results = lua->CallFunction(name, {});
+        if (!results) return std::nullopt;
+        return results->at(0).AsInteger();
+    };
+    EXPECT_EQ(first("M.f"), 1);
+    Run("function M.f() return 2 end");
+    EXPECT_EQ(first("M.f"), 2);
+    Run("M = { f = function() return 3 end }");
+    EXPECT_EQ(first("M.f"), 3);
+    Run("M = nil");
+    EXPECT_EQ(first("M.f"), std::nullopt);
+    EXPECT_EQ(first("Hidden.f"), 7);
+
+    std::string defs;
+    constexpr int kNames = 40;
+    for (int i = 0; i < kNames; ++i)
+        defs +=
+            "T" + std::to_string(i) + " = { f = function() return " + std::to_string(i) + " end } ";
+    Run(defs);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kNames; ++i) {
+            const int k = round == 0 ? i : kNames - 1 - i;
+            EXPECT_EQ(first("T" + std::to_string(k) + ".f"), k);
+            EXPECT_EQ(first("T" + std::to_string(k % 3) + ".f"), k % 3);
+        }
+    }
+}
+
 TEST_F(LuaManagerTest, AScriptErrorInACallFromNativeCodeIsLoggedWithItsTracebackAndRethrown) {
     Start("function Fail() error('failed on purpose') end");
     engine::LogCapture log;
