@@ -80,8 +80,7 @@ public:
     template <class F, class... D>
     ClassBuilder& Function(std::string_view name, F f, Defaults<D...> defaults = Defaults<>()) {
         auto& info = Slot(m_instance, name, true);
-        info.forms.push_back(detail::MakeForm(std::move(f), std::move(defaults.values)));
-        m_last = info.forms.back().get();
+        AddForm(name, info, std::move(f), std::move(defaults.values));
         return *this;
     }
 
@@ -89,8 +88,7 @@ public:
     template <class F, class... D>
     ClassBuilder& Static(std::string_view name, F f, Defaults<D...> defaults = Defaults<>()) {
         auto& info = Slot(m_static, name, false);
-        info.forms.push_back(detail::MakeForm(std::move(f), std::move(defaults.values)));
-        m_last = info.forms.back().get();
+        AddForm(name, info, std::move(f), std::move(defaults.values));
         return *this;
     }
 
@@ -100,22 +98,21 @@ public:
         auto& info = Slot(m_static, "New", false, true);
         if constexpr (std::is_copy_constructible_v<T>) {
             if (m_cls.valueType) {
-                info.forms.push_back(
-                    detail::MakeForm([](A... a) { return Make(std::forward<A>(a)...); },
-                                     std::move(defaults.values)));
-                m_last = info.forms.back().get();
+                AddForm(
+                    "New", info, [](A... a) { return Make(std::forward<A>(a)...); },
+                    std::move(defaults.values));
                 return *this;
             }
         }
-        info.forms.push_back(detail::MakeForm(
+        AddForm(
+            "New", info,
             [](A... a) {
                 if constexpr (std::is_aggregate_v<T>)
                     return std::unique_ptr<T>(new T{std::forward<A>(a)...});
                 else
                     return std::make_unique<T>(std::forward<A>(a)...);
             },
-            std::move(defaults.values)));
-        m_last = info.forms.back().get();
+            std::move(defaults.values));
         return *this;
     }
 
@@ -245,6 +242,18 @@ private:
             m_registry.AddStaticFunction(m_cls, name, info, ctor ? "ctor" : "static function");
         map.emplace(std::string(name), &info);
         return info;
+    }
+
+    // A function with one form is reached through that form's direct trampoline; a second
+    // form puts the general one back.
+    template <class F, class Defs>
+    void AddForm(std::string_view name, detail::FunctionInfo& info, F f, Defs defaults) {
+        using Form = detail::FormOf<F, Defs>;
+        info.forms.push_back(std::make_unique<Form>(std::move(f), std::move(defaults)));
+        m_last = info.forms.back().get();
+        if (info.forms.size() <= 2)
+            m_registry.SetTrampoline(
+                m_cls, name, info, info.forms.size() == 1 ? &Form::Direct : &detail::CallFunction);
     }
 
     detail::PropertyInfo& NewProperty(std::string_view name) {

@@ -3,6 +3,7 @@
 // (strictly, then with Lua's own conversions), converted and passed, and how its results are
 // pushed. Used by lua::ClassBuilder; registrations do not name these types.
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,6 +113,13 @@ requires(sizeof...(A) > 0) struct LastIsRest<A...>
     : std::is_same<Plain<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>, Rest> {
 };
 
+// The general trampoline of every bound function (upvalue 1: its FunctionInfo), and the two
+// halves of its exception boundary for the direct trampolines below: the error is noted while
+// C++ objects may be alive, and raised once they are gone.
+int CallFunction(lua_State* L);
+void SetCallError(const FunctionInfo& f, const std::exception* e) noexcept;
+[[noreturn]] int RaiseCallError(lua_State* L, const FunctionInfo& f);
+
 template <class F, class Args, class Defs>
 class FunctionForm;
 
@@ -147,6 +155,29 @@ public:
     int TryInvoke(lua_State* L, int n) const override {
         if (!CountFits(n) || !FitsAll<false>(L, n, std::make_index_sequence<M>{})) return kNoFit;
         return Call(L, n, std::make_index_sequence<N>{});
+    }
+
+    // The trampoline of a function that has this one form: the common call checks and calls
+    // it without a search through forms or a virtual call. Whatever does not fit strictly
+    // takes the general way (Lua's conversions, the error texts), which gives the same answer
+    // it gives for any function.
+    static int Direct(lua_State* L) {
+        const auto* f = static_cast<const FunctionInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+        const auto& form = static_cast<const FunctionForm&>(*f->forms.front());
+        int results = kNoFit;
+        bool failed = false;
+        try {
+            results = form.TryInvoke(L, lua_gettop(L));
+        } catch (const std::exception& e) {
+            SetCallError(*f, &e);
+            failed = true;
+        } catch (...) {
+            SetCallError(*f, nullptr);
+            failed = true;
+        }
+        if (failed) return RaiseCallError(L, *f);
+        if (results != kNoFit) return results;
+        return CallFunction(L);
     }
 
     FormDoc Doc() const override {
@@ -238,10 +269,7 @@ private:
 };
 
 template <class F, class Defs>
-std::unique_ptr<Form> MakeForm(F f, Defs defaults) {
-    using Args = typename Signature<F>::Args;
-    return std::make_unique<FunctionForm<F, Args, Defs>>(std::move(f), std::move(defaults));
-}
+using FormOf = FunctionForm<F, typename Signature<F>::Args, Defs>;
 
 template <class Sig>
 struct CallbackParts;

@@ -232,6 +232,17 @@ void Registry::AddModuleFunction(std::string_view module, std::string_view name,
     m_moduleFunctions.push_back({std::string(module), std::string(name), std::string(doc), &f, {}});
 }
 
+void Registry::SetTrampoline(ClassInfo& cls, std::string_view name, FunctionInfo& f,
+                             int (*trampoline)(lua_State*)) {
+    StackGuard guard(m_L);
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, f.instance ? cls.membersRef : cls.classTableRef);
+    lua_pushlstring(m_L, name.data(), name.size());
+    lua_pushlightuserdata(m_L, &f);
+    lua_pushcclosure(m_L, trampoline, 1);
+    lua_rawset(m_L, -3);
+    lua_pop(m_L, 1);
+}
+
 void Registry::SetCallable(ClassInfo& cls, FunctionInfo& f) {
     StackGuard guard(m_L);
     lua_rawgeti(m_L, LUA_REGISTRYINDEX, cls.classTableRef);

@@ -247,6 +247,12 @@ public:
     void AddModuleFunction(std::string_view module, std::string_view name, detail::FunctionInfo& f,
                            std::string_view doc);
 
+    // Replaces the trampoline through which scripts reach the function `name` of `cls` (an
+    // instance function or a function of the class table, as `f` says) by `trampoline`, which
+    // takes `f` as its upvalue.
+    void SetTrampoline(detail::ClassInfo& cls, std::string_view name, detail::FunctionInfo& f,
+                       int (*trampoline)(lua_State*));
+
     // Makes the class table callable: `Class(...)` runs `f` with the class table first.
     void SetCallable(detail::ClassInfo& cls, detail::FunctionInfo& f);
 

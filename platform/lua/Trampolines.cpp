@@ -69,6 +69,22 @@ int CallFunction(lua_State* L) {
     return RaisePending(L, *f->context);
 }
 
+void SetCallError(const FunctionInfo& f, const std::exception* e) noexcept {
+    if (e) {
+        SetPending(*f.context, e->what());
+        return;
+    }
+    try {
+        SetPending(*f.context, "native exception in " + f.fullName);
+    } catch (...) {
+        f.context->pendingError.clear();
+    }
+}
+
+int RaiseCallError(lua_State* L, const FunctionInfo& f) {
+    RaisePending(L, *f.context);
+}
+
 namespace {
 
 // 1: value pushed; 0: object not usable; -1: error pending.

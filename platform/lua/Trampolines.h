@@ -3,6 +3,8 @@
 // bound function, the metamethods of instances and class tables, and the box primitives. Private
 // to the binding layer; Registry installs them.
 
+#include <exception>
+
 struct lua_State;
 
 namespace lua::detail {
@@ -12,6 +14,10 @@ extern char g_classKey;
 
 // Upvalue 1: the FunctionInfo. Resolves the form, calls it behind the exception boundary.
 int CallFunction(lua_State* L);
+// The boundary's halves for the direct trampolines (see Forms.h).
+struct FunctionInfo;
+void SetCallError(const FunctionInfo& f, const std::exception* e) noexcept;
+[[noreturn]] int RaiseCallError(lua_State* L, const FunctionInfo& f);
 
 // Instance metatable `__newindex`: upvalue 1 the flattened member table, 2 the class.
 int InstanceNewIndex(lua_State* L);
