@@ -58,12 +58,15 @@ public:
             if (m_multi == nullptr) throw Error("cannot create the HTTP transfer set");
             m_thread = std::thread([this] { Run(); });
         }
+        const bool wasEmpty = m_queue.empty();
         m_queue.push_back(std::move(request));
         {
             std::lock_guard idleLock(m_idleMutex);
             ++m_outstanding;
         }
-        curl_multi_wakeup(m_multi);
+        // A queue that held requests already has a wake-up on its way, and the thread takes
+        // the whole queue at once: one system call per batch, not per request.
+        if (wasEmpty) curl_multi_wakeup(m_multi);
         return true;
     }
 
@@ -130,6 +133,10 @@ private:
 
     void Start(std::shared_ptr<Request> request) {
         auto transfer = std::make_unique<detail::Transfer>(std::move(request));
+        if (transfer->ReadLocalFile()) {
+            Ended();
+            return;
+        }
         if (!transfer->Prepare()) {
             transfer->Fail();
             Ended();

@@ -1,6 +1,12 @@
 #include "platform/http/Transfer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -69,6 +75,76 @@ Transfer::Transfer(std::shared_ptr<Request> request) : m_request(std::move(reque
 
 Transfer::~Transfer() {
     if (m_easy != nullptr) curl_easy_cleanup(m_easy);
+}
+
+bool Transfer::ReadLocalFile() {
+    const Request& request = *m_request;
+    const RequestOptions& options = request.m_options;
+    const std::string& url = request.Url();
+    constexpr std::string_view kScheme = "file://";
+    if (request.GetMethod() != Method::Get || request.m_downloadPath ||
+        url.compare(0, kScheme.size(), kScheme) != 0 ||
+        url.find_first_of("?#") != std::string::npos ||
+        std::find(options.allowedSchemes.begin(), options.allowedSchemes.end(), "file") ==
+            options.allowedSchemes.end())
+        return false;
+    std::string_view rest = std::string_view(url).substr(kScheme.size());
+    if (rest.rfind("localhost/", 0) == 0) rest.remove_prefix(9);
+    if (rest.empty() || rest.front() != '/') return false;  // a host of its own: curl decides
+    std::string path;
+    path.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const auto hex = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        const int high = i + 2 < rest.size() ? hex(rest[i + 1]) : -1;
+        const int low = high >= 0 ? hex(rest[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0)) {
+            Fail("malformed URL: " + url);
+            return true;
+        }
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = fd < 0 ? errno : EISDIR;
+        if (fd >= 0) ::close(fd);
+        Fail("cannot read " + path + ": " + std::strerror(error));
+        return true;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > options.maxBodyBytes) {
+        ::close(fd);
+        Fail("response body larger than " + std::to_string(options.maxBodyBytes) + " bytes");
+        return true;
+    }
+    Request::Outcome outcome;
+    outcome.body.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    while (have < outcome.body.size()) {
+        const ssize_t n = ::read(fd, outcome.body.data() + have, outcome.body.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            Fail("cannot read " + path + ": " + std::strerror(error));
+            return true;
+        }
+        if (n == 0) break;  // shorter than it was a moment ago
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    outcome.body.resize(have);
+    End(std::move(outcome), true);
+    return true;
 }
 
 bool Transfer::Prepare() {

@@ -33,6 +33,10 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
+    // A GET of an allowed file:// URL naming a local path is read here and now, without curl
+    // (whose set-up costs more than reading a small file): returns true once the request has
+    // ended, successfully or not; false leaves the request to Prepare.
+    bool ReadLocalFile();
     // Checks the URL against the allowed schemes, opens the download file and sets up the curl
     // handle. Returns false when the transfer cannot start; Fail() then ends it.
     bool Prepare();

@@ -215,10 +215,27 @@ TEST_F(HttpClientTest, FileUrlsAreReadWhenAllowed) {
     EXPECT_FALSE(present->IsHttpError());
     EXPECT_EQ(present->BodyText(), std::string("line\0two", 8));
 
-    auto missing = client.Get("file://" + (directory / "missing.txt").string(), files);
-    ASSERT_TRUE(Finished(missing));
-    EXPECT_TRUE(missing->IsNetworkError());
-    EXPECT_TRUE(missing->Body().empty());
+    // Percent-encoded names, and "localhost" as the host, name the same local files.
+    std::ofstream(directory / "a b%.txt") << "spaced";
+    std::string encoded = "file://localhost" + directory.string() + "/a%20b%25.txt";
+    auto spaced = client.Get(encoded, files);
+    ASSERT_TRUE(Finished(spaced));
+    EXPECT_FALSE(spaced->IsNetworkError()) << spaced->ErrorText();
+    EXPECT_EQ(spaced->BodyText(), "spaced");
+
+    for (const std::string& bad :
+         {"file://" + (directory / "missing.txt").string(), "file://" + directory.string(),
+          "file://" + directory.string() + "/a%00b.txt"}) {
+        auto failed = client.Get(bad, files);
+        ASSERT_TRUE(Finished(failed));
+        EXPECT_TRUE(failed->IsNetworkError()) << bad;
+        EXPECT_TRUE(failed->Body().empty());
+    }
+    RequestOptions small = files;
+    small.maxBodyBytes = 4;
+    auto large = client.Get("file://" + packaged.string(), small);
+    ASSERT_TRUE(Finished(large));
+    EXPECT_TRUE(large->IsNetworkError());
     std::filesystem::remove_all(directory);
 }
 
