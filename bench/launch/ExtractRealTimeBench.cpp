@@ -1,14 +1,20 @@
 // The first start on Android in real time: `orvex run --platform android` (the real clock, 60
 // frames per second) extracting 2,000 scripts of 4 KiB from a package and quitting from Main,
 // against `cp -r` of the same package, both as processes, in the same run. Goal: within 3 times.
+//
+// Each iteration runs both, in alternating order, and the figure is the median of the
+// iterations' ratios ("ratio"), so that a slow stretch of the shared machine hits both sides.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,42 +69,68 @@ bool RunProcess(const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_CpBaseline(benchmark::State& state) {
-    Package& p = ThePackage();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(p.root / "copy");
-        state.ResumeTiming();
-        if (!RunProcess({"cp", "-r", (p.root / "pkg").string(), (p.root / "copy").string()})) {
-            state.SkipWithError("cp failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void BM_FirstStartAndroid(benchmark::State& state) {
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Runs the command and returns its time, or none when it failed.
+std::optional<Clock::duration> Timed(const std::vector<std::string>& args) {
+    const auto t0 = Clock::now();
+    if (!RunProcess(args)) return std::nullopt;
+    return Clock::now() - t0;
+}
+
+void BM_FirstStartAndroidAgainstCp(benchmark::State& state) {
     Package& p = ThePackage();
     const std::string orvex = std::string(ORVEX_BINARY_DIR) + "/bin/orvex";
+    const std::vector<std::string> cp = {"cp", "-r", (p.root / "pkg").string(),
+                                         (p.root / "copy").string()};
+    const std::vector<std::string> start = {orvex,         "run",
+                                            "--platform",  "android",
+                                            "--seconds",   "120",
+                                            "--log-level", "error",
+                                            "--package",   (p.root / "pkg").string(),
+                                            "--data",      (p.root / "data").string()};
+    std::vector<double> ratios, client, copy;
+    bool clientFirst = false;
     for (auto _ : state) {
-        state.PauseTiming();
+        fs::remove_all(p.root / "copy");
         fs::remove_all(p.root / "data");
-        state.ResumeTiming();
-        if (!RunProcess({orvex, "run", "--platform", "android", "--seconds", "120", "--log-level",
-                         "error", "--package", (p.root / "pkg").string(), "--data",
-                         (p.root / "data").string()})) {
-            state.SkipWithError("orvex failed");
+        std::optional<Clock::duration> c, o;
+        if (clientFirst) {
+            o = Timed(start);
+            c = Timed(cp);
+        } else {
+            c = Timed(cp);
+            o = Timed(start);
+        }
+        clientFirst = !clientFirst;
+        if (!c || !o || !fs::exists(p.root / "data/version.dat")) {
+            state.SkipWithError(!c ? "cp failed" : "orvex failed or extracted nothing");
             break;
         }
-        state.PauseTiming();
-        if (!fs::exists(p.root / "data/version.dat")) state.SkipWithError("nothing extracted");
-        state.ResumeTiming();
+        state.SetIterationTime(std::chrono::duration<double>(*o).count());
+        client.push_back(Milliseconds(*o));
+        copy.push_back(Milliseconds(*c));
+        ratios.push_back(Milliseconds(*o) / Milliseconds(*c));
     }
+    state.counters["ratio"] = Median(ratios);
+    state.counters["orvex_ms"] = Median(client);
+    state.counters["cp_ms"] = Median(copy);
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 }  // namespace
 
-BENCHMARK(BM_CpBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FirstStartAndroid)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstStartAndroidAgainstCp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 BENCHMARK_MAIN();

@@ -194,5 +194,5 @@ void BM_UpdateAgainstCurl(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UpdateAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_UpdateAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK_MAIN();

@@ -106,11 +106,15 @@ void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
 }
 
 void WriteFileFresh(const fs::path& target, std::string_view bytes) {
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-        throw ExtractError("Cannot delete " + target.string() + ": " + std::strerror(errno),
-                           ExtractError::kWriteFailed);
-    const int fd =
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    // Created first, deleted only when it is there: a first start finds no file to delete.
+    int fd = ::open(target.c_str(), kFlags, 0644);
+    if (fd < 0 && errno == EEXIST) {
+        if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+            throw ExtractError("Cannot delete " + target.string() + ": " + std::strerror(errno),
+                               ExtractError::kWriteFailed);
+        fd = ::open(target.c_str(), kFlags, 0644);
+    }
     if (fd < 0) WriteFailed(target, std::strerror(errno));
     const char* p = bytes.data();
     std::size_t left = bytes.size();

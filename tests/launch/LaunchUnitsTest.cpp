@@ -138,6 +138,32 @@ TEST(LaunchFilesTest, ReplacingWriteNamesThePathAndKeepsTheOldFile) {
     fs::remove_all(dir);
 }
 
+TEST(LaunchFilesTest, FreshWriteReplacesAFileOrALinkWithoutWritingThroughIt) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("orvex-launch-fresh-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    Orvex::WriteFileFresh(dir / "f", "one");
+    Orvex::WriteFileFresh(dir / "f", "two");
+    EXPECT_EQ(read(dir / "f"), "two");
+    Orvex::WriteFileFresh(dir / "outside", "kept");
+    fs::create_symlink(dir / "outside", dir / "link");
+    Orvex::WriteFileFresh(dir / "link", "new");
+    EXPECT_FALSE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(read(dir / "link"), "new");
+    EXPECT_EQ(read(dir / "outside"), "kept");
+    try {
+        Orvex::WriteFileFresh(dir / "missing/f", "x");
+        ADD_FAILURE() << "wrote into a missing directory";
+    } catch (const Orvex::ExtractError& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "missing/f").string()), std::string::npos);
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(LaunchWorldTest, CompletedDownloadsAreRecordedByExactPath) {
     auto& game = engine::SceneObject::Create("Host").AddComponent<Orvex::GameManager>();
     game.OnThreadCompleted(NotiData(NotiConst::UPDATE_DOWNLOAD, "/data/Lua/a.lua"));
