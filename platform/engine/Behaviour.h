@@ -62,10 +62,14 @@ protected:
     virtual void FixedUpdate() { m_unused |= kNoFixedUpdate; }
     virtual void LateUpdate() { m_unused |= kNoLateUpdate; }
     virtual void OnDestroy() {}
+    // While a frame is drawn, just before a renderer on this object is drawn (Renderer.h):
+    // the last moment to change what it draws with.
+    virtual void OnWillRenderObject() {}
 
 private:
     friend class World;
     friend class SceneObject;
+    friend class Renderer;
 
     static constexpr unsigned char kNoUpdate = 1, kNoFixedUpdate = 2, kNoLateUpdate = 4;
 

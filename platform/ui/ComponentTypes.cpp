@@ -8,6 +8,8 @@
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/ComponentTypes.h"
 #include "platform/engine/bundle/FontAsset.h"
+#include "platform/engine/bundle/Material.h"
+#include "platform/engine/bundle/Renderer.h"
 #include "platform/engine/bundle/Texture.h"
 #include "platform/ui/BoxCollider.h"
 #include "platform/ui/EventListener.h"
@@ -463,6 +465,25 @@ void RegisterComponentTypes(engine::ComponentTypeRegistry& r) {
                           }
                           return true;
                       });
+    Type<engine::QuadRenderer>(
+        r, "Engine", "QuadRenderer", "Engine.QuadRenderer",
+        [](engine::QuadRenderer& q, Field f, const TemplateValue& v) {
+            if (f == "material") {
+                q.SetSharedMaterial(Asset<engine::Material>(f, v, "a material"));
+            } else if (f == "texture") {
+                q.texture = Asset<engine::Texture>(f, v, "a texture");
+            } else if (f == "color") {
+                q.color = Colour(f, v);
+            } else if (f == "size") {
+                auto s = Vec(f, v, 2, 2);
+                q.size = {s[0], s[1]};
+            } else if (f == "enabled") {
+                q.enabled = Bool(f, v);
+            } else {
+                return false;
+            }
+            return true;
+        });
 }
 
 }  // namespace ui

@@ -1,9 +1,12 @@
 #include "platform/ui/Draw.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/bundle/Material.h"
+#include "platform/engine/bundle/Renderer.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/UIRoot.h"
@@ -23,6 +26,9 @@ struct Group {
     display::Rect clip;
     display::Softness softness;
     std::vector<std::pair<Widget*, int>> widgets;  // with their hierarchy order
+    std::vector<DrawCall> ownCalls;                // the root's group keeps its calls here
+
+    std::vector<DrawCall>& Calls() { return panel ? panel->MutableDrawCalls() : ownCalls; }
 };
 
 bool Overlaps(const display::Rect& a, const display::Rect& b) {
@@ -31,7 +37,8 @@ bool Overlaps(const display::Rect& a, const display::Rect& b) {
 
 class Collector {
 public:
-    Collector(UIRoot& root, std::vector<Group>& groups) : m_root(root), m_groups(groups) {}
+    Collector(UIRoot& root, std::vector<Group>& groups, std::vector<engine::Renderer*>& renderers)
+        : m_root(root), m_groups(groups), m_renderers(renderers) {}
 
     void Walk(engine::SceneObject& object, int group) {
         if (!object.ActiveInHierarchy()) return;
@@ -69,9 +76,12 @@ public:
             group = static_cast<int>(m_groups.size()) - 1;
         }
         for (auto& c : object.Components()) {
-            auto* w = dynamic_cast<Widget*>(c.get());
-            if (w && w->IsAlive() && w->IsActiveAndEnabled())
-                m_groups[static_cast<std::size_t>(group)].widgets.emplace_back(w, m_order++);
+            if (auto* w = dynamic_cast<Widget*>(c.get())) {
+                if (w->IsAlive() && w->IsActiveAndEnabled())
+                    m_groups[static_cast<std::size_t>(group)].widgets.emplace_back(w, m_order++);
+            } else if (auto* r = dynamic_cast<engine::Renderer*>(c.get()); r && r->IsVisible()) {
+                m_renderers.push_back(r);
+            }
         }
         for (engine::Transform* child : object.GetTransform().Children())
             Walk(child->GetSceneObject(), group);
@@ -80,8 +90,25 @@ public:
 private:
     UIRoot& m_root;
     std::vector<Group>& m_groups;
+    std::vector<engine::Renderer*>& m_renderers;
     int m_order = 0;
 };
+
+struct Queued {
+    engine::Renderer* renderer;
+    int queue;
+};
+
+void DrawRenderer(Painter& painter, const engine::Renderer& renderer) {
+    const auto* quad = dynamic_cast<const engine::QuadRenderer*>(&renderer);
+    if (!quad) return;  // the only kind that draws today
+    painter.Begin(quad->GetTransform(), 1);
+    const LocalRect r{-quad->size.x / 2, -quad->size.y / 2, quad->size.x / 2, quad->size.y / 2};
+    if (quad->texture)
+        painter.Textured(r, quad->texture, {}, quad->color);
+    else
+        painter.Solid(r, quad->color);
+}
 
 }  // namespace
 
@@ -89,21 +116,24 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
     list.Clear();
     DrawStats stats;
     std::vector<Group> groups(1);
-    Collector(root, groups).Walk(root.GetSceneObject(), 0);
+    std::vector<engine::Renderer*> renderers;
+    Collector(root, groups, renderers).Walk(root.GetSceneObject(), 0);
     std::vector<std::size_t> order(groups.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return groups[a].depth < groups[b].depth;
     });
 
+    // Batching first, emitting after: a renderer's behaviours may take a draw call's queue
+    // while they hear OnWillRenderObject, which they can only do once the calls of this frame
+    // stand.
     Painter painter(list, &root);
     int queue = 3000;
     for (std::size_t gi : order) {
         Group& g = groups[gi];
         if (g.panel && g.panel->renderQueue == RenderQueueMode::StartAt)
             queue = g.panel->startingRenderQueue;
-        std::vector<DrawCall> scratch;
-        std::vector<DrawCall>& calls = g.panel ? g.panel->MutableDrawCalls() : scratch;
+        std::vector<DrawCall>& calls = g.Calls();
         calls.clear();
         const unsigned long long serial = g.panel ? g.panel->NextDrawSerial() : 0;
         if (g.panel || !g.widgets.empty()) ++stats.panels;
@@ -111,7 +141,6 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
         std::stable_sort(g.widgets.begin(), g.widgets.end(), [](const auto& a, const auto& b) {
             return a.first->depth() < b.first->depth();
         });
-        if (g.clips) list.PushClip(g.clip, g.softness);
         for (auto& [w, index] : g.widgets) {
             w->PrepareDraw();
             painter.Begin(*w, w->alpha() * g.alpha);
@@ -124,18 +153,57 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
                 call.renderQueue = queue++;
                 call.materialKey = std::move(key);
                 call.texture = std::move(texture);
-                call.firstItem = list.Items().size();
             }
-            DrawCall& call = calls.back();
-            call.widgets.emplace_back(w);
+            calls.back().widgets.emplace_back(w);
             if (g.panel) w->NoteDrawCall(*g.panel, serial, static_cast<int>(calls.size()) - 1);
-            w->Fill(painter);
-            call.itemCount = list.Items().size() - call.firstItem;
             ++stats.widgets;
         }
-        if (g.clips) list.PopClip();
         stats.drawCalls += static_cast<int>(calls.size());
     }
+
+    for (engine::Renderer* r : renderers) r->WillRender();
+    std::vector<Queued> queued;
+    queued.reserve(renderers.size());
+    for (engine::Renderer* r : renderers)
+        if (r->IsVisible()) queued.push_back({r, r->DrawnMaterial()->RenderQueue()});
+    std::stable_sort(queued.begin(), queued.end(),
+                     [](const Queued& a, const Queued& b) { return a.queue < b.queue; });
+    stats.renderers = static_cast<int>(queued.size());
+
+    std::size_t next = 0;
+    // Draws the renderers whose queue is below `below`.
+    auto renderersBelow = [&](long long below) {
+        while (next < queued.size() && queued[next].queue < below)
+            DrawRenderer(painter, *queued[next++].renderer);
+    };
+    auto anyBelow = [&](long long below) {
+        return next < queued.size() && queued[next].queue < below;
+    };
+    for (std::size_t gi : order) {
+        Group& g = groups[gi];
+        std::vector<DrawCall>& calls = g.Calls();
+        if (calls.empty()) continue;
+        renderersBelow(calls.front().renderQueue);
+        if (g.clips) list.PushClip(g.clip, g.softness);
+        for (DrawCall& call : calls) {
+            // Renderers are not clipped by the panels they sit between.
+            if (anyBelow(call.renderQueue)) {
+                if (g.clips) list.PopClip();
+                renderersBelow(call.renderQueue);
+                if (g.clips) list.PushClip(g.clip, g.softness);
+            }
+            call.firstItem = list.Items().size();
+            for (auto& handle : call.widgets) {
+                Widget* w = handle.Get();
+                if (!w) continue;
+                painter.Begin(*w, w->alpha() * g.alpha);
+                w->Fill(painter);
+            }
+            call.itemCount = list.Items().size() - call.firstItem;
+        }
+        if (g.clips) list.PopClip();
+    }
+    renderersBelow(std::numeric_limits<long long>::max());
     return stats;
 }
 

@@ -10,6 +10,11 @@
 // clips of the panels above it; a soft one fading over its softness) around its draw calls;
 // widgets wholly outside it are skipped.
 //
+// Renderers (engine::Renderer) below the root are drawn among the draw calls by their material's
+// render queue: after every draw call of a queue up to theirs (ties: the draw call first), in
+// hierarchy order among equal queues, unclipped. Their objects' behaviours hear
+// OnWillRenderObject once the frame's draw calls stand, so they can take a draw call's queue.
+//
 // Space: see UIRoot.h; every item lands in the root's virtual screen, top left origin, y down.
 
 #include "platform/display/DrawList.h"
@@ -22,6 +27,7 @@ struct DrawStats {
     int panels = 0;     // drawing groups, the root's own included
     int drawCalls = 0;  // over all panels
     int widgets = 0;    // widgets drawn (culled ones not counted)
+    int renderers = 0;  // renderers drawn
 };
 
 // Clears `list` and fills it from `root`'s subtree; records each panel's draw calls and each

@@ -9,8 +9,7 @@
 
 namespace ui {
 
-void Painter::Begin(const Widget& widget, float alpha) {
-    const engine::Transform& t = widget.GetTransform();
+void Painter::Begin(const engine::Transform& t, float alpha) {
     auto toRoot = [&](const engine::Vector3& local) {
         const engine::Vector3 world = t.TransformPoint(local);
         return m_root ? m_root->GetTransform().InverseTransformPoint(world) : world;

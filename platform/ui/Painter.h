@@ -21,7 +21,9 @@ public:
     Painter(display::DrawList& list, const UIRoot* root) : m_list(list), m_root(root) {}
 
     // Prepares for one widget; `alpha` is the product of the alphas above the widget's colour.
-    void Begin(const Widget& widget, float alpha);
+    void Begin(const Widget& widget, float alpha) { Begin(widget.GetTransform(), alpha); }
+    // The same for anything else placed by a transform below the root (a renderer).
+    void Begin(const engine::Transform& transform, float alpha);
 
     // The colour with the alpha of the widget and its panels applied.
     engine::Color Tint(const engine::Color& c) const { return {c.r, c.g, c.b, c.a * m_alpha}; }

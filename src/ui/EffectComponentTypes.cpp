@@ -6,8 +6,10 @@
 #include <variant>
 
 #include "platform/engine/bundle/ComponentTypes.h"
+#include "src/ui/BindRenderQueueToWidget.h"
 #include "src/ui/Effects.h"
 #include "src/ui/ShowFps.h"
+#include "src/ui/UIInvisibleWidget.h"
 #include "src/ui/WrapGrid.h"
 
 namespace {
@@ -293,4 +295,20 @@ void RegisterEffectComponentTypes(engine::ComponentTypeRegistry& registry) {
     // The diagnostics: no settings of their own.
     engine::RegisterComponentType<ShowFps>(registry, "", "ShowFps");
     engine::RegisterComponentType<Orvex::WrapGrid>(registry, "Orvex", "WrapGrid");
+    // The binding target is set by UIUtil.SetInvisible: a copy starts unbound, as a template's
+    // reference to another of its objects cannot be carried over to the copy.
+    engine::RegisterComponentType<Orvex::BindRenderQueueToWidget>(registry, "Orvex",
+                                                                  "BindRenderQueueToWidget");
+    engine::RegisterComponentType<Orvex::UIInvisibleWidget>(
+        registry, "Orvex", "UIInvisibleWidget",
+        [](Orvex::UIInvisibleWidget& w, std::string_view name, const TemplateValue& v) {
+            // Its place in the drawing order is all it has.
+            if (name != "depth") Unknown("Orvex.UIInvisibleWidget", name);
+            int depth = 0;
+            Field{"Orvex.UIInvisibleWidget", name, v}.Into(depth);
+            w.SetDepth(depth);
+        },
+        [](const Orvex::UIInvisibleWidget& a, Orvex::UIInvisibleWidget& b) {
+            b.CopyWidgetState(a);
+        });
 }

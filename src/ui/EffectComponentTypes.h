@@ -9,6 +9,9 @@
 //   hp             the path of the label's object below the effect's own ("" for itself)
 //   childs         the paths of the children below the effect's own, separated by commas
 // Copies of a template's objects (instantiation, pools) carry the same settings.
+// Also the diagnostics and helpers of module "Orvex": "Orvex.WrapGrid",
+// "Orvex.BindRenderQueueToWidget" (no fields) and "Orvex.UIInvisibleWidget" (depth), and the bare
+// "ShowFps".
 
 namespace engine {
 class ComponentTypeRegistry;

@@ -6,6 +6,8 @@
 #include "platform/display/InputEvents.h"
 #include "platform/ui/UICamera.h"
 #include "platform/ui/UIRoot.h"
+#include "src/ui/BindRenderQueueToWidget.h"
+#include "src/ui/UIInvisibleWidget.h"
 
 namespace Orvex::test {
 namespace {
@@ -72,6 +74,26 @@ TEST_F(ScriptUITest, AScriptBuildsAScreenAndHearsItsWidgets) {
     Run("bar.value = 1");
     EXPECT_EQ(Text("return table.concat(heard, ', ')"), "bar 0.25, click button");
     EXPECT_EQ(Text("return tostring(UIProgressBar.OnValueChange ~= nil)"), "true");
+}
+
+TEST_F(ScriptUITest, AScriptPlacesAnEffectAtAnInvisibleWidget) {
+    Run(R"(
+        local root = Engine.SceneObject.Find('UI Root')
+        slot = Engine.SceneObject.Create('slot')
+        slot:GetTransform():SetParent(root:GetTransform(), false)
+        slot:AddComponent('Orvex.UIInvisibleWidget')
+        fx = Engine.SceneObject.Create('fx')
+        fx:AddComponent('Orvex.BindRenderQueueToWidget')
+    )");
+    EXPECT_EQ(ErrorOf("Orvex.UIUtil.SetInvisible(slot:GetTransform(), fx)"), "(no error)");
+    auto* binder = engine::SceneObject::Find("fx")->GetComponent<BindRenderQueueToWidget>();
+    ASSERT_NE(binder, nullptr);
+    EXPECT_EQ(binder->bindTarget.Get(),
+              engine::SceneObject::Find("slot")->GetComponent<UIInvisibleWidget>());
+    EXPECT_EQ(ErrorOf("Orvex.UIUtil.SetInvisible(fx:GetTransform(), fx)"),
+              "SetInvisible: the transform's object has no UIInvisibleWidget");
+    EXPECT_EQ(ErrorOf("Orvex.UIUtil.SetInvisible(slot:GetTransform())"),
+              "invalid arguments to method: Orvex.UIUtil.SetInvisible");
 }
 
 }  // namespace

@@ -38,6 +38,15 @@ public:
 
     const std::string& MaterialName() const { return m_description.name; }
     int RenderQueue() const { return m_description.renderQueue; }
+    // Where among the frame's draws this material is drawn (see Renderer.h). A material loaded
+    // from a bundle is shared by everything that uses it: change the queue of an instance
+    // (Instantiate, or Renderer::material()) unless every user is meant to move.
+    void SetRenderQueue(int queue) { m_description.renderQueue = queue; }
+
+    // A copy of its own, named "<name> (Instance)", that no bundle holds.
+    std::shared_ptr<Material> Instantiate() const {
+        return std::make_shared<Material>(Name() + " (Instance)", m_description);
+    }
     // The texture's request path, or null when the material has none.
     const AssetReference* TextureReference() const {
         return m_description.texture ? &*m_description.texture : nullptr;

@@ -138,6 +138,7 @@ void BindUIUtil(lua::Registry& r) {
         .Static("WarnEffect", &UIUtil::WarnEffect)
         .Static("PowerEffect", &UIUtil::PowerEffect)
         .Static("ResEffect", &UIUtil::ResEffect)
+        .Static("SetInvisible", &UIUtil::SetInvisible)
         .Static("ButtonScale", static_cast<void (*)(Transform*)>(&UIUtil::ButtonScale))
         .Static("ButtonScale", static_cast<void (*)(Component*)>(&UIUtil::ButtonScale))
         .Static("HpWord", &UIUtil::HpWord)

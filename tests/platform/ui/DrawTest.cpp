@@ -5,6 +5,8 @@
 
 #include "UITestSupport.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/bundle/Material.h"
+#include "platform/engine/bundle/Renderer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Slider.h"
@@ -156,6 +158,65 @@ TEST(DrawTest, ClippingPanelClipsItsWidgetsAndSkipsThoseOutside) {
     const auto corners = panel.worldCorners();
     EXPECT_EQ(corners[0], (engine::Vector3{250, -40, 0}));
     EXPECT_EQ(corners[2], (engine::Vector3{350, 40, 0}));
+}
+
+// Takes the queue it is told, while the frame is drawn.
+class QueueTaker : public engine::Behaviour {
+public:
+    int queue = 0;
+    int heard = 0;
+
+protected:
+    void OnWillRenderObject() override {
+        ++heard;
+        GetSceneObject().GetComponent<engine::Renderer>()->material()->SetRenderQueue(queue);
+    }
+};
+
+TEST(DrawTest, RenderersDrawAmongTheDrawCallsByTheirMaterialsQueueUnclipped) {
+    UIFixture ui;
+    auto& panelObject = ui.Object("panel");
+    auto& panel = panelObject.AddComponent<Panel>();
+    panel.SetClipping(Clipping::Rect);
+    panel.SetBaseClipRegion({0, 0, 100, 80});
+    // Two draw calls: a bar (queue 3000), a label (3001).
+    ui.Object("bar", 0, 0, &panelObject).AddComponent<ProgressBar>().SetDimensions(40, 20);
+    auto& label = ui.Object("label", 0, 0, &panelObject).AddComponent<Label>();
+    label.SetText("a");
+    label.SetDepth(1);
+    auto material = [](int queue) {
+        return std::make_shared<engine::Material>("m", engine::MaterialDescription{"m", queue, {}});
+    };
+    auto quad = [&](const char* name, float x, std::shared_ptr<engine::Material> m) {
+        auto& q = ui.Object(name, x, 0, &panelObject).AddComponent<engine::QuadRenderer>();
+        q.size = {10, 10};
+        q.SetSharedMaterial(std::move(m));
+        return &q;
+    };
+    quad("late", 30, material(5000));
+    quad("between", 20, material(2000));  // moved to 3000 while drawn
+    quad("early", 10, material(2000));
+    quad("none", 40, nullptr);
+    quad("off", 50, material(2000))->enabled = false;
+    quad("hidden", 60, material(2000))->GetSceneObject().SetActive(false);
+    auto& taker = engine::SceneObject::Find("between")->AddComponent<QueueTaker>();
+    taker.queue = 3000;
+
+    const DrawStats stats = Draw(ui.root, ui.list);
+    EXPECT_EQ(taker.heard, 1);
+    EXPECT_EQ(stats.renderers, 3);
+    EXPECT_EQ(stats.drawCalls, 2);
+    ASSERT_EQ(Kinds(ui.list), (std::vector<Kind>{Kind::SolidQuad, Kind::PushClip, Kind::SolidQuad,
+                                                 Kind::PopClip, Kind::SolidQuad, Kind::PushClip,
+                                                 Kind::Text, Kind::PopClip, Kind::SolidQuad}));
+    // In root space, 10 units right of the middle of the 1000 x 600 screen and so on.
+    EXPECT_EQ(ui.list.Items()[0].dest, (display::Rect{505, 295, 10, 10}));  // early
+    EXPECT_EQ(ui.list.Items()[4].dest, (display::Rect{515, 295, 10, 10}));  // between
+    EXPECT_EQ(ui.list.Items()[8].dest, (display::Rect{525, 295, 10, 10}));  // late
+    EXPECT_EQ(ui.list.Items()[5].dest, ui.list.Items()[1].dest);            // the clip resumes
+    // The draw calls' item ranges skip the renderers.
+    EXPECT_EQ(panel.DrawCalls()[1].firstItem, 6u);
+    EXPECT_EQ(panel.DrawCalls()[1].itemCount, 1u);
 }
 
 TEST(DrawTest, SpriteKindsCutTheirRegion) {
