@@ -12,7 +12,7 @@ endif
 # The demo server's port: the demo's setting demo_server_port, which the login connects to.
 DEMO_PORT := $(shell sed -n 's/^demo_server_port *= *//p' demo/orvex.settings)
 
-.PHONY: run demo-server screenshots test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench lint format clean
+.PHONY: run demo-server screenshots soak test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench lint format clean
 
 # Packs the demo game (only when its sources or the packer changed, so that the second run finds
 # its extracted scripts and goes straight to them) and runs the client on it.
@@ -42,6 +42,17 @@ screenshots: bootstrap
 	rm -rf $(DEMO_PACKAGE)
 	build/release/bin/orvex-pack demo $(DEMO_PACKAGE)
 	scripts/demo-screenshots $(DEMO_PACKAGE) $(SHOTS_DATA) docs/screenshots
+
+# The soak: the release client for SOAK_MINUTES against a loopback game server (soak/main.cpp).
+SOAK_MINUTES ?= 10
+SOAK_PACKAGE := build/soak-package
+soak: bootstrap
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target orvex orvex-pack orvex-soak
+	rm -rf $(SOAK_PACKAGE)
+	build/release/bin/orvex-pack soak/game $(SOAK_PACKAGE)
+	build/release/bin/orvex-soak --client build/release/bin/orvex --package $(SOAK_PACKAGE) \
+	  --data build/soak-data --log build/soak-client.log --minutes $(SOAK_MINUTES)
 
 # The unsanitised dev build is left out: every one of its tests runs in the ASan+UBSan build,
 # benchmark smoke runs included, and a fourth full build would cost CI a quarter of its time.
