@@ -90,8 +90,10 @@ public:
             m_dispatched[static_cast<std::uint32_t>(std::stoul(m[1]))] = std::stoull(m[2]);
             m_changed.notify_all();
         }
-        const bool error = line.find(" error] ") != std::string::npos;
-        const bool warning = line.find(" warning] ") != std::string::npos;
+        // Once the server has stopped, the script's attempts to connect again fail, as they
+        // should: only what came before counts.
+        const bool error = m_counting && line.find(" error] ") != std::string::npos;
+        const bool warning = m_counting && line.find(" warning] ") != std::string::npos;
         if (error) ++m_errors;
         if (warning) ++m_warnings;
         if ((error || warning) && m_notable.size() < 10) m_notable.push_back(line);
@@ -108,6 +110,11 @@ public:
         return m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
             return number == 0 ? m_started : m_dispatched.count(number) > 0;
         });
+    }
+
+    void StopCounting() {
+        std::lock_guard lock(m_mutex);
+        m_counting = false;
     }
 
     std::map<std::uint32_t, std::uint64_t> Dispatched() {
@@ -133,7 +140,7 @@ private:
     std::ofstream m_file;
     std::map<std::uint32_t, std::uint64_t> m_dispatched;
     int m_errors = 0, m_warnings = 0;
-    bool m_started = false;
+    bool m_started = false, m_counting = true;
     std::vector<std::string> m_notable;
 };
 
@@ -197,6 +204,7 @@ int main(int argc, char** argv) {
     if (clientRan) rssEnd = client.RssKiB();
 
     // The last connection is closed in order too, and its report awaited.
+    log.StopCounting();
     server.Finish();
     server.Join();
     const auto connections = server.Connections();
