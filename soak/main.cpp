@@ -97,6 +97,8 @@ public:
         if (error) ++m_errors;
         if (warning) ++m_warnings;
         if ((error || warning) && m_notable.size() < 10) m_notable.push_back(line);
+        if (const auto at = line.find("soak: assets: "); at != std::string::npos)
+            m_assets = line.substr(at + 6);
         if (line.find("soak: the script is running") != std::string::npos) {
             m_started = true;
             m_changed.notify_all();
@@ -110,6 +112,12 @@ public:
         return m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
             return number == 0 ? m_started : m_dispatched.count(number) > 0;
         });
+    }
+
+    // The script's last account of its asset work ("assets: ... instances, ..."), or empty.
+    std::string Assets() {
+        std::lock_guard lock(m_mutex);
+        return m_assets;
     }
 
     void StopCounting() {
@@ -142,6 +150,7 @@ private:
     int m_errors = 0, m_warnings = 0;
     bool m_started = false, m_counting = true;
     std::vector<std::string> m_notable;
+    std::string m_assets;
 };
 
 double MiB(long kib) {
@@ -248,6 +257,8 @@ int main(int argc, char** argv) {
     else if (std::abs(change) > 0.10)
         failures.push_back("RSS changed by more than 10% after the first minute");
     if (log.Errors() > 0) failures.push_back("the client logged errors");
+    if (log.Assets().empty() || log.Assets().rfind("assets: 0 instances", 0) == 0)
+        failures.push_back("the script made no instances");
 
     std::printf("orvex-soak figures:\n");
     std::printf("  client RSS after the first minute  %.1f MiB\n", MiB(rssFirstMinute));
@@ -260,6 +271,7 @@ int main(int argc, char** argv) {
                 seconds > 0 ? static_cast<double>(sent) / seconds : 0.0);
     std::printf("  packets dispatched to the script   %llu\n",
                 static_cast<unsigned long long>(received));
+    std::printf("  the script's asset work            %s\n", log.Assets().c_str());
     std::printf("  client log                         %d errors, %d warnings; exit status %d\n",
                 log.Errors(), log.Warnings(), exitStatus);
     for (const std::string& line : log.Notable()) std::printf("    %s\n", line.c_str());

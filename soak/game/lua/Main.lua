@@ -61,28 +61,41 @@ local ITEMS = 6
 local live = {}      -- instances on screen, oldest first: { key, go }
 local texts = {}     -- keys of the text asset counted in, oldest first
 local elapsed, frame = 0, 0
+local made, parked, destroyed, answered = 0, 0, 0, 0
+local nextReport = 60
 
 local function churn(delta)
     elapsed = elapsed + delta
     frame = frame + 1
     local item = "Soak/Item" .. (math.floor(elapsed / 10) % ITEMS + 1)
     UIUtil.GetUI(item, function(key, go)
-        if go then live[#live + 1] = { key, go } end
+        if go then
+            made = made + 1
+            live[#live + 1] = { key, go }
+        end
     end)
     -- Twenty instances stay on screen; the oldest goes back to the pool, or now and then is
     -- destroyed (counted out).
     while #live > 20 do
         local oldest = table.remove(live, 1)
-        GResources.RecycleAsset(oldest[1], oldest[2], frame % 7 ~= 0)
+        local pool = frame % 7 ~= 0
+        GResources.RecycleAsset(oldest[1], oldest[2], pool)
+        if pool then parked = parked + 1 else destroyed = destroyed + 1 end
     end
     GResources.LoadAssetAsync("Soak/Words", function(key, asset, _, pooled)
         if asset and not pooled and GResources.AddReferenceCount(key) > 0 then
+            answered = answered + 1
             texts[#texts + 1] = key
         end
     end)
     while #texts > 30 do GResources.DecReferenceCount(table.remove(texts, 1)) end
     -- Every 10 seconds the pool is emptied, as a scene change does.
     if frame % 600 == 0 then GResources.DecAllGameObjectPool() end
+    if elapsed >= nextReport then
+        nextReport = nextReport + 60
+        Orvex.Util.Log("soak: assets: " .. made .. " instances, " .. parked .. " parked, " ..
+                       destroyed .. " destroyed, " .. answered .. " texts counted in")
+    end
 end
 
 function Main()
