@@ -8,6 +8,8 @@
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/ComponentTypeRegistry.h"
 #include "platform/engine/bundle/Instantiate.h"
+#include "platform/engine/bundle/Material.h"
+#include "platform/engine/bundle/Renderer.h"
 #include "platform/engine/bundle/SceneTemplate.h"
 #include "platform/ui/ComponentTypes.h"
 #include "platform/ui/Grid.h"
@@ -189,6 +191,42 @@ TEST(TemplateTest, ErrorsNameTheTemplateTheObjectPathAndTheField) {
         // Nothing of the half-built tree is left.
         EXPECT_EQ(engine::SceneObject::FindIncludingInactive("Bag"), nullptr);
     }
+}
+
+TEST(TemplateTest, AQuadRendererTakesItsMaterialAndACopyGetsAMaterialOfItsOwn) {
+    TemplateFixture ui;
+    auto glow = std::make_shared<engine::Material>(
+        "Glow", engine::MaterialDescription{"Glow", 3100, std::nullopt});
+    SetAssetLookup([&](const std::string& path) -> std::shared_ptr<engine::Asset> {
+        return path == "FX/Glow" ? glow : nullptr;
+    });
+    engine::SceneObject& fx = ui.Build(R"(orvex-scene 1
+object fx
+  component Engine.QuadRenderer
+    material @FX/Glow
+    color #ff000080
+    size (30 40)
+    enabled false
+)");
+    auto* quad = fx.GetComponent<engine::QuadRenderer>();
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->sharedMaterial(), glow);
+    EXPECT_EQ(quad->size, (engine::Vector2{30, 40}));
+    EXPECT_NEAR(quad->color.a, 0.5f, 0.01f);
+    EXPECT_FALSE(quad->enabled);
+    quad->material()->SetRenderQueue(3200);
+
+    auto* copy = engine::Instantiate(fx, ui.types, &ui.rootObject.GetTransform())
+                     .GetComponent<engine::QuadRenderer>();
+    EXPECT_EQ(copy->sharedMaterial(), glow);
+    EXPECT_EQ(copy->DrawnMaterial()->RenderQueue(), 3200);
+    copy->material()->SetRenderQueue(3300);
+    EXPECT_EQ(quad->DrawnMaterial()->RenderQueue(), 3200);
+    EXPECT_EQ(glow->RenderQueue(), 3100);
+
+    EXPECT_THROW(ui.Build("orvex-scene 1\nobject x\n  component Engine.QuadRenderer\n"
+                          "    material @FX/Missing\n"),
+                 std::exception);
 }
 
 }  // namespace
