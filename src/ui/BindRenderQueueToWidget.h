@@ -4,7 +4,9 @@
 // renderers' materials the render queue of the bound widget's draw call in this frame. Bound to
 // a UIInvisibleWidget (UIUtil.SetInvisible), the effect shows above the widgets drawn before
 // that widget and below the ones drawn after it. The renderers are collected once, before the
-// first frame; renderers added later are not bound. Main thread.
+// first frame; renderers added later are not bound. The moment comes from drawing the binder's
+// own object, so that object carries a renderer itself. A widget drawn outside every panel has
+// no draw call to borrow. Main thread.
 
 #include <vector>
 
