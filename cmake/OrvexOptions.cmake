@@ -43,7 +43,13 @@ function(orvex_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(_props TIMEOUT 120)
+  # A test executable that needs longer (one that starts many client processes, which take
+  # ten times as long under ThreadSanitizer) names its own limit in ORVEX_TEST_TIMEOUT_<name>.
+  set(_timeout 120)
+  if(DEFINED ORVEX_TEST_TIMEOUT_${name})
+    set(_timeout ${ORVEX_TEST_TIMEOUT_${name}})
+  endif()
+  set(_props TIMEOUT ${_timeout})
   if(A_LABELS)
     # CTest keeps one label string per test here; -L takes a regular expression, so
     # "threads-lua" is selected by both -L threads and -L lua.
