@@ -47,6 +47,12 @@ Options:
                         drag X1 Y1 X2 Y2 N     (down, N frames of moves, up in the next)
                         wheel DY [DX] | key NAME | keydown NAME | keyup NAME
                         text "TEXT"            (typed UTF-8 text)
+                        lowmemory              (the system's low-memory warning)
+                        wait "TEXT" [MAX]      (hold the input until a log line contains
+                                               TEXT; at most MAX frames, default 600, or the
+                                               run fails. Later lines, and the frames of
+                                               --screenshot and --frames, come as many frames
+                                               later as it held)
                       '#' starts a comment. Key names: one character, or Return, Escape,
                       Backspace, Tab, Space, Delete, Up, Down, Left, Right, Home, End,
                       PageUp, PageDown, KeypadEnter

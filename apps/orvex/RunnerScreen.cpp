@@ -78,12 +78,14 @@ void RunnerScreen::AttachToScene() {
 
 bool RunnerScreen::BeforeFrame(engine::World& world, long long frame) {
     if (!m_display) return false;
-    if (m_input) {
+    if (m_input && !m_inputDropped) {
         try {
             m_input->PushFrame(frame, *m_display);
         } catch (const display::Error& e) {
             engine::Log::Error(std::string(e.what()) + "; the rest of the input is dropped");
-            m_input.reset();
+            m_inputDropped = true;
+            // A wait that never ended leaves the rest of the run meaningless.
+            m_inputFailed = dynamic_cast<const display::WaitTimedOut*>(&e) != nullptr;
         }
     }
     return m_display->PollEvents(world, m_queue);
@@ -111,12 +113,14 @@ void RunnerScreen::AfterFrame(long long frame) {
     else
         m_list.Clear();
     display::Overlay::AppendTo(m_list);
+    const long long at = TimelineFrame(frame);
     for (Shot& shot : m_shots)
-        if (shot.asked.frame == frame) Write(shot, frame);
+        if (!shot.written && shot.asked.frame == at) Write(shot, frame);
     m_display->ShowFrame(m_list);
 }
 
 bool RunnerScreen::Finish(long long frames) {
+    if (m_inputFailed) return false;
     if (m_shots.empty()) return true;
     if (!m_display) {
         engine::Log::Error("orvex: no screenshot: nothing is drawn with --display none");
@@ -128,7 +132,7 @@ bool RunnerScreen::Finish(long long frames) {
             ok = Write(shot, frames) && ok;
         } else if (!shot.written) {
             // Reached but not written: the write's error is logged already.
-            if (frames < *shot.asked.frame)
+            if (TimelineFrame(frames) < *shot.asked.frame)
                 engine::Log::Error("orvex: no screenshot: the client stopped after " +
                                    std::to_string(frames) + " frames, before frame " +
                                    std::to_string(*shot.asked.frame));

@@ -47,8 +47,18 @@ public:
     // frame, and updates the terminal line when no window shows.
     void AfterFrame(long long frame);
     // At the end, after `frames` frames: writes the screenshots of the last frame (those given
-    // no frame). False (logged) when a screenshot asked for was not written.
+    // no frame). False (logged) when a screenshot asked for was not written or a wait of the
+    // input ran out of frames.
     bool Finish(long long frames);
+
+    // The frame of the input's timeline that run frame `frame` played: `frame` less the frames
+    // its waits held. Screenshots and --frames count these frames, so that the pictures an input
+    // names show the same step however long a server took to answer.
+    long long TimelineFrame(long long frame) const {
+        return m_input ? m_input->TimelineFrame(frame) : frame;
+    }
+    // A wait of the input ran out of frames: the run stops and fails.
+    bool InputFailed() const { return m_inputFailed; }
 
     bool HasWindow() const { return m_display && m_display->GetMode() == display::Mode::Window; }
 
@@ -61,6 +71,8 @@ private:
 
     std::vector<Shot> m_shots;
     std::optional<display::ScriptedInput> m_input;
+    bool m_inputDropped = false;  // SDL refused an event or a wait ran out
+    bool m_inputFailed = false;
     std::unique_ptr<display::Display> m_display;
     engine::Handle<ui::UIRoot> m_root;
     display::DrawList m_list;

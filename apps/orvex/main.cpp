@@ -182,7 +182,8 @@ long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
     const auto started = std::chrono::steady_clock::now();
     long long frames = 0;
     while (!app.quitRequested && !g_interrupted.load()) {
-        if (options.frames && frames >= *options.frames) break;
+        if (options.frames && screen.TimelineFrame(frames) >= *options.frames) break;
+        if (screen.InputFailed()) break;
         const auto frameStart = std::chrono::steady_clock::now();
         if (screen.BeforeFrame(world, frames + 1)) {
             windowClosed = true;

@@ -6,11 +6,13 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
 #include "platform/display/Display.h"
 #include "platform/display/Error.h"
+#include "platform/engine/Log.h"
 
 namespace display {
 
@@ -64,9 +66,10 @@ public:
         return v;
     }
 
-    std::string Quoted() {
+    std::string Quoted(const char* verb) {
         SkipSpace();
-        if (m_rest.empty() || m_rest.front() != '"') Fail("text needs its text in double quotes");
+        if (m_rest.empty() || m_rest.front() != '"')
+            Fail(std::string(verb) + " needs its text in double quotes");
         std::string out;
         std::size_t i = 1;
         for (; i < m_rest.size() && m_rest[i] != '"'; ++i) {
@@ -182,7 +185,7 @@ public:
             if (verb != "keyup") Key(Kind::KeyDown, code, frame);
             if (verb != "keydown") Key(Kind::KeyUp, code, verb == "key" ? frame + 1 : frame);
         } else if (verb == "text") {
-            const std::string text = in.Quoted();
+            const std::string text = in.Quoted("text");
             if (text.empty()) in.Fail("text needs something to type");
             for (std::string& piece : TextPieces(text)) {
                 ScriptedInput::Action a = Make(Kind::Text, frame);
@@ -191,6 +194,18 @@ public:
             }
         } else if (verb == "lowmemory") {
             m_out.push_back(Make(Kind::LowMemory, frame));
+        } else if (verb == "wait") {
+            ScriptedInput::Action a = Make(Kind::Wait, frame);
+            a.text = in.Quoted("wait");
+            if (a.text.empty()) in.Fail("wait needs a text to wait for");
+            a.maxFrames = ScriptedInput::kDefaultWaitFrames;
+            if (!in.AtEnd()) {
+                const float most = in.Number("the most frames to wait");
+                if (most < 1 || most > 100000000 || most != std::floor(most))
+                    in.Fail("wait's most frames is a whole number from 1");
+                a.maxFrames = static_cast<long long>(most);
+            }
+            m_out.push_back(std::move(a));
         } else {
             in.Fail("unknown action \"" + std::string(verb) + "\"");
         }
@@ -244,8 +259,76 @@ private:
 
 }  // namespace
 
+// Sees every line of the engine log, on whatever thread writes it, and remembers whether one
+// held the text it looks for.
+class ScriptedInput::WaitWatch final : public engine::LogSink {
+public:
+    void Write(engine::LogLevel, std::string_view line) override {
+        std::lock_guard lock(m_mutex);
+        if (!m_seen && !m_text.empty() && line.find(m_text) != std::string_view::npos)
+            m_seen = true;
+    }
+    void LookFor(std::string text) {
+        std::lock_guard lock(m_mutex);
+        m_text = std::move(text);
+        m_seen = false;
+    }
+    bool Seen() const {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_text;
+    bool m_seen = false;
+};
+
+ScriptedInput::~ScriptedInput() {
+    if (m_watch) engine::Log::RemoveSink(m_watch);
+}
+
+ScriptedInput::ScriptedInput(ScriptedInput&& other) noexcept
+    : m_actions(std::move(other.m_actions)),
+      m_source(std::move(other.m_source)),
+      m_next(other.m_next),
+      m_watch(std::move(other.m_watch)),
+      m_held(other.m_held),
+      m_waitStarted(other.m_waitStarted),
+      m_buttons(other.m_buttons),
+      m_lastX(other.m_lastX),
+      m_lastY(other.m_lastY) {
+    other.m_watch.reset();
+}
+
+ScriptedInput& ScriptedInput::operator=(ScriptedInput&& other) noexcept {
+    if (this == &other) return *this;
+    if (m_watch) engine::Log::RemoveSink(m_watch);
+    m_actions = std::move(other.m_actions);
+    m_source = std::move(other.m_source);
+    m_next = other.m_next;
+    m_watch = std::move(other.m_watch);
+    other.m_watch.reset();
+    m_held = other.m_held;
+    m_waitStarted = other.m_waitStarted;
+    m_buttons = other.m_buttons;
+    m_lastX = other.m_lastX;
+    m_lastY = other.m_lastY;
+    return *this;
+}
+
+void ScriptedInput::WatchNextWait(std::size_t from) {
+    for (std::size_t i = from; i < m_actions.size(); ++i)
+        if (m_actions[i].kind == Kind::Wait) {
+            m_watch->LookFor(m_actions[i].text);
+            return;
+        }
+    m_watch->LookFor("");
+}
+
 ScriptedInput ScriptedInput::Parse(std::string_view text, const std::string& source) {
     ScriptedInput script;
+    script.m_source = source;
     std::optional<engine::Vector2> mouse;
     LineParser parser(script.m_actions, mouse);
     long long previous = 0;
@@ -290,9 +373,35 @@ ScriptedInput ScriptedInput::Load(const std::string& path) {
 }
 
 int ScriptedInput::PushFrame(long long frame, Display& display) {
+    if (!m_watch) {
+        m_watch = std::make_shared<WaitWatch>();
+        WatchNextWait(m_next);
+        engine::Log::AddSink(m_watch);
+    }
+    // A frame run while a wait holds plays the wait's frame of the timeline again.
+    if (m_waitStarted) ++m_held;
     int pushed = 0;
-    for (; m_next < m_actions.size() && m_actions[m_next].frame <= frame; ++m_next) {
+    for (; m_next < m_actions.size() && m_actions[m_next].frame <= frame - m_held; ++m_next) {
         const Action& a = m_actions[m_next];
+        if (a.kind == Kind::Wait) {
+            if (!m_waitStarted) m_waitStarted = frame;
+            if (!m_watch->Seen()) {
+                if (frame - m_waitStarted < a.maxFrames) return pushed;
+                const std::string where = m_source + ":" + std::to_string(a.line) + ": ";
+                m_waitStarted = 0;
+                m_next = m_actions.size();
+                throw WaitTimedOut(where + "no log line containing \"" + a.text + "\" came in " +
+                                   std::to_string(a.maxFrames) + " frames");
+            }
+            const long long waited = frame - m_waitStarted;
+            engine::Log::Info("orvex: the input waited " + std::to_string(waited) +
+                              (waited == 1 ? " frame" : " frames") + " for \"" + a.text + "\" (" +
+                              m_source + ":" + std::to_string(a.line) + "); it goes on at frame " +
+                              std::to_string(frame));
+            m_waitStarted = 0;
+            WatchNextWait(m_next + 1);
+            continue;
+        }
         SDL_Event e{};
         switch (a.kind) {
             case Kind::Move: {
@@ -342,6 +451,8 @@ int ScriptedInput::PushFrame(long long frame, Display& display) {
                 break;
             case Kind::LowMemory:
                 e.type = SDL_APP_LOWMEMORY;
+                break;
+            case Kind::Wait:
                 break;
         }
         if (SDL_PushEvent(&e) != 1)

@@ -128,6 +128,18 @@ protected:
         return std::regex_search(line, m, stamp) ? std::stoll(m[1]) : -1;
     }
 
+    // The input's frame that run frame `frame` played: the input holds its timeline while it
+    // waits for the server, and says for how long ("waited N frames ... goes on at frame F").
+    static long long Timeline(const ProcessResult& run, long long frame) {
+        static const std::regex waited(
+            R"(the input waited ([0-9]+) frames? .* goes on at frame ([0-9]+))");
+        long long held = 0;
+        for (auto it = std::sregex_iterator(run.err.begin(), run.err.end(), waited);
+             it != std::sregex_iterator(); ++it)
+            if (std::stoll((*it)[2]) <= frame) held += std::stoll((*it)[1]);
+        return frame - held;
+    }
+
     fs::path dir;
 };
 
@@ -165,15 +177,18 @@ TEST_F(DemoGameTest, APlayerLogsInToTheDemoServerAndPlaysThroughTheScreens) {
     EXPECT_TRUE(Near(*login, 540, 420, kLoginBlue));
     EXPECT_EQ(FrameOf(run, "Login: "), FrameOf(run, "Login: Welcome"));
 
-    // The click on "Log in" at frame 100 reached the server, which welcomed the name typed.
+    // The click on "Log in" at frame 100 reached the server, which welcomed the name typed;
+    // the input waited for that answer from frame 101 and went on in the frame after it.
     const long long welcome = FrameOf(run, "Login: Welcome, ann: player 10001");
     EXPECT_GT(welcome, 100) << run.err;
-    EXPECT_LT(welcome, 130) << run.err;
+    EXPECT_NE(run.err.find("it goes on at frame " + std::to_string(welcome + 1)), std::string::npos)
+        << run.err;
+    EXPECT_EQ(Timeline(run, welcome + 1), 101);
     EXPECT_TRUE(Near(*Image("login-answer"), 540, 505, kCard));  // no offline offer
 
     const long long bagShown = FrameOf(run, "Main: the bag shows 240 items");
     EXPECT_GT(bagShown, welcome);
-    EXPECT_LT(bagShown, 200);
+    EXPECT_LT(Timeline(run, bagShown), 200);
     auto bag = Image("bag");
     EXPECT_TRUE(Near(*bag, 40, 150, kLoginBlue));
     EXPECT_TRUE(Near(*bag, 480, 170, kCell));
@@ -185,11 +200,12 @@ TEST_F(DemoGameTest, APlayerLogsInToTheDemoServerAndPlaysThroughTheScreens) {
 
     // The Arena tab clicked at frame 300; seven clicks on the slime from frame 345, the fifth
     // beating it.
-    const long long arenaIn = FrameOf(run, "Main: the arenaPanel is in");
+    const long long arenaIn = Timeline(run, FrameOf(run, "Main: the arenaPanel is in"));
     EXPECT_GT(arenaIn, 300);
     EXPECT_LT(arenaIn, 345);
-    EXPECT_GT(FrameOf(run, "Main: hit the slime for 21, 79 left"), arenaIn);
-    EXPECT_GT(FrameOf(run, "Main: a reward of 5 coins flies to the counter"), arenaIn);
+    EXPECT_GT(Timeline(run, FrameOf(run, "Main: hit the slime for 21, 79 left")), arenaIn);
+    EXPECT_GT(Timeline(run, FrameOf(run, "Main: a reward of 5 coins flies to the counter")),
+              arenaIn);
     EXPECT_NE(FrameOf(run, "Main: hit the slime for 27, 61 left"), -1) << run.err;
     auto arena = Image("arena");
     EXPECT_TRUE(Near(*arena, 750, 470, kSlime));
@@ -198,8 +214,8 @@ TEST_F(DemoGameTest, APlayerLogsInToTheDemoServerAndPlaysThroughTheScreens) {
     EXPECT_GT(Pixels(*arena, 700, 150, 1000, 280, kCoin), 200);
 
     // The Settings tab, then the music toggle: pressed at frame 460, released (clicked) at 461.
-    EXPECT_GT(FrameOf(run, "Main: the settingsPanel is in"), 410);
-    EXPECT_EQ(FrameOf(run, "Settings: Music off, sound on, frame rate shown"), 461);
+    EXPECT_GT(Timeline(run, FrameOf(run, "Main: the settingsPanel is in")), 410);
+    EXPECT_EQ(Timeline(run, FrameOf(run, "Settings: Music off, sound on, frame rate shown")), 461);
     auto settings = Image("settings");
     EXPECT_TRUE(Near(*settings, 590, 276, kUnchecked));  // music, switched off
     EXPECT_TRUE(Near(*settings, 590, 366, kChecked));    // sound
@@ -212,9 +228,9 @@ TEST_F(DemoGameTest, WithoutAServerItSaysSoAndTheOfflineButtonPlays) {
     // Return in the name field (frame 60) logged in, as the button would.
     const long long refused = FrameOf(run, "Login: No demo server on 127.0.0.1:1");
     EXPECT_GE(refused, 60) << run.err;
-    EXPECT_LT(refused, 100) << run.err;
+    EXPECT_LT(Timeline(run, refused + 1), 100) << run.err;
     EXPECT_TRUE(Near(*Image("offline"), 540, 505, kOfflineOrange));
-    EXPECT_GT(FrameOf(run, "Main: the main screen is up for ann"), 110) << run.err;
+    EXPECT_GT(Timeline(run, FrameOf(run, "Main: the main screen is up for ann")), 110) << run.err;
 }
 
 TEST_F(DemoGameTest, AFreshRunShowsTheLaunchPanelWhileItLoads) {

@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -15,6 +16,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 
@@ -48,6 +50,9 @@ std::string Describe(const ScriptedInput::Action& a) {
             break;
         case Kind::LowMemory:
             s << "lowmemory";
+            break;
+        case Kind::Wait:
+            s << "wait " << a.text << " " << a.maxFrames;
             break;
     }
     return s.str();
@@ -87,6 +92,9 @@ TEST(ScriptedInputTest, LinesBecomeTimedActions) {
         {"1 text \"" + std::string(30, 'x') + "你\"",
          {"1 text " + std::string(30, 'x'), "1 text 你"}},
         {"4 lowmemory\n+0 move 1 1", {"4 lowmemory", "4 move 1,1"}},
+        // A wait is a point of the timeline like any action; its own most frames or 600.
+        {"5 wait \"Login: \\\"ok\\\"\"\n+2 move 1 1\n9 wait \"x\" 30",
+         {"5 wait Login: \"ok\" 600", "7 move 1,1", "9 wait x 30"}},
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Parsed(c.text), c.actions) << c.text;
@@ -114,6 +122,11 @@ TEST(ScriptedInputTest, AMistakeIsNamedWithItsLine) {
         {"1 text \"\"", "in.txt:1: text needs something to type"},
         {"1 move 1 2 3", "in.txt:1: unexpected \"3\" at the end of the line"},
         {"1 lowmemory now", "in.txt:1: unexpected \"now\" at the end of the line"},
+        {"1 wait Login", "in.txt:1: wait needs its text in double quotes"},
+        {"1 wait \"\"", "in.txt:1: wait needs a text to wait for"},
+        {"1 wait \"a\" 0", "in.txt:1: wait's most frames is a whole number from 1"},
+        {"1 wait \"a\" 2.5", "in.txt:1: wait's most frames is a whole number from 1"},
+        {"1 wait \"a\" 5 6", "in.txt:1: unexpected \"6\" at the end of the line"},
     };
     for (const Case& c : cases) {
         try {
@@ -205,6 +218,63 @@ TEST(ScriptedInputTest, PlayedActionsArriveInTheirFramesAtTheirVirtualPositions)
     EXPECT_FALSE(probe.seen[4].held);
     EXPECT_FLOAT_EQ(probe.seen[4].mouse.x, 100);
     EXPECT_FLOAT_EQ(probe.seen[4].mouse.y, 210);
+}
+
+// A wait holds the timeline while frames go on: for a line that comes late (from another
+// thread, as a socket's answer does), for one that came before the wait was reached, and for one
+// that never comes, which fails naming the wait's line. A line that came before the previous wait
+// went on does not count.
+TEST(ScriptedInputTest, AWaitHoldsTheTimelineUntilItsLogLineIsWritten) {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    engine::LogCapture log;
+    engine::World world;
+    display::Display screen{{display::Mode::Offscreen, "t", 1280, 720, 1280, 720}};
+    display::InputQueue queue;
+    ScriptedInput script = ScriptedInput::Parse(
+        "1 text \"a\"\n"
+        "2 wait \"server: hello\" 10\n"
+        "+0 text \"b\"\n"  // line 3: in the frame the wait goes on
+        "+2 text \"c\"\n"
+        "4 wait \"already\"\n"
+        "+1 text \"d\"\n"
+        "6 wait \"never\" 3\n"  // line 7
+        "+1 text \"e\"\n",
+        "in.txt");
+
+    std::vector<std::pair<long long, std::string>> typed;  // run frame, text
+    std::string error;
+    long long frame = 1;
+    for (; frame <= 20 && error.empty(); ++frame) {
+        try {
+            script.PushFrame(frame, screen);
+        } catch (const display::Error& e) {
+            error = e.what();
+            break;
+        }
+        screen.PollEvents(world, queue);
+        world.RunFrame();
+        for (const auto& e : queue.Events())
+            if (e.kind == display::InputEvent::Kind::TextInput) typed.emplace_back(frame, e.text);
+        if (frame == 1) engine::Log::Info("never, written too early to count");
+        if (frame == 5) std::thread([] { engine::Log::Info("server: hello, ann"); }).join();
+        if (frame == 6) engine::Log::Info("already here");
+    }
+
+    // Held in run frames 3 to 5; the hello of frame 5 let it go on in frame 6.
+    const std::vector<std::pair<long long, std::string>> want = {
+        {1, "a"}, {6, "b"}, {8, "c"}, {9, "d"}};
+    EXPECT_EQ(typed, want);
+    EXPECT_EQ(error, "in.txt:7: no log line containing \"never\" came in 3 frames");
+    EXPECT_EQ(frame, 13);  // reached in frame 10, three frames ran without the line
+    EXPECT_EQ(script.HeldFrames(), 7);
+    EXPECT_EQ(script.TimelineFrame(13), 6);
+    EXPECT_TRUE(
+        log.Contains("orvex: the input waited 4 frames for \"server: hello\" (in.txt:2); it goes "
+                     "on at frame 6"));
+    EXPECT_TRUE(log.Contains(
+        "orvex: the input waited 0 frames for \"already\" (in.txt:5); it goes on at frame 8"));
+    // Failed: nothing after the wait is played.
+    EXPECT_EQ(script.PushFrame(14, screen), 0);
 }
 
 }  // namespace
