@@ -234,11 +234,12 @@ TEST_F(DemoGameTest, WithoutAServerItSaysSoAndTheOfflineButtonPlays) {
 }
 
 TEST_F(DemoGameTest, AFreshRunShowsTheLaunchPanelWhileItLoads) {
-    auto run = Play(1, "", {{"launch", 16}}, 16);
+    auto run = Play(1, "", {{"launch", 30}}, 30);
     ASSERT_EQ(run.status, 0) << run.err;
-    // Fresh: the scripts were extracted first, then the preload ran behind the panel.
+    // Fresh: the scripts were extracted first, then the preload ran behind the panel, and at
+    // frame 30 it is still filling the bag's pool a dozen cells a frame.
     EXPECT_NE(FrameOf(run, "launch screen: 游戏加载..."), -1) << run.err;
-    EXPECT_EQ(FrameOf(run, "Preload: "), -1) << run.err;  // still loading at frame 16
+    EXPECT_EQ(FrameOf(run, "Preload: "), -1) << run.err;
     auto launch = Image("launch");
     EXPECT_GT(WhitePixels(*launch, 400, 425, 880, 460), 100);  // the label's progress text
     EXPECT_TRUE(Near(*launch, 404, 480, kLoginBlue));          // the bar, part filled...

@@ -43,18 +43,28 @@ function Preload.Config(name)
     return configs[name] or Orvex.ConfigManager.LoadConfig(name)
 end
 
--- Fills the pool of the bag's cells with `count` instances.
-local function fillPool(count)
-    local parked = 0
-    for _ = 1, count do
-        UIUtil.GetAsset(CELL, function(_, cell)
-            -- The pool parks a cell as it is: hidden, it waits out of sight.
-            cell:SetActive(false)
-            GResources.RecycleAsset(CELL, cell, true)
-            parked = parked + 1
-        end)
+-- Cells made a frame while the pool fills: all 240 in one frame would stall it (a hitch the
+-- player sees as the launch bar freezing), a dozen a frame keeps every frame short.
+local CELLS_PER_FRAME = 12
+
+-- Fills the pool of the bag's cells with `count` instances, a few a frame, calling
+-- `progress(parked)` after each frame.
+local function fillPool(count, progress)
+    local parked, asked = 0, 0
+    while parked < count do
+        local batch = math.min(CELLS_PER_FRAME, count - asked)
+        for _ = 1, batch do
+            UIUtil.GetAsset(CELL, function(_, cell)
+                -- The pool parks a cell as it is: hidden, it waits out of sight.
+                cell:SetActive(false)
+                GResources.RecycleAsset(CELL, cell, true)
+                parked = parked + 1
+            end)
+        end
+        asked = asked + batch
+        coroutine.step()
+        progress(parked)
     end
-    while parked < count do coroutine.step() end
 end
 
 -- The item table (decoded from the configuration file "Items").
@@ -86,7 +96,10 @@ function Preload.Start(done)
         end
         step("the bag")
         local cells = #Preload.Items()
-        fillPool(cells)
+        fillPool(cells, function(parked)
+            show("Filling the bag (" .. parked .. "/" .. cells .. " cells)",
+                (n - 1 + parked / cells) / steps)
+        end)
         show("Ready", 1)
         Orvex.Util.Log("Preload: " .. #ASSETS .. " assets, " .. #CONFIGS ..
             " configuration files and " .. cells .. " cells are ready")
