@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "platform/engine/Log.h"
@@ -118,7 +118,7 @@ bool Transfer::ReadLocalFile() {
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = fd < 0 ? errno : EISDIR;
         if (fd >= 0) ::close(fd);
-        Fail("cannot read " + path + ": " + std::strerror(error));
+        Fail("cannot read " + path + ": " + std::generic_category().message(error));
         return true;
     }
     if (static_cast<std::uint64_t>(st.st_size) > options.maxBodyBytes) {
@@ -135,7 +135,7 @@ bool Transfer::ReadLocalFile() {
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            Fail("cannot read " + path + ": " + std::strerror(error));
+            Fail("cannot read " + path + ": " + std::generic_category().message(error));
             return true;
         }
         if (n == 0) break;  // shorter than it was a moment ago

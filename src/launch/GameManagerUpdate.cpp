@@ -102,8 +102,8 @@ bool Verified(const Download& d) {
     unsigned length = 0;
     if (!whole || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return false;
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex(2 * length, '0');
-    for (unsigned i = 0; i < length; ++i) {
+    std::string hex(std::size_t{2} * length, '0');
+    for (std::size_t i = 0; i < length; ++i) {
         hex[2 * i] = kHex[digest[i] >> 4];
         hex[2 * i + 1] = kHex[digest[i] & 15];
     }

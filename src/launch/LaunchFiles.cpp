@@ -111,11 +111,12 @@ void WriteFileFresh(const fs::path& target, std::string_view bytes) {
     int fd = ::open(target.c_str(), kFlags, 0644);
     if (fd < 0 && errno == EEXIST) {
         if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-            throw ExtractError("Cannot delete " + target.string() + ": " + std::strerror(errno),
-                               ExtractError::kWriteFailed);
+            throw ExtractError(
+                "Cannot delete " + target.string() + ": " + std::generic_category().message(errno),
+                ExtractError::kWriteFailed);
         fd = ::open(target.c_str(), kFlags, 0644);
     }
-    if (fd < 0) WriteFailed(target, std::strerror(errno));
+    if (fd < 0) WriteFailed(target, std::generic_category().message(errno));
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -125,7 +126,7 @@ void WriteFileFresh(const fs::path& target, std::string_view bytes) {
             const int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
             ::unlink(target.c_str());
-            WriteFailed(target, std::strerror(err));
+            WriteFailed(target, std::generic_category().message(err));
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -133,7 +134,7 @@ void WriteFileFresh(const fs::path& target, std::string_view bytes) {
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(target.c_str());
-        WriteFailed(target, std::strerror(err));
+        WriteFailed(target, std::generic_category().message(err));
     }
 }
 
