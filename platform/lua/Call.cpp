@@ -157,7 +157,10 @@ void PCallWith(lua_State* L, int nargs, int nresults, int handler) {
 }
 
 int PushCall(lua_State* L, std::string_view path) {
-    detail::Context& ctx = detail::ContextOf(L);
+    return detail::PushCall(L, detail::ContextOf(L), path);
+}
+
+int detail::PushCall(lua_State* L, Context& ctx, std::string_view path) {
     const int top = lua_gettop(L);
     PushTracebackOf(L, ctx);
     bool found = false;

@@ -41,6 +41,11 @@ bool PushPath(lua_State* L, std::string_view path);
 // nothing pushed, when an `__index` metamethod on the way raises one. `L` must come from a
 // lua::State.
 int PushCall(lua_State* L, std::string_view path);
+namespace detail {
+struct Context;
+// The same, for a caller that has the runtime's context at hand (lua::State).
+int PushCall(lua_State* L, Context& ctx, std::string_view path);
+}  // namespace detail
 
 // Loads `code` as a chunk named `chunkName` and runs it; returns nothing. Throws lua::Error on a
 // syntax or run-time error.

@@ -124,6 +124,10 @@ State::~State() {
     Close();
 }
 
+int State::PushCall(std::string_view dottedName) {
+    return detail::PushCall(m_L, *m_context, dottedName);
+}
+
 Registry& State::Types() {
     if (!m_registry || !IsOpen()) throw Error("the script runtime is closed");
     return *m_registry;

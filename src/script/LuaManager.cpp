@@ -1,6 +1,7 @@
 #include "src/script/LuaManager.h"
 
 #include <exception>
+#include <variant>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -117,7 +118,7 @@ LuaManager::PreparedCall LuaManager::BeginCall(const std::string& funcName) {
     lua_State* L = lua->L();
     PreparedCall call{lua_gettop(L), 0};
     try {
-        call.function = lua::PushCall(L, funcName);
+        call.function = lua->PushCall(funcName);
     } catch (const lua::Error&) {
         ReportAndRethrow(!InsideScript());
     }
@@ -145,10 +146,21 @@ bool LuaManager::CallFunctionInto(const std::string& funcName, std::span<const l
     if (call.function == 0) return false;
     lua_State* L = lua->L();
     const std::size_t n = std::min<std::size_t>(args.size(), 3);
-    for (std::size_t i = 0; i < n; ++i) args[i].Push(L);
+    // Numbers, the common arguments and results, are moved without the general conversion.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const double* number = std::get_if<double>(&args[i].Get()))
+            lua_pushnumber(L, *number);
+        else
+            args[i].Push(L);
+    }
     FinishCall(call, static_cast<int>(n));
     const int top = lua_gettop(L);
-    for (int i = call.function; i <= top; ++i) results.push_back(lua::Value::At(L, i));
+    for (int i = call.function; i <= top; ++i) {
+        if (lua_type(L, i) == LUA_TNUMBER)
+            results.emplace_back(static_cast<double>(lua_tonumber(L, i)));
+        else
+            results.push_back(lua::Value::At(L, i));
+    }
     lua_settop(L, call.base);
     return true;
 }
