@@ -44,8 +44,8 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
 }
 
 void SceneObject::SetActive(bool active) {
-    if (m_activeSelf == active) return;
-    m_activeSelf = active;
+    if (m_transform->m_activeSelf == active) return;
+    m_transform->m_activeSelf = active;
     UpdateActiveInHierarchy();
 }
 
@@ -55,7 +55,8 @@ void SceneObject::OnParentChanged() {
 
 void SceneObject::UpdateActiveInHierarchy() {
     Transform* parent = m_transform->Parent();
-    bool now = m_activeSelf && (!parent || parent->GetSceneObject().m_activeInHierarchy);
+    bool now =
+        m_transform->m_activeSelf && (!parent || parent->GetSceneObject().m_activeInHierarchy);
     if (now != m_activeInHierarchy) {
         m_activeInHierarchy = now;
         for (std::size_t i = 0; i < m_components.size(); ++i) {

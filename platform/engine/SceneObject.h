@@ -33,7 +33,7 @@ public:
     Transform& GetTransform() const { return *m_transform; }
     World& GetWorld() const { return *m_world; }
 
-    bool ActiveSelf() const { return m_activeSelf; }
+    bool ActiveSelf() const { return m_transform->m_activeSelf; }
     bool ActiveInHierarchy() const { return m_activeInHierarchy; }
     // Changes the own active flag; behaviours whose effective state changes get OnEnable /
     // OnDisable, children included.
@@ -108,8 +108,7 @@ private:
     World* m_world;
     Transform* m_transform = nullptr;
     std::vector<std::unique_ptr<Component>> m_components;
-    bool m_activeSelf = true;
-    bool m_activeInHierarchy = true;
+    bool m_activeInHierarchy = true;  // the own flag is the transform's m_activeSelf
     bool m_dontDestroyOnLoad = false;
     bool m_destroyPending = false;
 };

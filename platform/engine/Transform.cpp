@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
 
 namespace engine {
 
@@ -27,6 +28,7 @@ void Transform::SetSiblingIndex(int index) {
     s.erase(std::find(s.begin(), s.end(), this));
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
+    ++GetSceneObject().GetWorld().m_hierarchyGeneration;
 }
 
 Transform& Transform::Root() {
@@ -58,6 +60,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         m_parent = parent;
         parent->m_children.push_back(this);
     }
+    ++GetSceneObject().GetWorld().m_hierarchyGeneration;
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);

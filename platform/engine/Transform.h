@@ -33,6 +33,9 @@ public:
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform& other) const;
 
+    // SceneObject::ActiveSelf of the object this transform places.
+    bool ObjectActiveSelf() const { return m_activeSelf; }
+
     const Vector3& LocalPosition() const { return m_localPosition; }
     void SetLocalPosition(const Vector3& p) { m_localPosition = p; }
     const Quaternion& LocalRotation() const { return m_localRotation; }
@@ -72,9 +75,13 @@ private:
     Transform() = default;
     void DetachFromParent();
 
+    // The scene object's own active flag lives here, first, beside the local position: a pass
+    // over many children (culling a scrolled grid) then reads both from one cache line instead
+    // of two objects apart in memory.
+    bool m_activeSelf = true;
+    Vector3 m_localPosition;
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
-    Vector3 m_localPosition;
     Quaternion m_localRotation;
     Vector3 m_localScale = Vector3::One();
 };

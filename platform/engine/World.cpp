@@ -60,8 +60,10 @@ World::~World() {
             if ((*it)->IsAlive() && !(*it)->GetTransform().Parent()) roots.emplace_back(it->get());
         for (auto& h : roots)
             if (SceneObject* root = h.Get()) RetireObject(*root);
-        if (roots.empty())  // only children of destroyed parents are left (cannot happen)
+        if (roots.empty()) {  // only children of destroyed parents are left (cannot happen)
             for (auto& o : m_objects) o->MarkDestroyed();
+            ++m_hierarchyGeneration;
+        }
         FreeRetiredObjects();
     }
     m_tasks.clear();

@@ -20,6 +20,7 @@
 // (or of this one, if it was added before step 4) before its first Update. No allocation
 // happens per frame beyond what callbacks do.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -96,6 +97,12 @@ public:
     // thread at the start of the next frame through SceneObject::SendMessage. Any thread.
     void PostMessage(std::string objectName, std::string method, std::string text);
 
+    // Bumped whenever the hierarchy changes shape: a transform gets another parent or another
+    // place among its siblings, or a scene object is destroyed. A holder of raw transform or
+    // scene object pointers that saw the same generation knows they all still hold, without
+    // checking each one's handle.
+    std::uint64_t HierarchyGeneration() const { return m_hierarchyGeneration; }
+
     // Every live scene object in creation order.
     std::vector<SceneObject*> Objects() const;
     SceneObject* FindObject(std::string_view name, bool includeInactive) const;
@@ -104,6 +111,7 @@ private:
     std::thread::id m_mainThread = std::this_thread::get_id();
     friend class SceneObject;
     friend class Behaviour;
+    friend class Transform;
 
     enum class Phase {
         Idle,
@@ -174,6 +182,7 @@ private:
     long long m_fixedSteps = 0;
     Phase m_phase = Phase::Idle;
     bool m_awaitBackground = false;
+    std::uint64_t m_hierarchyGeneration = 0;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     bool m_retired = false;                // objects were retired and not freed yet

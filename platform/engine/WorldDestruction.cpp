@@ -120,6 +120,8 @@ void World::RetireObject(SceneObject& object) {
         }
         o->MarkDestroyed();
     }
+    // After the marks: whoever looks from here on sees the subtree gone.
+    ++m_hierarchyGeneration;
     // Tasks and invocations of the whole subtree in one pass each, not one pass per behaviour.
     if (!unregistered.empty()) {
         std::sort(unregistered.begin(), unregistered.end());

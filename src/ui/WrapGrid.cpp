@@ -5,6 +5,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/World.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/UICamera.h"
@@ -51,6 +52,7 @@ void WrapGrid::InitGrid() {
     std::stable_sort(mChildren.begin(), mChildren.end(), [](const auto& a, const auto& b) {
         return a->GetSceneObject().Name() < b->GetSceneObject().Name();
     });
+    RefreshItems();
     if (!mScroll) return;
     if (mScroll->movement == ui::Movement::Horizontal)
         mHorizontal = true;
@@ -61,6 +63,15 @@ void WrapGrid::InitGrid() {
 
 void WrapGrid::OnMove(ui::Panel&) {
     WrapContent();
+}
+
+void WrapGrid::RefreshItems() {
+    m_items.resize(mChildren.size());
+    for (std::size_t i = 0; i < mChildren.size(); ++i) {
+        engine::Transform* child = mChildren[i].Get();
+        m_items[i] = {child, child ? &child->GetSceneObject() : nullptr};
+    }
+    m_itemsGeneration = GetSceneObject().GetWorld().HierarchyGeneration();
 }
 
 void WrapGrid::WrapContent() {
@@ -74,15 +85,34 @@ void WrapGrid::WrapContent() {
     const float clipOffset = mHorizontal ? mPanel->clipOffset().x : mPanel->clipOffset().y;
     const float gridOffset = axis(mTrans->LocalPosition());
     const ui::UICamera* camera = m_camera.Get();
-    for (const auto& handle : mChildren) {
-        engine::Transform* child = handle.Get();
-        if (!child) continue;
-        engine::SceneObject& item = child->GetSceneObject();
-        if (camera && camera->IsPressed(item)) continue;
+    const engine::World& world = GetSceneObject().GetWorld();
+    if (m_itemsGeneration != world.HierarchyGeneration() || m_items.size() != mChildren.size())
+        RefreshItems();
+    float engine::Vector3::*const a = mHorizontal ? &engine::Vector3::x : &engine::Vector3::y;
+    const float centerA = center.*a;
+    // The children lie scattered in memory: fetching a few ahead keeps the loop from waiting on
+    // each one in turn.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = m_items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            // The position and the active flag share a line.
+            if (const engine::Transform* ahead = m_items[i + kAhead].transform)
+                __builtin_prefetch(&ahead->LocalPosition());
+        }
+        const Item item = m_items[i];
+        if (!item.transform) continue;
+        if (camera && camera->IsPressed(*item.object)) continue;
         const float distance =
-            axis(child->LocalPosition()) - axis(center) + clipOffset - gridOffset;
+            item.transform->LocalPosition().*a - centerA + clipOffset - gridOffset;
         const bool inside = distance > min && distance < max;
-        if (item.ActiveSelf() != inside) item.SetActive(inside);
+        if (item.transform->ObjectActiveSelf() == inside) continue;
+        item.object->SetActive(inside);
+        // OnEnable / OnDisable ran: if they destroyed or moved objects, look again.
+        if (m_itemsGeneration != world.HierarchyGeneration()) {
+            RefreshItems();
+            camera = m_camera.Get();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // whenever the panel's clip region moves. A child under a pressed pointer is never hidden.
 // Children added later are culled only after InitGrid. Main thread.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
@@ -35,6 +36,7 @@ public:
     ui::ScrollView* mScroll = nullptr;
     bool mHorizontal = false;
     bool mFirstTime = true;
+    // Changed only by InitGrid.
     std::vector<engine::Handle<engine::Transform>> mChildren;
 
 protected:
@@ -42,6 +44,19 @@ protected:
 
 private:
     void WrapContent();
+    // Fills m_items from mChildren: null where a child is gone.
+    void RefreshItems();
+
+    // mChildren as raw pointers, each entry at the index of its handle, valid while the world's
+    // hierarchy generation is still m_itemsGeneration: a scroll step then reads each child's
+    // position and active flag without a liveness check per child, and the scene object without
+    // a hop through the transform.
+    struct Item {
+        engine::Transform* transform;
+        engine::SceneObject* object;
+    };
+    std::vector<Item> m_items;
+    std::uint64_t m_itemsGeneration = 0;
 
     // The event system whose presses keep items shown, found once per InitGrid (looking it up
     // walks the scene).

@@ -104,6 +104,40 @@ TEST_F(WrapGridTest, BothDirectionsCullAlongYAndNoPanelIsAnError) {
     EXPECT_THROW(loose.InitGrid(), Orvex::Error);
 }
 
+// Destroys another object when its own object is shown, in the middle of a scroll step.
+class DestroyOnEnable : public engine::Behaviour {
+public:
+    engine::SceneObject* victim = nullptr;
+    const char* TypeName() const override { return "DestroyOnEnable"; }
+
+protected:
+    void OnEnable() override {
+        if (victim) engine::World::Current().DestroyImmediate(*victim);
+    }
+};
+
+TEST_F(WrapGridTest, ItemsDestroyedBetweenOrDuringScrollStepsAreLeftOut) {
+    scroll.movement = ui::Movement::Horizontal;
+    auto& grid = gridObject.AddComponent<Orvex::WrapGrid>();
+    Frame();
+    EXPECT_EQ(Active(), "1110000000");
+    world.DestroyImmediate(*items[1]);
+    items[1] = &engine::SceneObject::Create("Stand-in");  // keeps Active()'s columns
+    items[1]->SetActive(false);
+    // Item03 comes into view and, as it is shown, destroys Item04, which comes next in the step.
+    auto& trap = items[3]->AddComponent<DestroyOnEnable>();
+    trap.victim = items[4];
+    panel.SetClipOffset({400, 0});
+    items[4] = &engine::SceneObject::Create("Stand-in");
+    items[4]->SetActive(false);
+    EXPECT_EQ(Active(), "0011011000");
+    EXPECT_EQ(grid.mChildren.size(), 50u);  // kept until the next InitGrid
+    grid.InitGrid();
+    EXPECT_EQ(grid.mChildren.size(), 48u);
+    panel.SetClipOffset({0, 0});
+    EXPECT_EQ(Active(), "1010000000");
+}
+
 TEST(ShowFpsTest, SixtyFramesASecondReadAsSixteenPointSixSevenMilliseconds) {
     engine::World world;
     auto& fps = engine::SceneObject::Create("Fps").AddComponent<ShowFps>();

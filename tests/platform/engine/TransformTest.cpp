@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 
@@ -107,6 +110,52 @@ TEST_F(TransformTest, ChildrenOrderFindByPathAndActiveInheritance) {
     EXPECT_FALSE(label.ActiveInHierarchy());
     label.GetTransform().SetParent(nullptr);
     EXPECT_TRUE(label.ActiveInHierarchy());
+}
+
+// Holders of raw pointers into the hierarchy trust them while the generation stands still: it
+// must move on every change of shape and on every destruction, and on nothing else.
+TEST_F(TransformTest, TheHierarchyGenerationMovesExactlyWhenTheShapeChanges) {
+    auto& root = SceneObject::Create("Root");
+    auto& a = SceneObject::Create("A");
+    auto& b = SceneObject::Create("B");
+    a.GetTransform().SetParent(&root.GetTransform());
+    b.GetTransform().SetParent(&root.GetTransform());
+    auto& leaf = SceneObject::Create("Leaf");
+    leaf.GetTransform().SetParent(&b.GetTransform());
+    auto& probe = b.AddComponent<Behaviour>();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"reparent", [&] { a.GetTransform().SetParent(&b.GetTransform()); }, true},
+        {"reparent to the same parent", [&] { a.GetTransform().SetParent(&b.GetTransform()); },
+         false},
+        {"a refused cycle", [&] { root.GetTransform().SetParent(&a.GetTransform()); }, false},
+        {"sibling order", [&] { a.GetTransform().SetSiblingIndex(0); }, true},
+        {"local placement",
+         [&] {
+             a.GetTransform().SetLocalPosition({1, 2, 3});
+         },
+         false},
+        {"deactivation", [&] { b.SetActive(false); }, false},
+        {"a new root object", [&] { SceneObject::Create("C"); }, false},
+        {"a component destroyed", [&] { world.DestroyImmediate(probe); }, false},
+        {"a deferred destruction, when asked", [&] { world.Destroy(leaf); }, false},
+        {"... and when it runs", [&] { world.RunFrames(1); }, true},
+        {"an immediate destruction", [&] { world.DestroyImmediate(a); }, true},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = world.HierarchyGeneration();
+        c.change();
+        EXPECT_EQ(world.HierarchyGeneration() != before, c.moves) << c.what;
+    }
+    // The active flag read through the transform is the object's own.
+    EXPECT_FALSE(b.GetTransform().ObjectActiveSelf());
+    b.SetActive(true);
+    EXPECT_TRUE(b.GetTransform().ObjectActiveSelf());
 }
 
 }  // namespace
