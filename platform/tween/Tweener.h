@@ -52,19 +52,24 @@ struct TransformAccess {
         }
         return {};
     }
-    void Set(const engine::Vector3& v) const {
+    // By value, and the world case out of line: a value whose address is never taken stays in
+    // registers and is stored straight into the transform. Built on the stack instead, it came
+    // back as one wide load over two narrow stores, which the processor cannot forward and
+    // waits out on every step.
+    void Set(engine::Vector3 v) const {
         switch (property) {
             case Property::LocalPosition:
                 transform->SetLocalPosition(v);
                 return;
             case Property::Position:
-                transform->SetPosition(v);
+                SetWorldPosition(*transform, v);
                 return;
             case Property::LocalScale:
                 transform->SetLocalScale(v);
                 return;
         }
     }
+    [[gnu::noinline]] static void SetWorldPosition(engine::Transform& transform, engine::Vector3 v);
 };
 
 template <class T, class Access>

@@ -43,6 +43,10 @@ SequencePtr Tweens::Sequence() {
     return Start(std::make_shared<tween::Sequence>());
 }
 
+void TransformAccess::SetWorldPosition(engine::Transform& transform, engine::Vector3 v) {
+    transform.SetPosition(v);
+}
+
 std::shared_ptr<TransformTweener> Tweens::LocalMove(engine::Transform& t, const engine::Vector3& to,
                                                     float duration, bool snapping) {
     auto tw = std::make_shared<TransformTweener>(
