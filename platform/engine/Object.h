@@ -3,6 +3,7 @@
 // life record; handles share it, so a handle to a destroyed object reads as absent instead of
 // dangling. Objects are created, used and destroyed on the main thread only.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,8 +11,22 @@
 
 namespace engine {
 
+// Read `alive` freely; end a life only through End, which counts it: a holder of many life
+// records that saw the same count of ended lives knows none of its records has ended since,
+// without reading each one.
 struct ObjectLife {
     bool alive = true;
+
+    void End() {
+        if (!alive) return;
+        alive = false;
+        s_ended.fetch_add(1, std::memory_order_relaxed);
+    }
+    // Lives ended so far in the process (assets may end theirs on other threads).
+    static std::uint64_t Ended() { return s_ended.load(std::memory_order_relaxed); }
+
+private:
+    static inline std::atomic<std::uint64_t> s_ended{0};
 };
 
 enum class HideFlags : std::uint32_t {
@@ -26,7 +41,7 @@ enum class HideFlags : std::uint32_t {
 class Object {
 public:
     explicit Object(std::string name = {}) : m_name(std::move(name)) {}
-    virtual ~Object() { m_life->alive = false; }
+    virtual ~Object() { m_life->End(); }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -45,7 +60,7 @@ public:
     std::uint64_t InstanceId() const { return m_instanceId; }
 
 protected:
-    void MarkDestroyed() { m_life->alive = false; }
+    void MarkDestroyed() { m_life->End(); }
 
 private:
     static std::uint64_t NextInstanceId() {

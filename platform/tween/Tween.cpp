@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/tween/TweenManager.h"
+#include "platform/tween/Tweener.h"
 
 namespace tween {
 
@@ -39,7 +40,10 @@ inline void Tween::MoveTo(double position, bool fireCallbacks, bool forceEnd) {
     const int after = ends ? (forever ? before + 1 : m_loops) : cycle;
     m_position = position;
     m_completedLoops = after;
-    Render(time, cycle);
+    if (m_movesTransform)
+        static_cast<TransformTweener*>(this)->TransformTweener::Render(time, cycle);
+    else
+        Render(time, cycle);
     if (!fireCallbacks) return;
     if (m_hasUpdateCallbacks) {
         CallGuarded(m_calls->onUpdate);
@@ -68,9 +72,15 @@ inline void Tween::MoveTo(double position, bool fireCallbacks, bool forceEnd) {
 
 inline bool Tween::Advance(double dt) {
     if (!m_active) return false;
-    if (!TargetAlive()) {
-        Finish(false);
-        return false;
+    if (m_life) {
+        const std::uint64_t ended = engine::ObjectLife::Ended();
+        if (m_aliveAt != ended) {
+            if (!m_life->alive) {
+                Finish(false);
+                return false;
+            }
+            m_aliveAt = ended;
+        }
     }
     if (m_paused) return true;
     if (m_delayLeft > 0) {
@@ -127,6 +137,7 @@ Tween& Tween::SetTarget(const void* identity, std::shared_ptr<engine::ObjectLife
     if (m_manager) m_manager->Unlink(*this);
     m_target = identity;
     m_life = std::move(life);
+    m_aliveAt = kNeverSeen;
     if (m_manager && m_active && !m_inSequence) m_manager->Link(*this);
     return *this;
 }
@@ -267,10 +278,11 @@ void TweenManager::Update(double dt, double unscaledDt, long long frame) {
             }
             if (i + 4 < n) {
                 const Tween& next = *m_running[i + 4];
-                if (next.m_life) __builtin_prefetch(next.m_life.get());
-                // Most tweens write into their target object: its first lines hold the state
-                // of small engine objects such as transforms.
-                if (const char* target = static_cast<const char*>(next.m_target)) {
+                if (next.m_writes) {
+                    __builtin_prefetch(next.m_writes, 1);
+                } else if (const char* target = static_cast<const char*>(next.m_target)) {
+                    // Most tweens write into their target object: its first lines hold the
+                    // state of small engine objects.
                     __builtin_prefetch(target, 1);
                     __builtin_prefetch(target + 64, 1);
                     __builtin_prefetch(target + 128, 1);

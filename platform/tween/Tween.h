@@ -105,6 +105,10 @@ protected:
     }
 
     bool TargetAlive() const { return !m_life || m_life->alive; }
+    // Where the tween writes as it plays (the transform's value a transform tween moves), so
+    // that the step can fetch it ahead; null when unknown.
+    void SetWriteAddress(const void* address) { m_writes = address; }
+    void MarkTransformTweener() { m_movesTransform = true; }
 
 private:
     friend class TweenManager;
@@ -127,6 +131,11 @@ private:
     double m_position = 0;
     double m_delayLeft = 0;
     std::shared_ptr<engine::ObjectLife> m_life;
+    // engine::ObjectLife::Ended() when m_life was last seen alive: while the count stays, the
+    // step need not read the record (which lies apart from the tween, a cache miss each).
+    std::uint64_t m_aliveAt = kNeverSeen;
+    static constexpr std::uint64_t kNeverSeen = ~std::uint64_t{0};
+    const void* m_writes = nullptr;
     long long m_bornFrame = -1;
     double m_inverseDuration = 0;
     float m_duration = 0;
@@ -144,6 +153,8 @@ private:
     bool m_snapping = false;
     bool m_independent = false;
     bool m_hasUpdateCallbacks = false;  // OnUpdate or OnStepComplete is set
+    // A TransformTweener, the most common kind: the step renders it without a virtual call.
+    bool m_movesTransform = false;
 
     float m_delay = 0;
     const void* m_target = nullptr;

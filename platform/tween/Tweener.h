@@ -33,6 +33,7 @@ struct FunctionAccess {
     void Set(const T& v) const {
         if (setter) setter(v);
     }
+    const void* WriteAddress() const { return nullptr; }
 };
 
 // Reads and writes one vector property of a transform directly, for the shortcuts: the most
@@ -70,6 +71,11 @@ struct TransformAccess {
         }
     }
     [[gnu::noinline]] static void SetWorldPosition(engine::Transform& transform, engine::Vector3 v);
+    // A world position is stored as a local one too.
+    const void* WriteAddress() const {
+        return property == Property::LocalScale ? &transform->LocalScale()
+                                                : &transform->LocalPosition();
+    }
 };
 
 template <class T, class Access>
@@ -79,7 +85,10 @@ public:
     using S = typename Ops::Scalar;
 
     BasicValueTweener(Access access, const T& end, float duration)
-        : Tweener(duration), m_access(std::move(access)), m_end(end) {}
+        : Tweener(duration), m_access(std::move(access)), m_end(end) {
+        SetWriteAddress(m_access.WriteAddress());
+        if constexpr (std::is_same_v<Access, TransformAccess>) MarkTransformTweener();
+    }
 
     // Plays from `from` to the current value, which is read (and `from` written) at once. With
     // `relative`, `from` counts from the current value.
@@ -109,6 +118,7 @@ public:
     T StartValue() const { return Ops::Join(m_start); }
 
 protected:
+    friend class Tween;  // renders transform tweens without the virtual call
     void Startup() override {
         if (!m_hasStart) m_start = Ops::Split(m_access.Get());
         auto end = Ops::Split(m_end);

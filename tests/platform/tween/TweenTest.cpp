@@ -153,6 +153,32 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweenSilentlyAndReleasesItsCallbacks) {
     EXPECT_EQ(Tweens::TotalPlaying(), 0);
 }
 
+// A step reads a target's life record only after some object has died; these are the deaths it
+// must still see: one in the middle of the step, and one before the tween was made.
+TEST_F(TweenTest, TargetsThatDieMidStepOrBeforeTheFirstStepAreNeverWritten) {
+    Transform& killer = Make("killer");
+    Transform& victim = Make("victim");
+    auto first = Tweens::LocalMove(killer, {1, 1, 1}, 1);
+    auto second = Tweens::LocalMove(victim, {2, 2, 2}, 1);
+    Frames(2);
+    ASSERT_TRUE(second->IsActive());
+    first->OnUpdate([&] { world.DestroyImmediate(victim.GetSceneObject()); });
+    Frames(1);  // the second tween comes after the first in the same step
+    EXPECT_FALSE(second->IsActive());
+    EXPECT_FALSE(second->IsComplete());
+    EXPECT_TRUE(first->IsActive());
+
+    auto gone = std::make_shared<ObjectLife>();
+    gone->End();
+    int writes = 0;
+    float value = 0;
+    auto late = Tweens::To<float>([&] { return value; }, [&](const float&) { ++writes; }, 1, 1);
+    late->SetTarget(&value, gone);
+    Frames(2);
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(late->IsActive());
+}
+
 TEST_F(TweenTest, PausePlayRestartAndCountsPerTarget) {
     Transform& a = Make("a");
     Transform& b = Make("b");
