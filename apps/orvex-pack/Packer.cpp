@@ -214,6 +214,7 @@ public:
             records[r.path] = std::move(r);
         for (FileRecord& r : Write()) records[r.path] = std::move(r);
         std::vector<FileRecord> all;
+        all.reserve(records.size());
         for (auto& [path, record] : records) all.push_back(std::move(record));
         WriteManifest(all);
         return {key, m_assets.at(key).requestPath};

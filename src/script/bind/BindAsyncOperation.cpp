@@ -15,6 +15,8 @@ namespace Orvex::bind {
 void BindAsyncOperation(lua::Registry& r) {
     using engine::AsyncOperation;
 
+    // A class of no members: the builder registers it as it goes, nothing more is added.
+    // NOLINTNEXTLINE(bugprone-unused-raii)
     lua::ClassBuilder<engine::TrackedReference>(r, "Engine", "TrackedReference");
 
     lua::ClassBuilder<AsyncOperation>(r, "Engine", "AsyncOperation")
