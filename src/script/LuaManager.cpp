@@ -183,7 +183,8 @@ std::optional<std::vector<Value>> LuaManager::CallFunction(const std::string& fu
     FinishCall(call, static_cast<int>(n));
     const int top = lua_gettop(L);
     std::vector<Value> out;
-    out.reserve(static_cast<std::size_t>(top - call.function + 1));
+    const int results = top - call.function + 1;
+    out.reserve(static_cast<std::size_t>(results));
     for (int i = call.function; i <= top; ++i) out.push_back(ToValue(L, i));
     lua_settop(L, call.base);
     return out;

@@ -14,8 +14,8 @@ void UIInvisibleWidget::Awake() {
         std::make_shared<engine::Texture>("UIInvisibleWidget", 0, 0, std::vector<std::uint8_t>{});
     verts = {engine::Vector3(1, 0, 0), engine::Vector3(2, 0, 0), engine::Vector3(3, 0, 0),
              engine::Vector3(4, 0, 0)};
-    uvs = {engine::Vector2(0, 0), engine::Vector2(0, 1), engine::Vector2(1, 1),
-           engine::Vector2(1, 0)};
+    uvs = {engine::Vector2{0, 0}, engine::Vector2{0, 1}, engine::Vector2{1, 1},
+           engine::Vector2{1, 0}};
     cols.fill(engine::Color{1, 1, 1, 1});
 }
 
