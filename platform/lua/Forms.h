@@ -282,15 +282,16 @@ struct CallbackParts<R(A...)> {
     }
 };
 
-// Class(func) on a callback type's class table: argument 1 is the class table.
-template <class F>
+// Class(func) on a callback type's class table: argument 1 is the class table. `Made` is what
+// the function is wrapped into: the callback type itself, or a named type over it.
+template <class F, class Made = F>
 class CallbackConstructor final : public Form {
 public:
     bool Fits(lua_State* L, int n) const override {
         return n == 2 && lua_type(L, 2) == LUA_TFUNCTION;
     }
     int Invoke(lua_State* L, int) const override {
-        Push(L, Type<F>::Wrap(Type<FunctionRef>::Get(L, 2)));
+        Push(L, Made(Type<F>::Wrap(Type<FunctionRef>::Get(L, 2))));
         return 1;
     }
     FormDoc Doc() const override {
@@ -298,7 +299,7 @@ public:
         doc.params = {DocOf<F>()};
         doc.params.front().nullable = false;
         doc.names = {"func"};
-        doc.results = {DocOf<F>()};
+        doc.results = {DocOf<Made>()};
         doc.results.front().nullable = false;
         return doc;
     }

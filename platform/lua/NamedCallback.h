@@ -28,34 +28,6 @@ struct NamedCallback : std::function<Sig> {
     explicit NamedCallback(std::function<Sig> f) : std::function<Sig>(std::move(f)) {}
 };
 
-namespace detail {
-
-// Name(func) on a named callback's class table: argument 1 is the class table.
-template <class Sig, class Tag>
-class NamedCallbackConstructor final : public Form {
-public:
-    using F = std::function<Sig>;
-    using N = NamedCallback<Sig, Tag>;
-    bool Fits(lua_State* L, int n) const override {
-        return n == 2 && lua_type(L, 2) == LUA_TFUNCTION;
-    }
-    int Invoke(lua_State* L, int) const override {
-        Push(L, N(Type<F>::Wrap(Type<FunctionRef>::Get(L, 2))));
-        return 1;
-    }
-    FormDoc Doc() const override {
-        FormDoc doc;
-        doc.params = {DocOf<F>()};
-        doc.params.front().nullable = false;
-        doc.names = {"func"};
-        doc.results = {DocOf<N>()};
-        doc.results.front().nullable = false;
-        return doc;
-    }
-};
-
-}  // namespace detail
-
 template <class Sig, class Tag>
 void RegisterNamedCallback(Registry& registry, std::string_view module, std::string_view name) {
     using N = NamedCallback<Sig, Tag>;
@@ -64,7 +36,7 @@ void RegisterNamedCallback(Registry& registry, std::string_view module, std::str
     b.template Base<std::function<Sig>>();
     b.Info().isCallback = true;
     auto& ctor = registry.NewFunction(b.Info().fullName, false, false);
-    ctor.forms.push_back(std::make_unique<detail::NamedCallbackConstructor<Sig, Tag>>());
+    ctor.forms.push_back(std::make_unique<detail::CallbackConstructor<std::function<Sig>, N>>());
     registry.SetCallable(b.Info(), ctor);
 }
 
