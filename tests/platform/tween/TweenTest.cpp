@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -162,7 +163,11 @@ TEST_F(TweenTest, TargetsThatDieMidStepOrBeforeTheFirstStepAreNeverWritten) {
     auto second = Tweens::LocalMove(victim, {2, 2, 2}, 1);
     Frames(2);
     ASSERT_TRUE(second->IsActive());
-    first->OnUpdate([&] { world.DestroyImmediate(victim.GetSceneObject()); });
+    // Once: the callback runs on every later step, when `victim` is gone.
+    bool killed = false;
+    first->OnUpdate([&] {
+        if (!std::exchange(killed, true)) world.DestroyImmediate(victim.GetSceneObject());
+    });
     Frames(1);  // the second tween comes after the first in the same step
     EXPECT_FALSE(second->IsActive());
     EXPECT_FALSE(second->IsComplete());
