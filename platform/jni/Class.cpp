@@ -15,14 +15,8 @@ namespace {
 
 CallDescriptor DescribeCall(const Class& self, std::string_view method, const Signature* signature,
                             ResultKind result, std::string returnType = {}) {
-    CallDescriptor call;
-    call.cls = self.Get();
-    call.owner = self.Name();
-    call.method = method;
-    call.signature = signature;
-    call.result = result;
-    call.returnType = std::move(returnType);
-    return call;
+    return detail::DescribeCall(nullptr, self.Get(), self.Name(), method, signature, result,
+                                std::move(returnType));
 }
 
 // Looks up a static field of the given descriptor; returns its id (no local reference made).

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/jni/Arg.h"
@@ -38,6 +39,21 @@ struct CallResult {
 };
 
 CallResult Invoke(const CallDescriptor& call, const std::vector<Arg>& args);
+
+// A call on `instance` (an object's method) or on `cls` (a static method or a constructor).
+inline CallDescriptor DescribeCall(jobject instance, jclass cls, std::string owner,
+                                   std::string_view method, const Signature* signature,
+                                   ResultKind result, std::string returnType = {}) {
+    CallDescriptor call;
+    call.instance = instance;
+    call.cls = cls;
+    call.owner = std::move(owner);
+    call.method = method;
+    call.signature = signature;
+    call.result = result;
+    call.returnType = std::move(returnType);
+    return call;
+}
 
 // "(Landroid/app/Activity;Ljava/lang/String;)V" -> its parameter descriptors and result
 // descriptor. Throws Error for a malformed signature.

@@ -16,14 +16,8 @@ namespace {
 
 CallDescriptor DescribeCall(const Object& self, std::string_view method, const Signature* signature,
                             ResultKind result, std::string returnType = {}) {
-    CallDescriptor call;
-    call.instance = self.Get();
-    call.owner = self.TypeName();
-    call.method = method;
-    call.signature = signature;
-    call.result = result;
-    call.returnType = std::move(returnType);
-    return call;
+    return detail::DescribeCall(self.Get(), nullptr, self.TypeName(), method, signature, result,
+                                std::move(returnType));
 }
 
 }  // namespace

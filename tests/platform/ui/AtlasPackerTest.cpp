@@ -3,15 +3,14 @@
 // in, with nine-slice borders from borders.txt, loaded back from its bundle.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "apps/orvex-pack/AtlasPacker.h"
 #include "apps/orvex-pack/Packer.h"
+#include "platform/display/Image.h"
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/Bundle.h"
 
@@ -32,18 +31,12 @@ struct TempDir {
 
 // A PNG of one colour.
 void WritePng(const fs::path& file, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h * 4));
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = r, pixels[i + 1] = g, pixels[i + 2] = b, pixels[i + 3] = 255;
+    display::Image image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        image.rgba[i] = r, image.rgba[i + 1] = g, image.rgba[i + 2] = b, image.rgba[i + 3] = 255;
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
     fs::create_directories(file.parent_path());
-    ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), 0, nullptr));
+    display::WritePng(file.string(), image);
 }
 
 struct Image {
