@@ -38,8 +38,8 @@ private:
         };
         std::vector<Pending> stack;
         const auto enter = [&](const std::string& key) {
-            m_state[key] = 1;
             m_path.push_back(key);
+            m_state[key] = static_cast<long>(m_path.size());
             stack.push_back({key, m_manifest.GetDirectDependencies(key), 0, {}});
         };
         enter(root);
@@ -47,37 +47,51 @@ private:
             Pending& top = stack.back();
             if (top.next < top.deps.size()) {
                 const std::string dep = top.deps[top.next++];
-                int& state = m_state[dep];
-                if (state == 1) {
-                    Report(top.key, dep);
+                const long state = m_state[dep];
+                if (state > 0) {
+                    Report(top.key, static_cast<std::size_t>(state - 1));
                     continue;
                 }
                 top.kept.push_back(dep);
-                if (state == 0) enter(dep);
+                if (state == kUnvisited) enter(dep);
                 continue;
             }
             m_out[top.key] = std::move(top.kept);
-            m_state[top.key] = 2;
+            m_state[top.key] = kDone;
             m_path.pop_back();
             stack.pop_back();
         }
     }
 
-    void Report(const std::string& from, const std::string& to) {
+    // The cycle runs from m_path[start] to the end of the path and back. A long one is named
+    // by its ends only: a manifest can close thousands of cycles thousands of bundles long,
+    // and spelling each out whole would cost time and log in the square of that.
+    void Report(const std::string& from, std::size_t start) {
+        constexpr std::size_t kHead = 4;
+        constexpr std::size_t kTail = 3;
+        const std::string& to = m_path[start];
+        const std::size_t length = m_path.size() - start;
         std::string cycle;
-        bool on = false;
-        for (const std::string& k : m_path) {
-            if (k == to) on = true;
-            if (on) cycle += k + " -> ";
+        const auto add = [&](std::size_t i) { cycle += m_path[i] + " -> "; };
+        if (length <= kHead + kTail + 1) {
+            for (std::size_t i = start; i < m_path.size(); ++i) add(i);
+        } else {
+            for (std::size_t i = start; i < start + kHead; ++i) add(i);
+            cycle += "... (" + std::to_string(length - kHead - kTail) + " more) -> ";
+            for (std::size_t i = m_path.size() - kTail; i < m_path.size(); ++i) add(i);
         }
         cycle += to;
         engine::Log::Error("AssetBundleManager: dependency cycle " + cycle +
                            "; the dependency of " + from + " on " + to + " is ignored");
     }
 
+    static constexpr long kUnvisited = 0;
+    static constexpr long kDone = -1;
+
     const engine::BundleManifest& m_manifest;
     AssetKeyMap<std::vector<std::string>>& m_out;
-    std::map<std::string, int> m_state;  // 0 unvisited, 1 on the current path, 2 done
+    // kUnvisited, kDone, or (while on the current path) its position there plus one.
+    AssetKeyMap<long> m_state;
     std::vector<std::string> m_path;
 };
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "AssetTestSupport.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/bundle/AssetKey.h"
@@ -239,6 +244,43 @@ TEST_F(AssetBundleManager, ADependencyCycleIsReportedOnceAndEveryBundleStillLoad
     ASSERT_TRUE(RunUntil([&] { return top->calls && mid->calls; }));
     EXPECT_NE(top->asset, nullptr);
     EXPECT_NE(mid->asset, nullptr);
+}
+
+TEST_F(AssetBundleManager, ALongCycleIsNamedByItsEndsSoThousandsOfThemStayShort) {
+    // A chain 2,000 deep where every bundle also depends on the first closes 1,999 cycles, up
+    // to 2,000 bundles long: spelt out whole they would be megabytes of log.
+    constexpr int kDepth = 2000;
+    const auto key = [](int i) { return "chain/n" + std::to_string(i) + ".assetbundle"; };
+    engine::BundleManifest::Graph graph;
+    for (int i = 0; i < kDepth; ++i) {
+        std::vector<std::string> deps;
+        if (i + 1 < kDepth) deps.push_back(key(i + 1));
+        if (i > 0) deps.push_back(key(0));
+        graph.emplace(key(i), std::move(deps));
+    }
+    engine::BundleWriter writer("StreamingAssets");
+    writer.AddAsset("AssetBundleManifest", engine::AssetType::BundleManifest,
+                    engine::BundleManifest::SerializeGraph(graph), true);
+    writer.Write((out / "StreamingAssets").string());
+    engine::LogCapture log;
+    GResources::Initalize();
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), static_cast<std::size_t>(kDepth - 1));
+    for (const std::string& e : errors) ASSERT_LT(e.size(), 1024u) << e.substr(0, 2048);
+    // Short cycles are spelt out; the longest names its first four, a count and its last three.
+    EXPECT_NE(
+        std::find(errors.begin(), errors.end(),
+                  "AssetBundleManager: dependency cycle " + key(0) + " -> " + key(1) + " -> " +
+                      key(0) + "; the dependency of " + key(1) + " on " + key(0) + " is ignored"),
+        errors.end());
+    const std::string longest =
+        "AssetBundleManager: dependency cycle " + key(0) + " -> " + key(1) + " -> " + key(2) +
+        " -> " + key(3) + " -> ... (" + std::to_string(kDepth - 7) + " more) -> " +
+        key(kDepth - 3) + " -> " + key(kDepth - 2) + " -> " + key(kDepth - 1) + " -> " + key(0) +
+        "; the dependency of " + key(kDepth - 1) + " on " + key(0) + " is ignored";
+    EXPECT_NE(std::find(errors.begin(), errors.end(), longest), errors.end()) << errors.back();
+    EXPECT_EQ(M().GetAssetBundleDirectDependencies(key(kDepth - 1)),
+              std::optional<std::vector<std::string>>(std::vector<std::string>{}));
 }
 
 TEST_F(AssetBundleManager, InitalizeRaisesItsEventOnEveryCall) {
