@@ -227,10 +227,7 @@ TEST_F(AssetBundleManager, WithoutAManifestABundleLoadsWithoutItsDependencies) {
 TEST_F(AssetBundleManager, ADependencyCycleIsReportedOnceAndEveryBundleStillLoads) {
     engine::BundleManifest::Graph graph{{"chain/top.assetbundle", {"chain/mid.assetbundle"}},
                                         {"chain/mid.assetbundle", {"chain/top.assetbundle"}}};
-    engine::BundleWriter writer("StreamingAssets");
-    writer.AddAsset("AssetBundleManifest", engine::AssetType::BundleManifest,
-                    engine::BundleManifest::SerializeGraph(graph), true);
-    writer.Write((out / "StreamingAssets").string());
+    WriteManifest(graph);
     engine::LogCapture log;
     GResources::Initalize();
     GResources::Initalize();  // loaded once: reported once
@@ -258,10 +255,7 @@ TEST_F(AssetBundleManager, ALongCycleIsNamedByItsEndsSoThousandsOfThemStayShort)
         if (i > 0) deps.push_back(key(0));
         graph.emplace(key(i), std::move(deps));
     }
-    engine::BundleWriter writer("StreamingAssets");
-    writer.AddAsset("AssetBundleManifest", engine::AssetType::BundleManifest,
-                    engine::BundleManifest::SerializeGraph(graph), true);
-    writer.Write((out / "StreamingAssets").string());
+    WriteManifest(graph);
     engine::LogCapture log;
     GResources::Initalize();
     const auto errors = log.Texts(engine::LogLevel::Error);

@@ -36,10 +36,7 @@ protected:
             writer.Write((out / key).string());
             graph[key] = std::move(deps);
         }
-        engine::BundleWriter manifest("StreamingAssets");
-        manifest.AddAsset("AssetBundleManifest", engine::AssetType::BundleManifest,
-                          engine::BundleManifest::SerializeGraph(graph), true);
-        manifest.Write((out / "StreamingAssets").string());
+        WriteManifest(graph);
         GResources::Initalize();
         ASSERT_TRUE(GResources::initalized());
     }

@@ -17,6 +17,9 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
+#include "platform/engine/bundle/AssetKey.h"
+#include "platform/engine/bundle/BundleManifest.h"
+#include "platform/engine/bundle/BundleWriter.h"
 #include "platform/engine/bundle/ComponentTypes.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetPoolObject.h"
@@ -112,6 +115,14 @@ protected:
     }
 
     Orvex::AssetBundleManager& M() { return Orvex::AssetBundleManager::Me(); }
+
+    // Replaces the package's manifest with one naming `graph`.
+    void WriteManifest(const engine::BundleManifest::Graph& graph) {
+        engine::BundleWriter writer{std::string(engine::kManifestBundleName)};
+        writer.AddAsset(std::string(engine::kManifestAssetName), engine::AssetType::BundleManifest,
+                        engine::BundleManifest::SerializeGraph(graph), true);
+        writer.Write((out / engine::kManifestBundleName).string());
+    }
 
     // Requests `path`; the answer fills in when the callback runs.
     std::shared_ptr<Answer> Request(const std::string& path, Orvex::Value userData = {}) {
