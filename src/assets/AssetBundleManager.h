@@ -130,11 +130,11 @@ public:
     // ---- A bundle file replaced while the client runs (development) ------------------------
     enum class Reload { Reloaded, NotLoaded, Held };
     // After the file of the bundle of `path` (a request path, "GUI/LoginPanel") was replaced:
-    // reads the manifest again, then, when the asset or its bundle is loaded and no one holds a
-    // count on either (no holder, no pooled instance, no load running, not pinned), unloads
-    // both at once (giving back the counts the bundle took on its dependencies) and requests
-    // the asset again, so that it comes from the new file. Held: nothing was unloaded; ask again
-    // later. NotLoaded: nothing to unload; the next load reads the new file.
+    // when the asset or its bundle is loaded and no one holds a count on either (no holder, no
+    // pooled instance, no load running, not pinned), reads the manifest again, unloads both at
+    // once (giving back the counts the bundle took on its dependencies) and requests the asset
+    // again, so that it comes from the new file. Held: nothing was read or unloaded; ask again
+    // later. NotLoaded: the manifest is read again and the next load reads the new file.
     Reload ReloadChangedBundle(std::string_view path);
 
     // ---- Introspection for tests -----------------------------------------------------------

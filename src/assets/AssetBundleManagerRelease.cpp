@@ -154,21 +154,25 @@ void AssetBundleManager::UnloadUnusedAssets(bool immed, bool levelUnload) {
 
 AssetBundleManager::Reload AssetBundleManager::ReloadChangedBundle(std::string_view path) {
     const std::string key = engine::AssetKeyOf(path);
-    // The new file may depend on other bundles than the old one did.
-    ReloadAssetBundleManifest();
     AssetResourceObject* resource = FindAssetResource(key);
     AssetBundleObject* bundle = FindAssetBundle(key);
     auto active = [](const AssetRefCount* r) { return r && (r->loaded() || r->loading()); };
-    if (!active(resource) && !active(bundle)) {
-        if (bundle) bundle->ForgetDependBundleNames();
-        return Reload::NotLoaded;
-    }
+    const bool loaded = active(resource) || active(bundle);
     // The asset's record holds one count on its bundle itself: only the others keep it.
     const int own = resource && bundle && resource->m_heldBundle == bundle ? 1 : 0;
     auto held = [](const AssetRefCount* r, int counts) {
         return r && (r->refCount() > counts || r->loadInProgress() || r->persistent());
     };
-    if (held(resource, 0) || held(bundle, own) || PoolCount(key) > 0) return Reload::Held;
+    // A held bundle is asked again every frame until it is let go: the manifest is read only
+    // once the answer is final, not on every ask.
+    if (loaded && (held(resource, 0) || held(bundle, own) || PoolCount(key) > 0))
+        return Reload::Held;
+    // The new file may depend on other bundles than the old one did.
+    ReloadAssetBundleManifest();
+    if (!loaded) {
+        if (bundle) bundle->ForgetDependBundleNames();
+        return Reload::NotLoaded;
+    }
     // Unheld records wait for a sweep (or, never used, for the never-used check); this deletes
     // them now, through the same deletion as the sweep's.
     const float now = AssetRefCount::Now();

@@ -277,6 +277,26 @@ TEST_F(AssetBundleManager, ALongCycleIsNamedByItsEndsSoThousandsOfThemStayShort)
               std::optional<std::vector<std::string>>(std::vector<std::string>{}));
 }
 
+TEST_F(AssetBundleManager, AHeldBundleAskedToReloadReadsTheManifestOnlyOnceItIsLetGo) {
+    using Reload = Orvex::AssetBundleManager::Reload;
+    GResources::Initalize();
+    auto panel = Load("GUI/Panel");
+    ASSERT_EQ(GResources::AddReferenceCount(panel->key), 1);
+    // The new manifest has a cycle, so each read of it shows as one error line.
+    WriteManifest({{"gui/panel.assetbundle", {"gui/atlas.assetbundle"}},
+                   {"gui/atlas.assetbundle", {"gui/panel.assetbundle"}}});
+    engine::LogCapture log;
+    // A watcher asks again every frame while the bundle is held.
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(M().ReloadChangedBundle("GUI/Panel"), Reload::Held);
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty());
+    GResources::DecReferenceCount(panel->key);
+    EXPECT_EQ(M().ReloadChangedBundle("GUI/Panel"), Reload::Reloaded);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u);
+    EXPECT_EQ(M().ReloadChangedBundle("Data/Info"), Reload::NotLoaded);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 2u);
+}
+
 TEST_F(AssetBundleManager, InitalizeRaisesItsEventOnEveryCall) {
     int raised = 0;
     GResources::onInitalizeFinish.AddListener([&] { ++raised; });
