@@ -4,12 +4,6 @@
 // with growing pauses), then the swap through the journal (UpdateStaging.h). Any failure leaves
 // the installed version as it was, shows its message and lets the scripts start on it.
 
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -74,40 +68,17 @@ struct Download {
     bool done = false;
 };
 
-// A staged file is whole when its size and digest are the manifest's. Read straight from the
-// staging directory, which the update itself chose: Util::md5file's checks of a script's path
-// would cost more than the digest of a small file.
+// A staged file is whole when its size and digest are the manifest's. The update chose the
+// staging path itself: the check of what scripts may read is not needed.
 bool Verified(const Download& d) {
-    const int fd = ::open(d.staged.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool whole = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == d.entry.size;
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    static EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    whole = whole && ctx && md5 && EVP_DigestInit_ex(ctx.get(), md5, nullptr);
-    unsigned char buffer[65536];
-    std::uint64_t read = 0;
-    while (whole) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            whole = n == 0 && read == d.entry.size;
-            break;
-        }
-        read += static_cast<std::uint64_t>(n);
-        whole = EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(n)) == 1;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(d.staged, ec);
+    if (ec || size != d.entry.size) return false;
+    try {
+        return Util::Md5OfFile(d.staged) == d.entry.md5;
+    } catch (const std::exception&) {
+        return false;
     }
-    ::close(fd);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    if (!whole || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return false;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex(std::size_t{2} * length, '0');
-    for (std::size_t i = 0; i < length; ++i) {
-        hex[2 * i] = kHex[digest[i] >> 4];
-        hex[2 * i + 1] = kHex[digest[i] & 15];
-    }
-    return hex == d.entry.md5;
 }
 
 std::string Join(const std::string& base, const std::string& path) {

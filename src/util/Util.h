@@ -57,6 +57,9 @@ public:
     static std::int64_t FileSize(const std::string& file);
     // 32 lower-case hexadecimal digits; raises "md5file() fail, error:" + reason.
     static std::string md5file(const std::string& file);
+    // The same digest of a file the caller chose itself (no check that scripts may read it);
+    // raises the reason alone.
+    static std::string Md5OfFile(const std::string& file);
     static std::string md5(std::string_view source);
 
     // ---- The file cipher: AES-256-ECB, PKCS#7, Base64; key from the setting "cipher_key" ----

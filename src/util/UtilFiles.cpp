@@ -171,24 +171,23 @@ std::int64_t Util::FileSize(const std::string& file) {
 }
 
 std::string Util::md5file(const std::string& file) {
-    fs::path readable;
     try {
-        readable = ReadableFile(file);
+        return Md5OfFile(ReadableFile(file).string());
     } catch (const std::runtime_error& e) {
         throw Error(std::string("md5file() fail, error:") + e.what());
     }
-    std::FILE* f = std::fopen(readable.c_str(), "rb");
-    if (!f)
-        throw Error(std::string("md5file() fail, error:") + std::generic_category().message(errno));
+}
+
+std::string Util::Md5OfFile(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) throw Error(std::generic_category().message(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
     std::unique_ptr<EVP_MD_CTX, MdContextFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || !EVP_DigestInit_ex(ctx.get(), Md5(), nullptr))
-        throw Error("md5file() fail, error:digest unavailable");
+    if (!ctx || !EVP_DigestInit_ex(ctx.get(), Md5(), nullptr)) throw Error("digest unavailable");
     unsigned char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) EVP_DigestUpdate(ctx.get(), buf, n);
-    if (std::ferror(f))
-        throw Error(std::string("md5file() fail, error:") + std::generic_category().message(errno));
+    if (std::ferror(f)) throw Error(std::generic_category().message(errno));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned len = 0;
     EVP_DigestFinal_ex(ctx.get(), digest, &len);
