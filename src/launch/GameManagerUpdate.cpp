@@ -4,6 +4,7 @@
 // with growing pauses), then the swap through the journal (UpdateStaging.h). Any failure leaves
 // the installed version as it was, shows its message and lets the scripts start on it.
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -16,6 +17,7 @@
 
 #include "platform/engine/FrameTask.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/ThreadPool.h"
 #include "platform/engine/Time.h"
 #include "platform/http/Client.h"
 #include "src/assets/AssetBundleManager.h"
@@ -252,6 +254,14 @@ engine::FrameTask GameManager::UpdateResources() {
         journal.version = run.version;
         for (const Download& d : run.downloads) journal.put.push_back(d.entry.path);
         journal.remove = run.plan.remove;
+        // The flush waits for the disk; frames go on meanwhile.
+        auto flushed = std::make_shared<std::atomic<bool>>(false);
+        engine::ThreadPool::Shared().Post([sandbox = run.sandbox, flushed] {
+            FlushStaging(sandbox);
+            flushed->store(true);
+        });
+        const auto onDisk = [flushed] { return flushed->load(); };
+        co_await engine::Until(onDisk);
         CommitUpdate(run.sandbox, journal);
 
         Send(NotiConst::UPDATE_MESSAGE, UpdateText::kDone);
@@ -289,7 +299,7 @@ engine::FrameTask GameManager::DownloadVerified(UpdateRun& run) {
         previous = Trim(ReadWholeFile(stagedVersion));
     } catch (const ExtractError&) {
     }
-    if (previous != run.version) fs::remove_all(staging, ec);
+    if (previous != run.version) DropStaging(run.sandbox);
     CreateDirectoriesOrThrow(staging);
     if (previous != run.version) WriteFileReplacing(stagedVersion, run.version);
 

@@ -142,8 +142,8 @@ void ThreadManager::OnDownloadFile(const std::vector<Value>& evParams) {
     http::RequestOptions options = m_http->Defaults();
     options.totalTimeout = std::chrono::milliseconds(0);  // a large file may take long
     options.resumeDownload = true;
-    // A file flushed one by one costs more than its transfer; the update's journal makes a
-    // killed client safe without any flush (UpdateStaging.h).
+    // A file flushed one by one costs more than its transfer: the update flushes its staging
+    // directory once, before its journal (UpdateStaging.h).
     options.flushDownload = false;
     m_http->Download(std::move(url), std::move(file), std::move(callbacks), options);
 }

@@ -1,5 +1,6 @@
 #include "src/launch/UpdateStaging.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,23 +67,6 @@ void EmptyTrash(const fs::path& sandbox) {
     });
 }
 
-// The staging directory leaves in one rename, into the trash under a name of its own.
-void DropStaging(const fs::path& sandbox) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path staging = StagingDirectory(sandbox);
-    const fs::path trash = sandbox / kUpdateTrashDirectory;
-    const fs::path target =
-        trash / (std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
-    std::error_code ec;
-    fs::create_directory(trash, ec);
-    if (::rename(staging.c_str(), target.c_str()) != 0) {
-        fs::remove_all(staging, ec);
-        if (ec) StepFailed("remove " + staging.string(), ec);
-        return;
-    }
-    EmptyTrash(sandbox);
-}
-
 void Apply(const fs::path& sandbox, const UpdateJournal& journal) {
     const fs::path staging = StagingDirectory(sandbox);
     for (const std::string& path : journal.put) {
@@ -138,11 +122,30 @@ std::optional<UpdateJournal> ParseUpdateJournal(std::string_view text) {
     return journal;
 }
 
+void FlushStaging(const fs::path& sandbox) {
+    const int dir = ::open(StagingDirectory(sandbox).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::syncfs(dir);
+    ::close(dir);
+}
+
+void DropStaging(const fs::path& sandbox) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path staging = StagingDirectory(sandbox);
+    const fs::path trash = sandbox / kUpdateTrashDirectory;
+    const fs::path target =
+        trash / (std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+    std::error_code ec;
+    fs::create_directory(trash, ec);
+    if (::rename(staging.c_str(), target.c_str()) != 0) {
+        fs::remove_all(staging, ec);
+        if (ec) StepFailed("remove " + staging.string(), ec);
+        return;
+    }
+    EmptyTrash(sandbox);
+}
+
 void CommitUpdate(const fs::path& sandbox, const UpdateJournal& journal) {
-    // No flush before the journal: what a killed client wrote is in the page cache, which
-    // outlives it, and every step below can be done again. Flushing the staged files first
-    // would only matter after a power cut, and on a busy disk costs more than the whole
-    // download (see docs/update.md).
     WriteFileReplacing(StagingDirectory(sandbox) / kJournalFile, FormatUpdateJournal(journal));
     Debug("journal committed");
     Apply(sandbox, journal);

@@ -9,10 +9,11 @@
 // to do, so a client killed at any point finishes the same swap at its next start, before it
 // reads any resource. "files.dat" and "version.dat" are written last. Before the commit point
 // the installed version is untouched; after it the new version is completed: a start never
-// sees a mix. That holds for a client that is killed, whose writes the page cache keeps;
-// nothing is flushed to the disk, so a power cut is left to the file system's own writeback.
+// sees a mix. That holds for a client that is killed, whose writes the page cache keeps, and
+// after a power cut: the staged files are flushed to the disk once, before the journal, so a
+// committed journal never names a file that did not reach it.
 //
-// Main thread; no locks (one update at a time).
+// Main thread (FlushStaging on a pool thread); no locks (one update at a time).
 
 #include <filesystem>
 #include <optional>
@@ -40,6 +41,14 @@ std::optional<UpdateJournal> ParseUpdateJournal(std::string_view text);
 
 // `sandbox` + "update.staging/".
 std::filesystem::path StagingDirectory(const std::filesystem::path& sandbox);
+
+// Flushes the file system that holds the staging directory to the disk, once for all the
+// staged files (one flush per file costs more than its download). Blocks on the disk: run it
+// on a pool thread. Before CommitUpdate.
+void FlushStaging(const std::filesystem::path& sandbox);
+
+// Moves the staging directory into "update.trash/" in one rename; a pool thread deletes it.
+void DropStaging(const std::filesystem::path& sandbox);
 
 // Writes the journal into the staging directory (the commit point), then applies it. The staged
 // "files.dat" must be in the staging directory. Throws ExtractError (the storage screen text)
