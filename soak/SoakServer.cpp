@@ -1,7 +1,5 @@
 #include "soak/SoakServer.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -27,19 +25,6 @@ std::vector<std::uint8_t> Encode(std::uint16_t id, const MsgValue::Map& values) 
     auto packet = XNetWorkMsgDecoder::EncodeMsg(id, values);
     if (!packet) throw std::runtime_error("no definition for message " + std::to_string(id));
     return std::move(*packet);
-}
-
-// An envelope around a whole packet: 4 bytes nobody reads, then the zlib stream.
-std::vector<std::uint8_t> Envelope(const std::vector<std::uint8_t>& packet) {
-    uLongf bound = compressBound(static_cast<uLong>(packet.size()));
-    std::vector<std::uint8_t> out(PacketFramer::HEAD_SIZE + 4 + bound);
-    if (compress2(out.data() + PacketFramer::HEAD_SIZE + 4, &bound, packet.data(),
-                  static_cast<uLong>(packet.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::runtime_error("compression failed");
-    out.resize(PacketFramer::HEAD_SIZE + 4 + bound);
-    wire::StoreLE<std::uint16_t>(out.data(), CompressedEnvelope::Id);
-    wire::StoreLE<std::int32_t>(out.data() + 2, static_cast<std::int32_t>(out.size()));
-    return out;
 }
 
 // A text that compresses well, as chat and item lists do.
@@ -107,9 +92,9 @@ private:
         }
         if (now - m_lastEnvelope >= o.envelopeEvery) {
             m_lastEnvelope += o.envelopeEvery;
-            Append(m_pending, Envelope(Encode(kBurstId, {{"conn", m_record.number},
-                                                         {"seq", ++m_seq},
-                                                         {"text", m_burstText}})));
+            Append(m_pending, CompressedEnvelope::Wrap(Encode(kBurstId, {{"conn", m_record.number},
+                                                                         {"seq", ++m_seq},
+                                                                         {"text", m_burstText}})));
             ++m_record.sent;
             ++m_record.envelopes;
         }

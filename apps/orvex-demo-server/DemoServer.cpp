@@ -32,19 +32,6 @@ std::int64_t Integer(const DecodedMsg& msg, std::string_view name) {
     return f && f->IsInteger() ? f->Integer() : 0;
 }
 
-// An envelope around a whole packet: 4 bytes nobody reads, then the zlib stream.
-std::vector<std::uint8_t> Envelope(const std::vector<std::uint8_t>& packet) {
-    uLongf bound = compressBound(static_cast<uLong>(packet.size()));
-    std::vector<std::uint8_t> out(PacketFramer::HEAD_SIZE + 4 + bound);
-    if (compress2(out.data() + PacketFramer::HEAD_SIZE + 4, &bound, packet.data(),
-                  static_cast<uLong>(packet.size()), Z_BEST_COMPRESSION) != Z_OK)
-        throw std::runtime_error("compression failed");
-    out.resize(PacketFramer::HEAD_SIZE + 4 + bound);
-    wire::StoreLE<std::uint16_t>(out.data(), CompressedEnvelope::Id);
-    wire::StoreLE<std::int32_t>(out.data() + 2, static_cast<std::int32_t>(out.size()));
-    return out;
-}
-
 std::vector<std::uint8_t> Encode(std::uint16_t id, const MsgValue::Map& values) {
     auto packet = XNetWorkMsgDecoder::EncodeMsg(id, values);
     if (!packet) throw std::runtime_error("no definition for message " + std::to_string(id));
@@ -128,9 +115,11 @@ private:
             for (std::int64_t i = 0;
                  i < std::max<std::int64_t>(1, Integer(msg, "param")) && i < 4096; ++i)
                 body += text;
-            auto envelope = Envelope(
-                Encode(kChatToClient, {{"channel", 0}, {"from", "server"}, {"text", body}}));
-            Send(event == kEventNested ? Envelope(envelope) : envelope);
+            auto envelope = CompressedEnvelope::Wrap(
+                Encode(kChatToClient, {{"channel", 0}, {"from", "server"}, {"text", body}}),
+                Z_BEST_COMPRESSION);
+            Send(event == kEventNested ? CompressedEnvelope::Wrap(envelope, Z_BEST_COMPRESSION)
+                                       : envelope);
             return true;
         }
         if (event == kEventQuit) {

@@ -95,3 +95,17 @@ NetPacket CompressedEnvelope::Open(NetPacket packet) {
     }
     return packet;
 }
+
+std::vector<std::uint8_t> CompressedEnvelope::Wrap(std::span<const std::uint8_t> packet,
+                                                   int level) {
+    constexpr std::size_t kPrefix = PacketFramer::HEAD_SIZE + 4;
+    uLongf bound = compressBound(static_cast<uLong>(packet.size()));
+    std::vector<std::uint8_t> out(kPrefix + bound);
+    if (compress2(out.data() + kPrefix, &bound, packet.data(), static_cast<uLong>(packet.size()),
+                  level) != Z_OK)
+        throw Orvex::Error("envelope: compression failed");
+    out.resize(kPrefix + bound);
+    wire::StoreLE<std::uint16_t>(out.data(), Id);
+    wire::StoreLE<std::int32_t>(out.data() + 2, static_cast<std::int32_t>(out.size()));
+    return out;
+}

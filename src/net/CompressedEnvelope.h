@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "src/core/Error.h"
 #include "src/net/PacketFramer.h"
@@ -32,6 +33,10 @@ public:
     // data or a zlib error, and InnerSizeError for an inner size below 10, an inner size beyond
     // what the envelope may inflate, and an inner packet longer than what was actually inflated.
     static NetPacket Inflate(std::span<const std::uint8_t> body);
+
+    // A whole packet (head included) as an envelope: the 4 uninterpreted bytes zero, then the
+    // packet compressed at zlib's `level`. For servers and tools that speak to the client.
+    static std::vector<std::uint8_t> Wrap(std::span<const std::uint8_t> packet, int level = -1);
 
     // packet itself when it is no envelope; otherwise its innermost packet, envelopes inside
     // envelopes unpacked in turn (at most MaxNesting, beyond that Orvex::Error).

@@ -82,6 +82,28 @@ TEST(CompressedEnvelope, NestedEnvelopesAreUnpackedInTurn) {
     EXPECT_THROW(CompressedEnvelope::Open(deep), Orvex::Error);
 }
 
+TEST(CompressedEnvelope, AWrappedPacketOpensToItselfAtEveryLevelAndNesting) {
+    const auto inner = Packet(1502, 14, {1, 2, 3, 4});
+    const auto head = [](const std::vector<std::uint8_t>& bytes) {
+        NetPacket p{wire::LoadLE<std::uint16_t>(bytes.data()),
+                    wire::LoadLE<std::int32_t>(bytes.data() + 2),
+                    {bytes.begin() + PacketFramer::HEAD_SIZE, bytes.end()}};
+        EXPECT_EQ(p.size, static_cast<std::int32_t>(bytes.size()));
+        return p;
+    };
+    for (const int level : {0, -1, 9}) {
+        SCOPED_TRACE(level);
+        const auto once = CompressedEnvelope::Wrap(inner, level);
+        const auto twice = CompressedEnvelope::Wrap(once, level);
+        for (const auto* wrapped : {&once, &twice}) {
+            NetPacket opened = CompressedEnvelope::Open(head(*wrapped));
+            EXPECT_EQ(opened.id, 1502);
+            EXPECT_EQ(opened.size, 14);
+            EXPECT_EQ(opened.body, std::vector<std::uint8_t>({1, 2, 3, 4}));
+        }
+    }
+}
+
 TEST(CompressedEnvelope, InnerSizeMustBeSoundAndActuallyInflated) {
     // A size beyond what was inflated is an error, never a zero-filled body.
     EXPECT_CONTAINS(ErrorOf(EnvelopeBody(Packet(1, 50, {1, 2, 3}))), "only 13 bytes were inflated");
