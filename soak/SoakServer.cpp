@@ -58,10 +58,22 @@ public:
         if (m_closing) return;
         m_closing = true;
         m_timer.cancel();
-        if (!m_writing && m_pending.empty()) CloseNow();
+        if (!m_writing && m_pending.empty()) {
+            CloseNow();
+            return;
+        }
+        // A client that stopped reading never lets the last write finish: without a bound the
+        // soak would wait for it for ever instead of reporting the connection as failed.
+        m_timer.expires_after(kCloseGrace);
+        auto self = shared_from_this();
+        m_timer.async_wait([self](asio::error_code ec) {
+            if (!ec) self->End(false);
+        });
     }
 
 private:
+    static constexpr auto kCloseGrace = std::chrono::seconds(10);
+
     // The client sends nothing; a read only ends when it leaves.
     void Read() {
         auto self = shared_from_this();
