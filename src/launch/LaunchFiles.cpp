@@ -73,33 +73,43 @@ std::string ManifestPath(const std::string& line, int lineNumber) {
     return path;
 }
 
-void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    fs::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) WriteFailed(target, std::generic_category().message(errno));
+namespace {
+
+// Writes all of `bytes` to `fd` and closes it; on failure deletes `written` (the file behind
+// `fd`) and throws the write error for `target`.
+void WriteAllAndClose(int fd, std::string_view bytes, const fs::path& written,
+                      const fs::path& target) {
+    const auto fail = [&](int err) {
+        ::unlink(written.c_str());
+        WriteFailed(target, std::generic_category().message(err));
+    };
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            int err = n < 0 ? errno : ENOSPC;
+            const int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
-            ::unlink(temp.c_str());
-            WriteFailed(target, std::generic_category().message(err));
+            fail(err);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        WriteFailed(target, std::generic_category().message(err));
-    }
+    if (::close(fd) != 0) fail(errno);
+}
+
+}  // namespace
+
+void WriteFileReplacing(const fs::path& target, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    fs::path temp = target;
+    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) WriteFailed(target, std::generic_category().message(errno));
+    WriteAllAndClose(fd, bytes, temp, target);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int err = errno;
+        const int err = errno;
         ::unlink(temp.c_str());
         WriteFailed(target, std::generic_category().message(err));
     }
@@ -117,25 +127,7 @@ void WriteFileFresh(const fs::path& target, std::string_view bytes) {
         fd = ::open(target.c_str(), kFlags, 0644);
     }
     if (fd < 0) WriteFailed(target, std::generic_category().message(errno));
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(target.c_str());
-            WriteFailed(target, std::generic_category().message(err));
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(target.c_str());
-        WriteFailed(target, std::generic_category().message(err));
-    }
+    WriteAllAndClose(fd, bytes, target, target);
 }
 
 void CreateDirectoriesOrThrow(const fs::path& dir) {
