@@ -87,13 +87,18 @@ std::string Join(const std::string& base, const std::string& path) {
     return !base.empty() && base.back() == '/' ? base + path : base + "/" + path;
 }
 
-// Whether the remote version text leads the update on to the manifest: a version newer than
-// or equal to the installed one, of the same app, and not the same text.
-bool LeadsToManifest(const std::string& remote, const std::string& local) {
-    if (remote.empty() || local.empty() || remote == local || remote.size() > 64) return false;
-    if (FirstVersionComponent(remote) != FirstVersionComponent(local)) return false;
+// What the remote version text means for the installed version. Decided once, so that the
+// HTTP thread's early request for the manifest and the main thread's steps always agree.
+enum class VersionStep { NotAVersion, Current, NewApp, LocalNotAVersion, Older, Update };
+
+VersionStep Classify(const std::string& remote, const std::string& local) {
+    // A version is short: anything longer is no version, and is not quoted into the log.
+    if (remote.size() > 64 || !ParseVersion(remote)) return VersionStep::NotAVersion;
+    if (remote == local || local.empty()) return VersionStep::Current;
+    if (FirstVersionComponent(remote) != FirstVersionComponent(local)) return VersionStep::NewApp;
     const std::optional<int> order = CompareVersions(remote, local);
-    return order && *order >= 0;
+    if (!order) return VersionStep::LocalNotAVersion;
+    return *order < 0 ? VersionStep::Older : VersionStep::Update;
 }
 
 // The manifest requests the version's completion made; `settled` once it has run.
@@ -155,7 +160,7 @@ engine::FrameTask GameManager::UpdateResources() {
                 std::shared_ptr<http::Request> manifest, sig;
                 try {
                     if (!r.IsNetworkError() && !r.IsHttpError() &&
-                        LeadsToManifest(Trim(r.BodyText()), local)) {
+                        Classify(Trim(r.BodyText()), local) == VersionStep::Update) {
                         manifest = client->Get(Join(base, "files.dat"), options);
                         if (signature) sig = client->Get(Join(base, "files.sig"), options);
                     }
@@ -173,24 +178,26 @@ engine::FrameTask GameManager::UpdateResources() {
         });
         check(*versionRequest);
         run.version = Trim(versionRequest->BodyText());
-        // A version is short: anything longer is no version, and is not quoted into the log.
-        if (run.version.size() > 64 || !ParseVersion(run.version))
-            throw UpdateStop{"the update set's version text is not a version"};
-        if (run.version == local || run.version.empty() || local.empty()) {
-            engine::Log::Info("update: the resources are current (" + local + ")");
-            co_return;
+        switch (Classify(run.version, local)) {
+            case VersionStep::NotAVersion:
+                throw UpdateStop{"the update set's version text is not a version"};
+            case VersionStep::Current:
+                engine::Log::Info("update: the resources are current (" + local + ")");
+                co_return;
+            case VersionStep::NewApp:
+                engine::Log::Warning("update: version " + run.version +
+                                     " needs a new app (installed " + local +
+                                     "); the scripts start on " + local);
+                Send(NotiConst::UPDATE_MESSAGE, UpdateText::kNewApp);
+                co_return;
+            case VersionStep::LocalNotAVersion:
+                throw UpdateStop{"the installed version " + local + " is not a version"};
+            case VersionStep::Older:
+                throw UpdateStop{"the update set's version " + run.version +
+                                 " is older than the installed " + local + ": refused"};
+            case VersionStep::Update:
+                break;
         }
-        if (FirstVersionComponent(run.version) != FirstVersionComponent(local)) {
-            engine::Log::Warning("update: version " + run.version + " needs a new app (installed " +
-                                 local + "); the scripts start on " + local);
-            Send(NotiConst::UPDATE_MESSAGE, UpdateText::kNewApp);
-            co_return;
-        }
-        const std::optional<int> order = CompareVersions(run.version, local);
-        if (!order) throw UpdateStop{"the installed version " + local + " is not a version"};
-        if (*order < 0)
-            throw UpdateStop{"the update set's version " + run.version +
-                             " is older than the installed " + local + ": refused"};
 
         std::shared_ptr<http::Request> manifestRequest, signatureRequest;
         {
