@@ -478,7 +478,7 @@ void RegisterComponentTypes(engine::ComponentTypeRegistry& r) {
                 auto s = Vec(f, v, 2, 2);
                 q.size = {s[0], s[1]};
             } else if (f == "enabled") {
-                q.enabled = Bool(f, v);
+                q.SetEnabled(Bool(f, v));
             } else {
                 return false;
             }

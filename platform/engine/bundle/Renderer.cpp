@@ -18,7 +18,7 @@ Material* Renderer::material() {
 }
 
 bool Renderer::IsVisible() const {
-    return enabled && IsAlive() && GetSceneObject().ActiveInHierarchy() && DrawnMaterial();
+    return IsActiveAndEnabled() && DrawnMaterial();
 }
 
 void Renderer::WillRender() {
@@ -29,7 +29,7 @@ void Renderer::WillRender() {
 }
 
 void Renderer::CopyRendererState(const Renderer& from) {
-    enabled = from.enabled;
+    SetEnabled(from.Enabled());
     // A copy shares the asset and makes its own instance when it needs one.
     m_shared = from.m_shared;
     m_own = from.m_own ? from.m_own->Instantiate() : nullptr;

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "platform/engine/Component.h"
+#include "platform/engine/EnableableComponent.h"
 #include "platform/engine/Math.h"
 
 namespace engine {
@@ -19,11 +19,9 @@ namespace engine {
 class Material;
 class Texture;
 
-class Renderer : public Component {
+// A disabled renderer (or one on an inactive object, or without a material) is not drawn.
+class Renderer : public EnableableComponent {
 public:
-    // A disabled renderer (or one on an inactive object, or without a material) is not drawn.
-    bool enabled = true;
-
     // The material as assigned, possibly shared with every other user of the same asset.
     const std::shared_ptr<Material>& sharedMaterial() const { return m_shared; }
     // Assigns the shared material and drops the renderer's own instance, if it had one.

@@ -197,7 +197,7 @@ TEST(DrawTest, RenderersDrawAmongTheDrawCallsByTheirMaterialsQueueUnclipped) {
     quad("between", 20, material(2000));  // moved to 3000 while drawn
     quad("early", 10, material(2000));
     quad("none", 40, nullptr);
-    quad("off", 50, material(2000))->enabled = false;
+    quad("off", 50, material(2000))->SetEnabled(false);
     quad("hidden", 60, material(2000))->GetSceneObject().SetActive(false);
     auto& taker = engine::SceneObject::Find("between")->AddComponent<QueueTaker>();
     taker.queue = 3000;

@@ -213,7 +213,7 @@ object fx
     EXPECT_EQ(quad->sharedMaterial(), glow);
     EXPECT_EQ(quad->size, (engine::Vector2{30, 40}));
     EXPECT_NEAR(quad->color.a, 0.5f, 0.01f);
-    EXPECT_FALSE(quad->enabled);
+    EXPECT_FALSE(quad->Enabled());
     quad->material()->SetRenderQueue(3200);
 
     auto* copy = engine::Instantiate(fx, ui.types, &ui.rootObject.GetTransform())
