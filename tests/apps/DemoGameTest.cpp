@@ -15,14 +15,14 @@
 #include "ProcessRun.h"
 #include "platform/engine/bundle/Texture.h"
 #include "tests/apps/DemoServerProcess.h"
+#include "tests/apps/Screenshot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r, g, b;
-};
+using shot::At;
+using shot::Rgb;
 
 struct Shot {
     std::string name;
@@ -71,28 +71,12 @@ protected:
     }
 
     std::shared_ptr<engine::Texture> Image(const std::string& name) {
-        const fs::path file = dir / (name + ".png");
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        return engine::Texture::DecodePng(name, bytes, file.string());
-    }
-
-    static Rgb At(const engine::Texture& image, int x, int y) {
-        const auto& p = image.Pixels();
-        const std::size_t at = (static_cast<std::size_t>(y) * image.Width() + x) * 4;
-        return {p[at], p[at + 1], p[at + 2]};
+        return shot::ReadPng(dir / (name + ".png"));
     }
 
     // The colour at (x, y) of a screenshot (top left origin) is within a few steps of `want`.
     static ::testing::AssertionResult Near(const engine::Texture& image, int x, int y, Rgb want) {
-        const Rgb got = At(image, x, y);
-        if (std::abs(got.r - want.r) <= 6 && std::abs(got.g - want.g) <= 6 &&
-            std::abs(got.b - want.b) <= 6)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "at (" << x << ", " << y << "): " << got.r << " " << got.g << " " << got.b
-               << ", wanted " << want.r << " " << want.g << " " << want.b;
+        return shot::Near(image, x, y, want, 6);
     }
 
     // Pixels within a few steps of `want` in the rectangle.

@@ -7,16 +7,13 @@
 
 #include "ProcessRun.h"
 #include "platform/engine/bundle/Texture.h"
+#include "tests/apps/Screenshot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<engine::Texture> ReadPng(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return engine::Texture::DecodePng("shot", bytes, file.string());
-}
+using shot::ReadPng;
 
 class RunnerDisplayTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 
 #include "ProcessRun.h"
 #include "platform/engine/bundle/Texture.h"
+#include "tests/apps/Screenshot.h"
 
 namespace {
 
@@ -93,9 +94,7 @@ constexpr const char* kInput = R"(60 drag 785 360 535 360 10
 90 click 640 560
 )";
 
-struct Rgb {
-    int r, g, b;
-};
+using shot::Rgb;
 constexpr Rgb kOrange{255, 128, 0}, kTeal{0, 204, 204}, kBlack{0, 0, 0}, kButton{63, 169, 245};
 
 class ScrollScreenTest : public ::testing::Test {
@@ -118,25 +117,14 @@ protected:
     }
     std::shared_ptr<engine::Texture> Shot(const std::string& name) {
         const fs::path file = dir / (name + ".png");
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
         // Kept beside the build for a look.
-        std::ofstream(fs::path(ORVEX_BINARY_DIR) / ("scroll-screen-" + name + ".png"),
-                      std::ios::binary)
-            << bytes;
-        return engine::Texture::DecodePng(name, bytes, file.string());
+        std::error_code ignored;
+        fs::copy_file(file, fs::path(ORVEX_BINARY_DIR) / ("scroll-screen-" + name + ".png"),
+                      fs::copy_options::overwrite_existing, ignored);
+        return shot::ReadPng(file);
     }
     static ::testing::AssertionResult Near(const engine::Texture& image, int x, int y, Rgb want) {
-        const auto& p = image.Pixels();
-        const std::size_t at = (static_cast<std::size_t>(y) * image.Width() + x) * 4;
-        const Rgb got{p[at], p[at + 1], p[at + 2]};
-        if (std::abs(got.r - want.r) <= 4 && std::abs(got.g - want.g) <= 4 &&
-            std::abs(got.b - want.b) <= 4)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "at (" << x << ", " << y << "): " << got.r << " " << got.g << " " << got.b
-               << ", wanted " << want.r << " " << want.g << " " << want.b;
+        return shot::Near(image, x, y, want, 4);
     }
 
     fs::path dir;
