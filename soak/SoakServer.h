@@ -20,7 +20,7 @@
 
 namespace soak {
 
-// The message definitions the server and the client's script share.
+// The message definitions of the server; the soak hands them to the client's script.
 extern const char* const kMessageDefinitions;
 inline constexpr std::uint16_t kTickId = 3001, kBurstId = 3002;
 

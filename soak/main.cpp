@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     server.Start();
     // The script reads its server's port from the environment, as the game's settings allow.
     ::setenv("ORVEX_SOAK_PORT", std::to_string(server.Port()).c_str(), 1);
+    ::setenv("ORVEX_SOAK_DEFS", soak::kMessageDefinitions, 1);
     // Every report line is its own: none may be folded into a count of repeats.
     ::setenv("ORVEX_LOG_REPEAT_INTERVAL", "0", 1);
 

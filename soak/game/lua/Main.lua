@@ -4,12 +4,8 @@
 -- the way a busy screen does, so that bundles are loaded, kept, unloaded and loaded again.
 
 local CONNECT, EXCEPTION, DISCONNECT, MESSAGE = 101, 102, 103, 104
-local DEFS = [==[
-[
-  {"id": 3001, "def": [["conn", "I", 0], ["seq", "I", 0]]},
-  {"id": 3002, "def": [["conn", "I", 0], ["seq", "I", 0], ["text", "s", 0]]}
-]
-]==]
+-- The server's own message definitions, handed over by the soak so that the two never differ.
+local DEFS = os.getenv("ORVEX_SOAK_DEFS")
 
 local UIUtil = Orvex.UIUtil
 local GResources = Orvex.GResources
@@ -99,6 +95,7 @@ local function churn(delta)
 end
 
 function Main()
+    assert(DEFS and port, "ORVEX_SOAK_DEFS and ORVEX_SOAK_PORT are not set: run the soak with orvex-soak")
     net = Orvex.LuaHelper.GetNetManager()
     net:InitMsgDef(DEFS)
     Orvex.LuaHelper.GetGameManager():DestroyLaunch()
