@@ -10,7 +10,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench/PairedRatio.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -71,15 +72,6 @@ bool RunProcess(const std::vector<std::string>& args) {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // Runs the command and returns its time, or none when it failed.
 std::optional<Clock::duration> Timed(const std::vector<std::string>& args) {
     const auto t0 = Clock::now();
@@ -98,32 +90,23 @@ void BM_FirstStartAndroidAgainstCp(benchmark::State& state) {
                                             "--log-level", "error",
                                             "--package",   (p.root / "pkg").string(),
                                             "--data",      (p.root / "data").string()};
-    std::vector<double> ratios, client, copy;
-    bool clientFirst = false;
-    for (auto _ : state) {
-        fs::remove_all(p.root / "copy");
-        fs::remove_all(p.root / "data");
-        std::optional<Clock::duration> c, o;
-        if (clientFirst) {
-            o = Timed(start);
-            c = Timed(cp);
-        } else {
-            c = Timed(cp);
-            o = Timed(start);
-        }
-        clientFirst = !clientFirst;
-        if (!c || !o || !fs::exists(p.root / "data/version.dat")) {
-            state.SkipWithError(!c ? "cp failed" : "orvex failed or extracted nothing");
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(*o).count());
-        client.push_back(Milliseconds(*o));
-        copy.push_back(Milliseconds(*c));
-        ratios.push_back(Milliseconds(*o) / Milliseconds(*c));
-    }
-    state.counters["ratio"] = Median(ratios);
-    state.counters["orvex_ms"] = Median(client);
-    state.counters["cp_ms"] = Median(copy);
+    bench::SelfTimedPairedRatio(
+        state,
+        {.baseline = "cp_ms",
+         .measured = "orvex_ms",
+         .nanosecondsPerUnit = 1e6,
+         .baselineFailed = "cp failed",
+         .measuredFailed = "orvex failed or extracted nothing"},
+        [&] {
+            fs::remove_all(p.root / "copy");
+            fs::remove_all(p.root / "data");
+        },
+        [&] { return Timed(cp); },
+        [&]() -> std::optional<Clock::duration> {
+            const auto took = Timed(start);
+            if (!fs::exists(p.root / "data/version.dat")) return std::nullopt;
+            return took;
+        });
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 

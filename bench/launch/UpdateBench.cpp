@@ -13,7 +13,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/PairedRatio.h"
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Log.h"
@@ -101,10 +101,6 @@ Fixture& TheFixture() {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 // One update from the installed 1.0.2; returns its time.
 Clock::duration RunUpdate(Fixture& f) {
     fs::remove_all(f.root / "data");
@@ -154,41 +150,18 @@ std::optional<Clock::duration> RunCurl(Fixture& f) {
     return Clock::now() - t0;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 void BM_UpdateAgainstCurl(benchmark::State& state) {
     Fixture& f = TheFixture();
     engine::Log::SetMinLevel(engine::LogLevel::Error);
     Orvex::AppConst::UpdateMode = true;
-    std::vector<double> ratios, update, curl;
-    bool updateFirst = false;
-    for (auto _ : state) {
-        std::optional<Clock::duration> c;
-        Clock::duration u{};
-        if (updateFirst) {
-            u = RunUpdate(f);
-            c = RunCurl(f);
-        } else {
-            c = RunCurl(f);
-            u = RunUpdate(f);
-        }
-        updateFirst = !updateFirst;
-        if (!c) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(u).count());
-        update.push_back(Milliseconds(u));
-        curl.push_back(Milliseconds(*c));
-        ratios.push_back(Milliseconds(u) / Milliseconds(*c));
-    }
+    bench::SelfTimedPairedRatio(
+        state,
+        {.baseline = "curl_ms",
+         .measured = "update_ms",
+         .nanosecondsPerUnit = 1e6,
+         .baselineFailed = "curl failed"},
+        [&] { return RunCurl(f); }, [&] { return std::optional(RunUpdate(f)); });
     Orvex::AppConst::UpdateMode = false;
-    state.counters["ratio"] = Median(ratios);
-    state.counters["update_ms"] = Median(update);
-    state.counters["curl_ms"] = Median(curl);
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kSize));
 }
 
