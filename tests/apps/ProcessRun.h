@@ -1,11 +1,15 @@
 #pragma once
 // Runs a program of this build with arguments and collects its exit status and output.
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -54,5 +58,51 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     r.stampedErr = slurp(dir / "err");
     r.err = WithoutLogStamps(r.stampedErr);
     fs::remove_all(dir);
+    return r;
+}
+
+// Like RunProgram, but hands each line of standard error to `onLine` as the program writes it
+// (without its newline), so that a test can act while the program runs; when `onLine` returns
+// false the program is killed with SIGKILL. Standard output is discarded.
+inline ProcessResult RunProgramWatching(
+    const std::string& program, const std::vector<std::string>& args, const std::string& env,
+    const std::function<bool(const std::string& line)>& onLine) {
+    std::string cmd = env + " " + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/" + program);
+    for (const std::string& a : args) cmd += " " + ShellQuote(a);
+    // exec, so that the kill reaches the program rather than the shell.
+    cmd = "exec " + cmd + " </dev/null >/dev/null";
+    ProcessResult r;
+    int err[2];
+    if (::pipe(err) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        ::close(err[1]);
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    if (pid < 0) {
+        ::close(err[0]);
+        return r;
+    }
+    std::FILE* in = ::fdopen(err[0], "r");
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    for (ssize_t n; (n = ::getline(&line, &capacity, in)) > 0;) {
+        r.stampedErr.append(line, static_cast<std::size_t>(n));
+        const std::size_t length = static_cast<std::size_t>(n) - (line[n - 1] == '\n' ? 1 : 0);
+        if (!onLine(std::string(line, length))) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    std::free(line);
+    std::fclose(in);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    r.err = WithoutLogStamps(r.stampedErr);
     return r;
 }

@@ -7,9 +7,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -358,45 +355,22 @@ TEST_F(UpdateEndToEndTest, ATransferCutOffMidFileResumesWithARangeInTheSameRun) 
     // 64 KiB a second: the big file takes many seconds, so the client is surely in the middle
     // of it when its first bytes are on the disk.
     Lighttpd server(root / "www", root / "http", true, 64);
-    int err[2];
-    ASSERT_EQ(::pipe(err), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(err[1], 2);
-        ::close(err[0]);
-        ::close(err[1]);
-        std::string cmd =
-            Env(server.Url()) + " " + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/orvex");
-        // Real-time frames: a fast run would wait for the whole slow transfer in one frame.
-        for (const std::string& a : Args(false)) cmd += " " + ShellQuote(a);
-        ::execl("/bin/sh", "sh", "-c", ("exec " + cmd + " </dev/null >/dev/null").c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(err[1]);
-    std::FILE* in = ::fdopen(err[0], "r");
-    std::string log;
     bool cut = false;
-    char* line = nullptr;
-    std::size_t capacity = 0;
     // Each progress report is a line; the first one after the big file's first bytes cuts the
-    // server off, and a new server on the same port answers the client's next try.
-    while (::getline(&line, &capacity, in) > 0) {
-        log += line;
-        std::error_code ec;
-        if (!cut && std::string(line).find("AppView: UpdateProgress ") != std::string::npos &&
-            fs::file_size(part, ec) > 0 && !ec) {
-            server.Restart(root / "http2");
-            cut = true;
-        }
-    }
-    std::free(line);
-    std::fclose(in);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    // server off, and a new server on the same port answers the client's next try. Real-time
+    // frames: a fast run would wait for the whole slow transfer in one frame.
+    const ProcessResult r =
+        RunProgramWatching("orvex", Args(false), Env(server.Url()), [&](const std::string& line) {
+            std::error_code ec;
+            if (!cut && line.find("AppView: UpdateProgress ") != std::string::npos &&
+                fs::file_size(part, ec) > 0 && !ec) {
+                server.Restart(root / "http2");
+                cut = true;
+            }
+            return true;
+        });
+    const std::string& log = r.stampedErr;
     ASSERT_TRUE(cut) << log;
-    ProcessResult r;
-    r.err = WithoutLogStamps(log);
     EXPECT_EQ(Running(r), "1.0.3") << log;
     EXPECT_EQ(Slurp(Data() / "data/big.assetbundle"), Slurp(Set() / "data/big.assetbundle"));
     server.Stop();

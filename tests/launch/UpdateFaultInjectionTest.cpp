@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -90,38 +87,12 @@ protected:
 
     // Runs the client with the server and kills it right after its `k`-th update step.
     Killed RunAndKill(const std::string& server, int k) {
-        int pipeFds[2];
-        EXPECT_EQ(::pipe(pipeFds), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(pipeFds[1], 2);
-            ::close(pipeFds[0]);
-            ::close(pipeFds[1]);
-            std::string cmd =
-                Env(server) + " " + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/orvex");
-            for (const std::string& a : Args()) cmd += " " + ShellQuote(a);
-            cmd += " </dev/null >/dev/null";
-            ::execl("/bin/sh", "sh", "-c", ("exec " + cmd).c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        std::FILE* in = ::fdopen(pipeFds[0], "r");
         Killed result;
-        char* line = nullptr;
-        std::size_t capacity = 0;
-        while (::getline(&line, &capacity, in) > 0) {
-            const std::string text(line);
-            if (text.find("] update: ") == std::string::npos) continue;
-            if (++result.steps == k) {
-                ::kill(pid, SIGKILL);
-                break;
-            }
-        }
-        std::free(line);
-        std::fclose(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.finished = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const ProcessResult r =
+            RunProgramWatching("orvex", Args(), Env(server), [&](const std::string& line) {
+                return line.find("] update: ") == std::string::npos || ++result.steps < k;
+            });
+        result.finished = r.status != 128 + SIGKILL;
         return result;
     }
 
