@@ -27,6 +27,8 @@ struct Group {
     display::Softness softness;
     std::vector<std::pair<Widget*, int>> widgets;  // with their hierarchy order
     std::vector<DrawCall> ownCalls;                // the root's group keeps its calls here
+    // One for each widget of the draw calls, in their order: emitting reuses what batching found.
+    std::vector<Painter::Placement> placements;
 
     std::vector<DrawCall>& Calls() { return panel ? panel->MutableDrawCalls() : ownCalls; }
 };
@@ -135,6 +137,7 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
             queue = g.panel->startingRenderQueue;
         std::vector<DrawCall>& calls = g.Calls();
         calls.clear();
+        g.placements.clear();
         const unsigned long long serial = g.panel ? g.panel->NextDrawSerial() : 0;
         if (g.panel || !g.widgets.empty()) ++stats.panels;
         if (g.widgets.empty()) continue;
@@ -143,7 +146,8 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
         });
         for (auto& [w, index] : g.widgets) {
             w->PrepareDraw();
-            painter.Begin(*w, w->alpha() * g.alpha);
+            const Painter::Placement placement = painter.Place(w->GetTransform());
+            painter.Begin(placement, w->alpha() * g.alpha);
             if (g.clips && !Overlaps(painter.ToScreen(w->LocalBounds()), g.clip)) continue;
             auto texture = w->mainTexture();
             std::string key = w->MaterialKey();
@@ -155,6 +159,7 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
                 call.texture = std::move(texture);
             }
             calls.back().widgets.emplace_back(w);
+            g.placements.push_back(placement);
             if (g.panel) w->NoteDrawCall(*g.panel, serial, static_cast<int>(calls.size()) - 1);
             ++stats.widgets;
         }
@@ -185,6 +190,7 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
         if (calls.empty()) continue;
         renderersBelow(calls.front().renderQueue);
         if (g.clips) list.PushClip(g.clip, g.softness);
+        std::size_t placed = 0;
         for (DrawCall& call : calls) {
             // Renderers are not clipped by the panels they sit between.
             if (anyBelow(call.renderQueue)) {
@@ -194,9 +200,10 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
             }
             call.firstItem = list.Items().size();
             for (auto& handle : call.widgets) {
+                const Painter::Placement& placement = g.placements[placed++];
                 Widget* w = handle.Get();
                 if (!w) continue;
-                painter.Begin(*w, w->alpha() * g.alpha);
+                painter.Begin(placement, w->alpha() * g.alpha);
                 w->Fill(painter);
             }
             call.itemCount = list.Items().size() - call.firstItem;

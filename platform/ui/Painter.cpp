@@ -9,25 +9,26 @@
 
 namespace ui {
 
-void Painter::Begin(const engine::Transform& t, float alpha) {
+Painter::Placement Painter::Place(const engine::Transform& t) const {
     auto toRoot = [&](const engine::Vector3& local) {
         const engine::Vector3 world = t.TransformPoint(local);
         return m_root ? m_root->GetTransform().InverseTransformPoint(world) : world;
     };
-    m_origin = toRoot({0, 0, 0});
-    m_ax = toRoot({1, 0, 0}) - m_origin;
-    m_ay = toRoot({0, 1, 0}) - m_origin;
-    m_scaleY = m_ay.Magnitude();
-    m_alpha = alpha;
+    Placement p;
+    p.origin = toRoot({0, 0, 0});
+    p.ax = toRoot({1, 0, 0}) - p.origin;
+    p.ay = toRoot({0, 1, 0}) - p.origin;
+    p.scaleY = p.ay.Magnitude();
     // Well under a thousandth of a unit of turn per unit draws upright: sub-pixel over any
     // widget size a screen holds.
     constexpr float kTurn = 1e-4f;
-    m_upright = m_ax.x > 0 && m_ay.y > 0 && std::fabs(m_ax.y) <= kTurn * m_ax.x &&
-                std::fabs(m_ay.x) <= kTurn * m_ay.y;
+    p.upright = p.ax.x > 0 && p.ay.y > 0 && std::fabs(p.ax.y) <= kTurn * p.ax.x &&
+                std::fabs(p.ay.x) <= kTurn * p.ay.y;
+    return p;
 }
 
 engine::Vector2 Painter::PointToScreen(float x, float y) const {
-    const engine::Vector3 p = m_origin + m_ax * x + m_ay * y;
+    const engine::Vector3 p = m_at.origin + m_at.ax * x + m_at.ay * y;
     if (m_root) return m_root->ToScreen(p);
     return {p.x + 640, 360 - p.y};
 }
@@ -42,14 +43,14 @@ display::Rect Painter::ToScreen(const LocalRect& r) const {
 
 void Painter::Solid(const LocalRect& r, const engine::Color& c) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
-    if (!m_upright) return TurnedQuad(r, nullptr, {}, Tint(c));
+    if (!m_at.upright) return TurnedQuad(r, nullptr, {}, Tint(c));
     m_list.SolidQuad(ToScreen(r), Tint(c));
 }
 
 void Painter::Textured(const LocalRect& r, const std::shared_ptr<const engine::Texture>& texture,
                        const display::Rect& source, const engine::Color& c) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
-    if (!m_upright) return TurnedQuad(r, texture, source, Tint(c));
+    if (!m_at.upright) return TurnedQuad(r, texture, source, Tint(c));
     m_list.TexturedQuad(ToScreen(r), texture, source, Tint(c));
 }
 

@@ -20,15 +20,29 @@ class Painter {
 public:
     Painter(display::DrawList& list, const UIRoot* root) : m_list(list), m_root(root) {}
 
+    // Where a transform puts local space in root space: origin + x * ax + y * ay. Finding it
+    // walks the transform's parents, so a caller drawing the same thing twice keeps it.
+    struct Placement {
+        engine::Vector3 origin, ax, ay;
+        float scaleY = 1;
+        bool upright = true;  // local x and y run along the screen's x and -y
+    };
+    Placement Place(const engine::Transform& transform) const;
+
     // Prepares for one widget; `alpha` is the product of the alphas above the widget's colour.
     void Begin(const Widget& widget, float alpha) { Begin(widget.GetTransform(), alpha); }
     // The same for anything else placed by a transform below the root (a renderer).
-    void Begin(const engine::Transform& transform, float alpha);
+    void Begin(const engine::Transform& transform, float alpha) { Begin(Place(transform), alpha); }
+    // The same with a placement found before.
+    void Begin(const Placement& placement, float alpha) {
+        m_at = placement;
+        m_alpha = alpha;
+    }
 
     // The colour with the alpha of the widget and its panels applied.
     engine::Color Tint(const engine::Color& c) const { return {c.r, c.g, c.b, c.a * m_alpha}; }
     // How many screen pixels one local unit is, vertically (text sizes scale with it).
-    float Scale() const { return m_scaleY; }
+    float Scale() const { return m_at.scaleY; }
 
     display::Rect ToScreen(const LocalRect& r) const;
     engine::Vector2 PointToScreen(float x, float y) const;
@@ -57,11 +71,8 @@ private:
 
     display::DrawList& m_list;
     const UIRoot* m_root;
-    // Local to root space: origin + x * ax + y * ay.
-    engine::Vector3 m_origin, m_ax, m_ay;
-    float m_scaleY = 1;
+    Placement m_at;
     float m_alpha = 1;
-    bool m_upright = true;  // local x and y run along the screen's x and -y
 };
 
 }  // namespace ui

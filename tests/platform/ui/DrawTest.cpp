@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "UITestSupport.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/bundle/Material.h"
@@ -217,6 +219,48 @@ TEST(DrawTest, RenderersDrawAmongTheDrawCallsByTheirMaterialsQueueUnclipped) {
     // The draw calls' item ranges skip the renderers.
     EXPECT_EQ(panel.DrawCalls()[1].firstItem, 6u);
     EXPECT_EQ(panel.DrawCalls()[1].itemCount, 1u);
+}
+
+// Destroys a widget while the frame is drawn, after its draw call was made.
+class WidgetBreaker : public engine::Behaviour {
+public:
+    Widget* victim = nullptr;
+
+protected:
+    void OnWillRenderObject() override {
+        if (victim) engine::World::Current().DestroyImmediate(*std::exchange(victim, nullptr));
+    }
+};
+
+TEST(DrawTest, AWidgetDestroyedWhileTheFrameIsDrawnLeavesTheOthersInTheirPlaces) {
+    const std::vector<float> places = {0, 100, 200};
+    for (std::size_t victim = 0; victim < places.size(); ++victim) {
+        SCOPED_TRACE(victim);
+        UIFixture ui;
+        auto& panelObject = ui.Object("panel");
+        panelObject.AddComponent<Panel>();
+        // One draw call of bars side by side, then an effect that destroys one of them.
+        std::vector<ProgressBar*> bars;
+        for (float x : places) {
+            bars.push_back(&ui.Object("bar", x, 0, &panelObject).AddComponent<ProgressBar>());
+            bars.back()->SetDimensions(40, 20);
+        }
+        auto& quad = ui.Object("effect", 0, 0, &panelObject).AddComponent<engine::QuadRenderer>();
+        quad.size = {10, 10};
+        quad.SetSharedMaterial(
+            std::make_shared<engine::Material>("m", engine::MaterialDescription{"m", 5000, {}}));
+        quad.GetSceneObject().AddComponent<WidgetBreaker>().victim = bars[victim];
+
+        const DrawStats stats = Draw(ui.root, ui.list);
+        EXPECT_EQ(stats.drawCalls, 1);
+        std::vector<display::Rect> dest;
+        for (const auto& item : ui.list.Items()) dest.push_back(item.dest);
+        std::vector<display::Rect> expected;
+        for (std::size_t i = 0; i < places.size(); ++i)
+            if (i != victim) expected.push_back({places[i] + 480, 290, 40, 20});
+        expected.push_back({495, 295, 10, 10});
+        EXPECT_EQ(dest, expected);
+    }
 }
 
 TEST(DrawTest, SpriteKindsCutTheirRegion) {
