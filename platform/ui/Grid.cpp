@@ -36,10 +36,7 @@ void Grid::Reposition() {
         // that span to sit at the grid's position.
         const int maxX = perLine > 0 ? std::min(n, perLine) - 1 : n - 1;
         const int maxY = perLine > 0 ? (n - 1) / perLine : 0;
-        const int i = static_cast<int>(pivot);
-        const int column = i % 3, row = i / 3;
-        const float px = static_cast<float>(column) * 0.5f,
-                    py = 1.0f - static_cast<float>(row) * 0.5f;
+        const auto [px, py] = PivotFraction(pivot);
         const int cols = horizontal ? maxX : maxY;
         const int rows = horizontal ? maxY : maxX;
         const float dx = px * cw * static_cast<float>(cols);

@@ -52,10 +52,7 @@ void Table::Reposition() {
         y += rowHeight[r] + padding.y * 2;
     }
     if (pivot != Pivot::TopLeft && n > 0) {
-        const int i = static_cast<int>(pivot);
-        const int column = i % 3, row = i / 3;
-        const float fx = static_cast<float>(column) * 0.5f,
-                    fy = 1.0f - static_cast<float>(row) * 0.5f;
+        const auto [fx, fy] = PivotFraction(pivot);
         // The block spans x 0..totalWidth and, going down, y -total..0 (up: 0..total).
         const float dx = fx * totalWidth;
         const float dy = direction == TableDirection::Down ? (fy - 1) * y : fy * y;

@@ -30,10 +30,14 @@ void Widget::SetPivot(Pivot value) {
     Touch();
 }
 
-engine::Vector2 Widget::PivotOffset() const {
-    const int i = static_cast<int>(m_pivot);
+engine::Vector2 PivotFraction(Pivot pivot) {
+    const int i = static_cast<int>(pivot);
     const int column = i % 3, row = i / 3;
     return {static_cast<float>(column) * 0.5f, 1.0f - static_cast<float>(row) * 0.5f};
+}
+
+engine::Vector2 Widget::PivotOffset() const {
+    return PivotFraction(m_pivot);
 }
 
 void Widget::SetDepth(int value) {

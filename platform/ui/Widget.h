@@ -26,6 +26,9 @@ class Painter;
 
 enum class Pivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
+// Where a pivot sits as fractions of a box: (0, 0) bottom left, (1, 1) top right.
+engine::Vector2 PivotFraction(Pivot pivot);
+
 // A rectangle in a widget's local space (y up).
 struct LocalRect {
     float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
