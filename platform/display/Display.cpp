@@ -70,8 +70,7 @@ engine::Vector2 Display::ToWindow(engine::Vector2 p) {
     const Viewport& viewport = m_renderer->UpdateViewport();
     const Size points = m_target->PointSize();
     const Size output = m_target->OutputSize();
-    const float x = viewport.offsetX + p.x * viewport.scale;
-    const float y = viewport.offsetY + p.y * viewport.scale;
+    const auto [x, y] = viewport.ToOutput(p);
     return {output.width > 0 ? x * float(points.width) / float(output.width) : x,
             output.height > 0 ? y * float(points.height) / float(output.height) : y};
 }

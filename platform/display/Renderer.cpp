@@ -144,8 +144,7 @@ void Renderer::DrawText(const TextRun& run) {
     if (pixelSize < 1) return;
     const TextCache::Run& r = m_texts.Get(run.text, run.font, pixelSize, run.style);
     if (!r.texture) return;
-    const engine::Vector2 at = {m_viewport.offsetX + run.origin.x * m_viewport.scale,
-                                m_viewport.offsetY + run.origin.y * m_viewport.scale};
+    const engine::Vector2 at = m_viewport.ToOutput(run.origin);
     const auto w = static_cast<float>(r.width);
     const auto h = static_cast<float>(r.height);
 
@@ -238,8 +237,7 @@ void Renderer::DrawTriangles(const DrawList& list, const DrawItem& item) {
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         for (std::size_t k = 0; k < 3; ++k) {
             const Vertex& v = all[i + k];
-            const float x = m_viewport.offsetX + v.position.x * m_viewport.scale;
-            const float y = m_viewport.offsetY + v.position.y * m_viewport.scale;
+            const auto [x, y] = m_viewport.ToOutput(v.position);
             corners[k] = {x, y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a};
             x0 = k ? std::min(x0, x) : x, x1 = k ? std::max(x1, x) : x;
             y0 = k ? std::min(y0, y) : y, y1 = k ? std::max(y1, y) : y;

@@ -22,6 +22,9 @@ struct Viewport {
     Rect ToOutput(const Rect& r) const {
         return {offsetX + r.x * scale, offsetY + r.y * scale, r.w * scale, r.h * scale};
     }
+    engine::Vector2 ToOutput(engine::Vector2 p) const {
+        return {offsetX + p.x * scale, offsetY + p.y * scale};
+    }
     engine::Vector2 ToVirtual(float outputX, float outputY) const {
         return {(outputX - offsetX) / scale, (outputY - offsetY) / scale};
     }
