@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,33 +26,46 @@ bool Near(const engine::Color& a, const engine::Color& b) {
            engine::NearlyEqual(a.b, b.b, 0.02f);
 }
 
-TEST(ScreenshotTest, AClippingPanelShowsNothingOutsideItsRegion) {
-    test::UIFixture ui;  // 1000 x 600
+// A UI of 1000 x 600 rendered off-screen at that size, with a white atlas to draw sprites from.
+struct Shot {
+    test::UIFixture ui;
     display::OffscreenSurface surface{1000, 600};
     display::Renderer renderer{surface.Sdl(), 1000, 600};
+    std::shared_ptr<engine::Atlas> white = test::MakeAtlas("Common", 8, 8, {{"white", 0, 0, 8, 8}});
+    display::Image image;
 
-    auto& panelObject = ui.Object("panel");
+    // A sprite of the white atlas, of a size and colour, on an object made by ui.Object.
+    Sprite& White(engine::SceneObject& object, int w, int h, const engine::Color& color) {
+        auto& s = object.AddComponent<Sprite>();
+        s.SetAtlas(white);
+        s.SetSpriteName("white");
+        s.SetDimensions(w, h);
+        s.SetColor(color);
+        return s;
+    }
+    // Draws the UI and reads back the frame; a named one is also kept in the build directory
+    // for a person to look at.
+    const display::Image& Take(const char* png = nullptr) {
+        Draw(ui.root, ui.list);
+        renderer.Draw(ui.list);
+        renderer.Capture(image);
+        if (png) display::WritePng(std::string(ORVEX_BINARY_DIR) + "/" + png, image);
+        return image;
+    }
+};
+
+TEST(ScreenshotTest, AClippingPanelShowsNothingOutsideItsRegion) {
+    Shot shot;
+    auto& panelObject = shot.ui.Object("panel");
     auto& panel = panelObject.AddComponent<Panel>();
     panel.SetClipping(Clipping::Rect);
     panel.SetBaseClipRegion({0, 0, 200, 100});  // x 400..600, y 250..350 on screen
-    auto atlas = test::MakeAtlas("Common", 8, 8, {{"white", 0, 0, 8, 8}});
-    auto& bar = ui.Object("bar", 0, 0, &panelObject).AddComponent<Sprite>();
-    bar.SetAtlas(atlas);
-    bar.SetSpriteName("white");
-    bar.SetDimensions(400, 50);  // x 300..700: half of it outside the region
-    bar.SetColor({1, 0, 0, 1});
+    // x 300..700: half of it outside the region.
+    shot.White(shot.ui.Object("bar", 0, 0, &panelObject), 400, 50, {1, 0, 0, 1});
     // A sprite outside the panel, unclipped, for a point that must be drawn.
-    auto& marker = ui.Object("marker", -400, 200).AddComponent<Sprite>();
-    marker.SetAtlas(atlas);
-    marker.SetSpriteName("white");
-    marker.SetDimensions(40, 40);
-    marker.SetColor({0, 0, 1, 1});
+    shot.White(shot.ui.Object("marker", -400, 200), 40, 40, {0, 0, 1, 1});
 
-    Draw(ui.root, ui.list);
-    renderer.Draw(ui.list);
-    display::Image image;
-    renderer.Capture(image);
-    display::WritePng(std::string(ORVEX_BINARY_DIR) + "/ui-clipping.png", image);
+    const display::Image& image = shot.Take("ui-clipping.png");
 
     const engine::Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, black{0, 0, 0, 1};
     EXPECT_TRUE(Near(image.At(500, 300), red));
@@ -64,27 +78,16 @@ TEST(ScreenshotTest, AClippingPanelShowsNothingOutsideItsRegion) {
 }
 
 TEST(ScreenshotTest, ASoftPanelFadesItsWidgetsOverItsSoftness) {
-    test::UIFixture ui;  // 1000 x 600
-    display::OffscreenSurface surface{1000, 600};
-    display::Renderer renderer{surface.Sdl(), 1000, 600};
-
-    auto& panelObject = ui.Object("panel");
+    Shot shot;
+    auto& panelObject = shot.ui.Object("panel");
     auto& panel = panelObject.AddComponent<Panel>();
     panel.SetClipping(Clipping::Soft);
     panel.SetBaseClipRegion({0, 0, 200, 100});  // x 400..600, y 250..350 on screen
     panel.SetClipSoftness({20, 10});
-    auto atlas = test::MakeAtlas("Common", 8, 8, {{"white", 0, 0, 8, 8}});
-    auto& bar = ui.Object("bar", 0, 0, &panelObject).AddComponent<Sprite>();
-    bar.SetAtlas(atlas);
-    bar.SetSpriteName("white");
-    bar.SetDimensions(400, 200);  // over the whole region and beyond
-    bar.SetColor({1, 0, 0, 1});
+    // Over the whole region and beyond.
+    shot.White(shot.ui.Object("bar", 0, 0, &panelObject), 400, 200, {1, 0, 0, 1});
 
-    Draw(ui.root, ui.list);
-    renderer.Draw(ui.list);
-    display::Image image;
-    renderer.Capture(image);
-    display::WritePng(std::string(ORVEX_BINARY_DIR) + "/ui-soft-clipping.png", image);
+    const display::Image& image = shot.Take("ui-soft-clipping.png");
 
     // Expected red at a pixel centre: full inside the band, falling linearly to 0 at the edge.
     auto fade = [](float distance, float softness) {
@@ -113,16 +116,10 @@ TEST(ScreenshotTest, ASoftPanelFadesItsWidgetsOverItsSoftness) {
 }
 
 TEST(ScreenshotTest, RadialFillsShowThePieTheirMethodOriginAndDirectionCut) {
-    test::UIFixture ui;  // 1000 x 600
-    display::OffscreenSurface surface{1000, 600};
-    display::Renderer renderer{surface.Sdl(), 1000, 600};
-    auto atlas = test::MakeAtlas("Common", 8, 8, {{"white", 0, 0, 8, 8}});
-    auto& dial = ui.Object("dial").AddComponent<Sprite>();
-    dial.SetAtlas(atlas);
-    dial.SetSpriteName("white");
-    dial.SetDimensions(200, 200);  // x 400..600, y 200..400 on screen; local -100..100
+    Shot shot;
+    // x 400..600, y 200..400 on screen; local -100..100.
+    Sprite& dial = shot.White(shot.ui.Object("dial"), 200, 200, {0, 1, 0, 1});
     dial.SetType(SpriteType::Filled);
-    dial.SetColor({0, 1, 0, 1});
 
     // Points by their local offsets from the centre (y up).
     struct Point {
@@ -172,17 +169,13 @@ TEST(ScreenshotTest, RadialFillsShowThePieTheirMethodOriginAndDirectionCut) {
         {SpriteFill::Radial90, 2, true, 0, {{50, -50, false}, {90, 90, false}}},
         {SpriteFill::Radial360, 1, true, 1, {{90, 90, true}, {-90, -90, true}, {0, 0, true}}},
     };
-    display::Image image;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         dial.SetFillDirection(c.method);
         dial.SetFillOrigin(c.origin);
         dial.SetFillClockwise(c.clockwise);
         dial.SetFillAmount(c.amount);
-        Draw(ui.root, ui.list);
-        renderer.Draw(ui.list);
-        renderer.Capture(image);
-        if (i == 3) display::WritePng(std::string(ORVEX_BINARY_DIR) + "/ui-radial-fill.png", image);
+        const display::Image& image = shot.Take(i == 3 ? "ui-radial-fill.png" : nullptr);
         for (const Point& p : c.points) {
             const engine::Color got =
                 image.At(static_cast<int>(500 + p.x), static_cast<int>(300 - p.y));
@@ -193,9 +186,7 @@ TEST(ScreenshotTest, RadialFillsShowThePieTheirMethodOriginAndDirectionCut) {
 }
 
 TEST(ScreenshotTest, ATurnedSpriteDrawsTurnedWithItsTexture) {
-    test::UIFixture ui;  // 1000 x 600
-    display::OffscreenSurface surface{1000, 600};
-    display::Renderer renderer{surface.Sdl(), 1000, 600};
+    Shot shot;
     // An atlas page of four 4 x 4 quarters: red, green over blue, white.
     std::vector<std::uint8_t> rgba(8 * 8 * 4);
     for (int y = 0; y < 8; ++y)
@@ -211,7 +202,7 @@ TEST(ScreenshotTest, ATurnedSpriteDrawsTurnedWithItsTexture) {
         "Common", std::make_shared<engine::Texture>("Common", 8, 8, std::move(rgba)),
         std::map<std::string, engine::AtlasSprite>{{"quarters", {"quarters", 0, 0, 8, 8}}});
     auto sprite = [&](const char* name, float x, float degrees, int w, int h) -> Sprite& {
-        auto& object = ui.Object(name, x, 0);
+        auto& object = shot.ui.Object(name, x, 0);
         object.GetTransform().SetLocalEulerAngles({0, 0, degrees});
         auto& s = object.AddComponent<Sprite>();
         s.SetAtlas(atlas);
@@ -221,11 +212,7 @@ TEST(ScreenshotTest, ATurnedSpriteDrawsTurnedWithItsTexture) {
     };
     sprite("quarter-turn", -250, 90, 200, 200);  // centred at (250, 300) on screen
     sprite("diamond", 250, 45, 200, 200);        // centred at (750, 300)
-    Draw(ui.root, ui.list);
-    renderer.Draw(ui.list);
-    display::Image image;
-    renderer.Capture(image);
-    display::WritePng(std::string(ORVEX_BINARY_DIR) + "/ui-turned-sprites.png", image);
+    const display::Image& image = shot.Take("ui-turned-sprites.png");
 
     const engine::Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1},
         black{0, 0, 0, 1};
