@@ -216,6 +216,9 @@ public:
 
     // The class whose script-visible class table is the value at `index`, or null.
     detail::ClassInfo* FindByClassTable(int index) const;
+    // Whether `fullName` ("Orvex.LuaManager", or the bare name of a global class) names a class
+    // of this registry, defined or still waiting for its first use. Defines nothing.
+    bool HasClass(std::string_view fullName) const;
     // Whether `object` (the complete object of its dynamic type) is an instance of `want` or of
     // a class derived from it, as registered. False when its dynamic type is not registered.
     template <class T>

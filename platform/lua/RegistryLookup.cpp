@@ -1,5 +1,5 @@
 // Looking classes up by their script-visible class table, for the calls that take a class as an
-// argument (`obj:GetComponent(Orvex.TimerManager)`).
+// argument (`obj:GetComponent(Orvex.TimerManager)`), and by name.
 
 #include "platform/lua/LuaApi.h"
 #include "platform/lua/Registry.h"
@@ -17,6 +17,19 @@ detail::ClassInfo* Registry::FindByClassTable(int index) const {
         if (same) return cls;
     }
     return nullptr;
+}
+
+bool Registry::HasClass(std::string_view fullName) const {
+    for (const detail::ClassInfo* cls : m_order)
+        if (cls->defined && cls->fullName == fullName) return true;
+    // A pending class is in no class list yet: only its module and name are known.
+    for (const PendingClass& p : m_pending) {
+        if (fullName.size() == p.module.size() + 1 + p.name.size() &&
+            fullName.starts_with(p.module) && fullName[p.module.size()] == '.' &&
+            fullName.ends_with(p.name))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace lua

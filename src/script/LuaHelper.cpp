@@ -3,6 +3,8 @@
 #include "platform/engine/SceneObject.h"
 
 #include "platform/engine/Log.h"
+#include "platform/lua/Call.h"
+#include "platform/lua/LuaApi.h"
 #include "platform/lua/State.h"
 #include "src/core/AppFacade.h"
 #include "src/core/Error.h"
@@ -43,7 +45,13 @@ std::size_t Utf16Length(const std::string& s) {
 lua::Value LuaHelper::GetType(const std::string& classname) {
     auto* host = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
     if (!host || !host->State() || !host->IsRegisteredType(classname)) return {};
-    return host->State()->Global(classname);
+    // Indexed as scripts index it: a class registered on first use is defined by its module's
+    // __index, which a raw walk would pass by.
+    lua_State* L = host->State()->L();
+    if (!lua::PushPath(L, classname)) return {};
+    lua::Value type = lua::Value::At(L, -1);
+    lua_pop(L, 1);
+    return type;
 }
 
 Manager* LuaHelper::GetNetManager() {

@@ -19,23 +19,6 @@
 
 namespace Orvex {
 
-namespace {
-
-// Class names of the API reference ("### `Orvex.LuaManager` (class)").
-std::set<std::string> ClassNamesOf(const std::string& reference) {
-    std::set<std::string> names;
-    const std::string marker = "\n### `";
-    for (std::size_t at = reference.find(marker); at != std::string::npos;
-         at = reference.find(marker, at + 1)) {
-        const std::size_t begin = at + marker.size();
-        const std::size_t end = reference.find('`', begin);
-        if (end != std::string::npos) names.insert(reference.substr(begin, end - begin));
-    }
-    return names;
-}
-
-}  // namespace
-
 LuaManager::Registration& LuaManager::RegistrationSlot() {
     static Registration registration = nullptr;
     return registration;
@@ -70,8 +53,11 @@ void LuaManager::InitLua() {
     lua_settop(L, 0);
     if (const Registration registration = RegistrationSlot()) registration(state->Types());
     state->Types().Finish();
-    m_typeNames = ClassNamesOf(state->Types().ApiReference());
     lua = std::move(state);
+}
+
+bool LuaManager::IsRegisteredType(const std::string& fullName) const {
+    return lua && lua->Types().HasClass(fullName);
 }
 
 void LuaManager::InitStart() {
@@ -233,7 +219,6 @@ void LuaManager::CloseNow() {
         lua.reset();
     }
     m_started = false;
-    m_typeNames.clear();
 }
 
 void LuaManager::ReportAndRethrow(bool fromNative) {

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,9 +79,8 @@ public:
     // Whether a script is running now (native code was called from a script).
     bool InsideScript() const;
     // Whether `fullName` ("Orvex.LuaManager") names a class registered for the scripts.
-    bool IsRegisteredType(const std::string& fullName) const {
-        return m_typeNames.count(fullName) > 0;
-    }
+    // Classes registered on first use count before any script has used them.
+    bool IsRegisteredType(const std::string& fullName) const;
 
     const char* TypeName() const override { return "LuaManager"; }
 
@@ -113,7 +111,6 @@ private:
     engine::Handle<LuaFrameDriver> loop;
     bool m_started = false;
     bool m_closePending = false;
-    std::set<std::string> m_typeNames;
 };
 
 }  // namespace Orvex

@@ -134,6 +134,16 @@ TEST_F(ScriptApiTest, ManagersAreSeenAsTheirClassWithTheWholeBaseChain) {
     EXPECT_EQ(Number("local r = host:CallFunction('math.max', { 4, 9, 2, 50 }) return r[1]"), 9);
 }
 
+TEST_F(ScriptApiTest, GetTypeFindsClassesRegisteredOnFirstUseBeforeAnyScriptNamedThem) {
+    for (const char* name : {"BoxCollider", "SkinWeights", "RenderTexture"}) {
+        const std::string rawget = std::string("rawget(Engine, '") + name + "')";
+        ASSERT_TRUE(Bool("return " + rawget + " == nil")) << name;
+        EXPECT_TRUE(Bool(std::string("local t = Orvex.LuaHelper.GetType('Engine.") + name +
+                         "') return t ~= nil and t == " + rawget))
+            << name;
+    }
+}
+
 TEST_F(ScriptApiTest, LuaHelperForwardsDataAndLogsItsLines) {
     Run("got = {} function keep(d) got[#got + 1] = d end");
     engine::LogCapture log;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "LuaTestSupport.h"
 #include "platform/lua/ClassBuilder.h"
@@ -97,6 +98,25 @@ TEST_F(LazyRegistrationTest, MistakesAreReported) {
     r.DefineOnFirstUse(typeid(Broken), "Shop", "Broken",
                        [](Registry&) { throw std::runtime_error("out of parts"); });
     EXPECT_EQ(ErrorOf("local x = Shop.Broken"), "out of parts");
+}
+
+TEST_F(LazyRegistrationTest, HasClassKnowsPendingClassesWithoutDefiningThem) {
+    struct Case {
+        const char* name;
+        bool known;
+    };
+    for (const Case& c : std::vector<Case>{{"Shop.Part", true},
+                                           {"Shop.Gear", true},
+                                           {"Shop", false},
+                                           {"Shop.Gea", false},
+                                           {"Sho.Gear", false},
+                                           {"ShopXGear", false},
+                                           {"Shop.Gear.teeth", false},
+                                           {"Gear", false}})
+        EXPECT_EQ(state.Types().HasClass(c.name), c.known) << c.name;
+    EXPECT_EQ(definitions, 0);
+    state.Types().DefineAllPending();
+    EXPECT_TRUE(state.Types().HasClass("Shop.Gear"));
 }
 
 TEST_F(LazyRegistrationTest, DefineAllPendingDefinesEveryClassForTheReference) {
