@@ -1,6 +1,5 @@
 #include "src/script/Loom.h"
 
-#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -67,18 +66,26 @@ Loom::Places& Loom::ThePlaces() {
     return *places;
 }
 
+bool Loom::TryClaimPlace() {
+    // The look and the claim are one step: two callers that both see the last place free must
+    // not both take it.
+    int running = numThreads.load();
+    while (running < maxThreads)
+        if (numThreads.compare_exchange_weak(running, running + 1)) return true;
+    return false;
+}
+
 void Loom::RunAsync(std::function<void()> a) {
     Initialize();
-    if (numThreads.load() >= maxThreads) {
+    if (!TryClaimPlace()) {
         Places& places = ThePlaces();
         std::unique_lock lock(places.mutex);
         waiting.fetch_add(1);
-        // Looks again every 100 ms, and at once when a place frees.
-        while (numThreads.load() >= maxThreads)
-            places.freed.wait_for(lock, std::chrono::milliseconds(100));
+        // A place frees only when a body ends, and each end wakes the waiters under this lock,
+        // so no timed look is needed; a waiter that loses the race waits for the next end.
+        places.freed.wait(lock, TryClaimPlace);
         waiting.fetch_sub(1);
     }
-    numThreads.fetch_add(1);
     engine::ThreadPool::Shared().Post([a = std::move(a)] { RunAction(a); });
 }
 

@@ -31,8 +31,9 @@ public:
     // non-zero delay (workers use the immediate form).
     static void QueueOnMainThread(Action taction, Orvex::Value tparam, float time);
 
-    // Waits while maxThreads items run (looking again every 100 ms, and at once when one
-    // ends), then runs `a` on the thread pool. An exception in `a` is logged. Returns nothing.
+    // Waits while maxThreads items run (woken when one ends), then runs `a` on the thread pool.
+    // An exception in `a` is logged. Returns nothing. maxThreads is set before work is queued:
+    // raising it later wakes no one.
     static void RunAsync(std::function<void()> a);
     // Callers of RunAsync waiting for a place now. Any thread.
     static int Waiting() { return waiting.load(); }
@@ -58,6 +59,7 @@ private:
         Orvex::Value param;
     };
 
+    static bool TryClaimPlace();
     static void RunAction(const std::function<void()>& action);
     static void RunItems(std::vector<NoDelayedQueueItem>& items);
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -130,6 +135,71 @@ TEST_F(LoomTest, RunAsyncIsBoundedAtEightAndLogsFailures) {
     engine::ThreadPool::Shared().WaitIdle();
     EXPECT_EQ(Loom::NumThreads(), 0);
     EXPECT_TRUE(log.Contains("Loom: RunAsync work failed: async failed"));
+}
+
+// Bodies that hold their place until the test lets one go, so every place taken beyond the
+// bound stays visible as a body running.
+class HeldBodies {
+public:
+    std::function<void()> Body() {
+        return [this] {
+            std::unique_lock lock(m_mutex);
+            ++m_started;
+            m_peak = std::max(m_peak, ++m_running);
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_permits > 0; });
+            --m_permits;
+            --m_running;
+        };
+    }
+    void LetOneGo() {
+        std::lock_guard lock(m_mutex);
+        ++m_permits;
+        m_changed.notify_all();
+    }
+    void AwaitStarted(int n) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_started >= n; });
+    }
+    int Peak() {
+        std::lock_guard lock(m_mutex);
+        return m_peak;
+    }
+    int Started() {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_started = 0, m_running = 0, m_peak = 0, m_permits = 0;
+};
+
+TEST_F(LoomTest, WaitersWokenTogetherTakeOnlyThePlacesThatFreed) {
+    const int savedMax = Loom::maxThreads;
+    Loom::maxThreads = 2;
+    constexpr int kWaiters = 6;
+    HeldBodies bodies;
+    for (int i = 0; i < Loom::maxThreads; ++i) Loom::RunAsync(bodies.Body());
+    bodies.AwaitStarted(Loom::maxThreads);
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) waiters.emplace_back([&] { Loom::RunAsync(bodies.Body()); });
+    while (Loom::Waiting() < kWaiters) std::this_thread::yield();
+    // Each place freed wakes every waiter; only one of them may take it.
+    for (int i = 0; i < kWaiters; ++i) {
+        bodies.LetOneGo();
+        bodies.AwaitStarted(Loom::maxThreads + i + 1);
+    }
+    for (std::thread& t : waiters) t.join();
+    for (int i = 0; i < Loom::maxThreads; ++i) bodies.LetOneGo();
+    engine::ThreadPool::Shared().WaitIdle();
+    const int bound = Loom::maxThreads;
+    Loom::maxThreads = savedMax;
+    EXPECT_EQ(bodies.Started(), bound + kWaiters);
+    EXPECT_EQ(bodies.Peak(), bound);
+    EXPECT_EQ(Loom::Waiting(), 0);
+    EXPECT_EQ(Loom::NumThreads(), 0);
 }
 
 }  // namespace
