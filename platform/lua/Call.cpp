@@ -73,8 +73,8 @@ int IndexStep(lua_State* L) {
 
 // Pushes container[key] for the container on top of the stack, which stays (the key is the
 // interned string the registry holds at `key`); false, nothing pushed, when the step gives nil
-// or the container cannot be indexed.
-bool Field(lua_State* L, int key) {
+// or the container cannot be indexed. `ranScript` is set when an __index ran.
+bool Field(lua_State* L, int key, bool& ranScript) {
     if (lua_type(L, -1) == LUA_TTABLE) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, key);
         lua_rawget(L, -2);
@@ -88,6 +88,7 @@ bool Field(lua_State* L, int key) {
     lua_pushcfunction(L, IndexStep);
     lua_pushvalue(L, -2);
     lua_rawgeti(L, LUA_REGISTRYINDEX, key);
+    ranScript = true;
     PCall(L, 2, 1);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
@@ -110,8 +111,16 @@ void PushTracebackOf(lua_State* L, detail::Context& ctx) {
 // false with the stack as it was when a step gives nil or cannot index. The containers are
 // left to the caller to drop at once, which saves moving each value over its container.
 bool PushChain(lua_State* L, detail::Context& ctx, std::string_view path) {
-    const std::span<const int> parts = ctx.names.Parts(L, path);
+    std::span<const int> parts = ctx.names.Parts(L, path);
     const int top = lua_gettop(L);
+    // An __index may make calls by name of its own, which can reuse the entry `parts` lies in:
+    // after one ran, the parts are asked for again.
+    bool ranScript = false;
+    const auto refetch = [&] {
+        if (!ranScript) return;
+        parts = ctx.names.Parts(L, path);
+        ranScript = false;
+    };
     try {
         // The first step straight from the globals; their metatable only on a miss.
         lua_rawgeti(L, LUA_REGISTRYINDEX, parts[0]);
@@ -119,15 +128,17 @@ bool PushChain(lua_State* L, detail::Context& ctx, std::string_view path) {
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
             lua_pushvalue(L, LUA_GLOBALSINDEX);
-            const bool found = Field(L, parts[0]);
+            const bool found = Field(L, parts[0], ranScript);
             lua_remove(L, -1 - static_cast<int>(found));
             if (!found) return false;
+            refetch();
         }
         for (std::size_t i = 1; i < parts.size(); ++i) {
-            if (!Field(L, parts[i])) {
+            if (!Field(L, parts[i], ranScript)) {
                 lua_settop(L, top);
                 return false;
             }
+            refetch();
         }
         return true;
     } catch (...) {

@@ -21,7 +21,7 @@ namespace lua::detail {
 class NameCache {
 public:
     // Registry references of the interned parts of `dotted`, in order ("" gives one empty
-    // part). Valid until the next call.
+    // part). Valid until the next call, which script code run meanwhile may make.
     std::span<const int> Parts(lua_State* L, std::string_view dotted) {
         // Callers mostly ask for the same name again.
         if (Matches(m_entries[m_last], dotted)) return m_entries[m_last].parts;

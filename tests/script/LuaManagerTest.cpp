@@ -195,6 +195,24 @@ TEST_F(LuaManagerTest, CallsByNameSeeTheTablesAsTheyAreNowWhateverWasCalledBefor
     }
 }
 
+// An __index on the way of a call by name may make calls by name of its own, more (and longer)
+// names than are kept ready at once: the outer call still walks its own name.
+TEST_F(LuaManagerTest, ACallByNameSurvivesCallsByNameMadeByAnIndexOnItsWay) {
+    Start(R"(
+        for i = 1, 40 do _G['D' .. i] = { a = { b = { c = { d = { f = function() end } } } } } end
+        Outer = setmetatable({}, { __index = function(_, k)
+            for i = 1, 40 do host:CallFunction('D' .. i .. '.a.b.c.d.f') end
+            return { f = function() return 'found ' .. k end }
+        end })
+    )");
+    ExposeHost();
+    for (int round = 0; round < 2; ++round) {
+        auto results = lua->CallFunction("Outer.Inner.f", {});
+        ASSERT_TRUE(results) << round;
+        EXPECT_EQ(results->at(0).AsText(), "found Inner") << round;
+    }
+}
+
 TEST_F(LuaManagerTest, AScriptErrorInACallFromNativeCodeIsLoggedWithItsTracebackAndRethrown) {
     Start("function Fail() error('failed on purpose') end");
     engine::LogCapture log;
