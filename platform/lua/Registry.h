@@ -220,11 +220,12 @@ public:
     // of this registry, defined or still waiting for its first use. Defines nothing.
     bool HasClass(std::string_view fullName) const;
     // Whether `object` (the complete object of its dynamic type) is an instance of `want` or of
-    // a class derived from it, as registered. False when its dynamic type is not registered.
+    // a class derived from it, as registered. False when its dynamic type is not registered. A
+    // dynamic type registered on first use is defined here (see FindDefined).
     template <class T>
-    bool IsInstance(const T& object, const detail::ClassInfo& want) const {
-        const detail::ClassInfo* cls = Find(typeid(object));
-        return cls && cls->defined && detail::IsA(cls, &want);
+    bool IsInstance(const T& object, const detail::ClassInfo& want) {
+        const detail::ClassInfo* cls = FindDefined(typeid(object));
+        return cls && detail::IsA(cls, &want);
     }
 
     // Creates the script table `module`.`name` with its metatables; throws lua::Error when the
@@ -298,6 +299,13 @@ public:
     // The defined class of `type`, running its pending definition first; null when there is
     // none. May throw what the definition throws.
     detail::ClassInfo* Resolve(std::type_index type);
+    // The same, for callers on the common path: the pending definitions are searched only when
+    // the class of `type` is one still waiting for its first use.
+    detail::ClassInfo* FindDefined(std::type_index type) { return Defined(Find(type), type); }
+    template <class T>
+    detail::ClassInfo* FindDefined() {
+        return Defined(Find<T>(), typeid(T));
+    }
     // Runs the pending definition named `module`.`name`; false when there is none.
     bool DefinePending(std::string_view module, std::string_view name);
     // Runs every pending definition (the API reference lists them all).
@@ -311,6 +319,10 @@ private:
         std::function<void(Registry&)> define;
     };
     void RunPending(std::size_t index);
+    detail::ClassInfo* Defined(detail::ClassInfo* found, std::type_index type) {
+        if (found && !found->defined && found->lazy) found = Resolve(type);
+        return found && found->defined ? found : nullptr;
+    }
     std::vector<PendingClass> m_pending;
 
     lua_State* m_L;

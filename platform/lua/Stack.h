@@ -60,9 +60,8 @@ namespace detail {
 
 template <class T>
 ClassInfo* ClassOf(lua_State* L) {
-    ClassInfo* cls = RegistryOf(L).Find<T>();
-    if (cls && !cls->defined && cls->lazy) cls = RegistryOf(L).Resolve(typeid(T));
-    if (!cls || !cls->defined)
+    ClassInfo* cls = RegistryOf(L).FindDefined<T>();
+    if (!cls)
         throw Error(std::string("native type is not registered with the script runtime: ") +
                     typeid(T).name());
     return cls;
@@ -100,9 +99,8 @@ template <class T>
 std::pair<ClassInfo*, void*> ClassForObject(lua_State* L, T* p) {
     if constexpr (std::is_polymorphic_v<T>) {
         if (typeid(*p) != typeid(T)) {
-            ClassInfo* dyn = RegistryOf(L).Find(typeid(*p));
-            if (dyn && !dyn->defined && dyn->lazy) dyn = RegistryOf(L).Resolve(typeid(*p));
-            if (dyn && dyn->defined) return {dyn, const_cast<void*>(dynamic_cast<const void*>(p))};
+            if (ClassInfo* dyn = RegistryOf(L).FindDefined(typeid(*p)))
+                return {dyn, const_cast<void*>(dynamic_cast<const void*>(p))};
         }
     }
     return {ClassOf<std::remove_cv_t<T>>(L), const_cast<std::remove_cv_t<T>*>(p)};

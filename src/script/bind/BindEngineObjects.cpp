@@ -36,15 +36,14 @@ public:
 
     bool Matches(const engine::Component& c) const {
         if (!c.IsAlive()) return false;
-        // A class registered on first use is defined now, so that its bases are known.
-        if (const auto* cls = m_r.Find(typeid(c)); cls && !cls->defined && cls->lazy)
-            m_r.Resolve(typeid(c));
+        // The component's class is looked up once, by IsInstance or for the bases below; one
+        // registered on first use is defined by that look-up, so that its bases are known.
         if (m_class) return m_r.IsInstance(c, *m_class);
         if (m_name == c.TypeName()) return true;
         if (const auto* entry = GResources::componentTypes().FindByTypeName(c.TypeName());
             entry && entry->module + "." + entry->type == m_name)
             return true;
-        if (const lua::detail::ClassInfo* cls = m_r.Find(typeid(c)); cls && cls->defined)
+        if (const lua::detail::ClassInfo* cls = m_r.FindDefined(typeid(c)))
             for (const lua::detail::ClassInfo* k : cls->chain)
                 if (k->fullName == m_name) return true;
         return false;
