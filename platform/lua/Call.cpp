@@ -167,10 +167,6 @@ void PCallWith(lua_State* L, int nargs, int nresults, int handler) {
     if (lua_pcall(L, nargs, nresults, handler) != 0) throw MakeError(L);
 }
 
-int PushCall(lua_State* L, std::string_view path) {
-    return detail::PushCall(L, detail::ContextOf(L), path);
-}
-
 int detail::PushCall(lua_State* L, Context& ctx, std::string_view path) {
     const int top = lua_gettop(L);
     PushTracebackOf(L, ctx);

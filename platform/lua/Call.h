@@ -34,16 +34,14 @@ void PCallWith(lua_State* L, int nargs, int nresults, int handler);
 // `__index` metamethod raises an error.
 bool PushPath(lua_State* L, std::string_view path);
 
-// Prepares a call by name: pushes the runtime's traceback handler, then the function `path`
-// names (found as PushPath finds it), possibly with the tables it was found through between
-// them. Returns the function's stack index, for PCallWith with the handler just above the
-// stack top it found; 0 with nothing pushed when `path` names no function. Throws lua::Error,
-// nothing pushed, when an `__index` metamethod on the way raises one. `L` must come from a
-// lua::State.
-int PushCall(lua_State* L, std::string_view path);
 namespace detail {
 struct Context;
-// The same, for a caller that has the runtime's context at hand (lua::State).
+// Prepares a call by name for lua::State, which has the runtime's context `ctx` at hand: pushes
+// the runtime's traceback handler, then the function `path` names (found as PushPath finds it),
+// possibly with the tables it was found through between them. Returns the function's stack
+// index, for PCallWith with the handler just above the stack top it found; 0 with nothing
+// pushed when `path` names no function. Throws lua::Error, nothing pushed, when an `__index`
+// metamethod on the way raises one.
 int PushCall(lua_State* L, Context& ctx, std::string_view path);
 }  // namespace detail
 

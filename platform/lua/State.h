@@ -53,7 +53,7 @@ public:
     // Runs the script file `name` found on the search path (as `require` would find it, but
     // every call runs it again); throws lua::Error.
     void DoFile(const std::string& name);
-    // Prepares a call by name as lua::PushCall does (Call.h).
+    // Prepares a call by name as lua::detail::PushCall does (Call.h).
     int PushCall(std::string_view dottedName);
     // The global at a dotted path ("Network.OnSocket"), or nil when any part is missing.
     Value Global(const std::string& dottedName);
