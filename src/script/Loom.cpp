@@ -1,5 +1,6 @@
 #include "src/script/Loom.h"
 
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -81,9 +82,10 @@ void Loom::RunAsync(std::function<void()> a) {
         Places& places = ThePlaces();
         std::unique_lock lock(places.mutex);
         waiting.fetch_add(1);
-        // A place frees only when a body ends, and each end wakes the waiters under this lock,
-        // so no timed look is needed; a waiter that loses the race waits for the next end.
-        places.freed.wait(lock, TryClaimPlace);
+        // Woken when a body ends; the look every 100 ms also sees maxThreads raised meanwhile.
+        // A waiter that loses the claim to another waits on.
+        while (!places.freed.wait_for(lock, std::chrono::milliseconds(100), TryClaimPlace)) {
+        }
         waiting.fetch_sub(1);
     }
     engine::ThreadPool::Shared().Post([a = std::move(a)] { RunAction(a); });

@@ -31,9 +31,8 @@ public:
     // non-zero delay (workers use the immediate form).
     static void QueueOnMainThread(Action taction, Orvex::Value tparam, float time);
 
-    // Waits while maxThreads items run (woken when one ends), then runs `a` on the thread pool.
-    // An exception in `a` is logged. Returns nothing. maxThreads is set before work is queued:
-    // raising it later wakes no one.
+    // Waits while maxThreads items run (woken when one ends, and looking again every 100 ms),
+    // then runs `a` on the thread pool. An exception in `a` is logged. Returns nothing.
     static void RunAsync(std::function<void()> a);
     // Callers of RunAsync waiting for a place now. Any thread.
     static int Waiting() { return waiting.load(); }
