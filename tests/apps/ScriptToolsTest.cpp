@@ -12,7 +12,8 @@
 
 #include "apps/orvex-pack/Packer.h"
 #include "apps/orvex-pack/ScriptCheck.h"
-#include "platform/lua/ApiWriters.h"
+#include "apps/tools/ApiWriters.h"
+#include "platform/lua/ApiView.h"
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/State.h"
 
@@ -71,7 +72,7 @@ protected:
 };
 
 TEST_F(ScriptToolsTest, AnnotationsDeclareClassesFieldsMethodsAndOverloads) {
-    const std::string text = lua::LualsAnnotations(state.Types());
+    const std::string text = tools::LualsAnnotations(lua::ApiView(state.Types()));
     EXPECT_EQ(text.rfind("---@meta\n", 0), 0u);
     for (const char* part : {
              "Orvex = {}\n",
@@ -102,7 +103,7 @@ TEST_F(ScriptToolsTest, AnnotationsDeclareClassesFieldsMethodsAndOverloads) {
 
 TEST_F(ScriptToolsTest, LuacheckWithTheGeneratedGlobalsReportsUndefinedNamesAndUnusedVariables) {
     const fs::path globals = dir / "globals.luacheckrc";
-    Write(globals, lua::LuacheckGlobals(state.Types()));
+    Write(globals, tools::LuacheckGlobals(lua::ApiView(state.Types())));
     // What the framework defines passes, the base library's globals and its coroutine
     // functions included.
     Write(dir / "src" / "lua" / "Main.lua",

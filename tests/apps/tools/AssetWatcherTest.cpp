@@ -3,7 +3,7 @@
 // the next instance comes from the new file; a held bundle waits until it is released.
 #include <gtest/gtest.h>
 
-#include "apps/orvex/AssetWatcher.h"
+#include "apps/tools/AssetWatcher.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/bundle/TextAsset.h"
 #include "tests/assets/AssetTestSupport.h"
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         AssetFixture::SetUp();
         GResources::Initalize();
-        watcher = &engine::SceneObject::Create("watcher").AddComponent<runner::AssetWatcher>();
+        watcher = &engine::SceneObject::Create("watcher").AddComponent<tools::AssetWatcher>();
         watcher->Watch(src, out);
     }
 
@@ -36,7 +36,7 @@ protected:
         bundle_test::WriteFile(src / "assets/GUI/Panel.prefab", asset_test::Template("Panel", ref));
     }
 
-    runner::AssetWatcher* watcher = nullptr;
+    tools::AssetWatcher* watcher = nullptr;
 };
 
 TEST_F(AssetWatcherTest, AChangedTemplateIsRepackedAndItsUnheldBundleReloaded) {

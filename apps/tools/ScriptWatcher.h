@@ -8,11 +8,9 @@
 
 #include "platform/engine/Behaviour.h"
 
-namespace engine {
-class DirectoryWatch;
-}
+namespace tools {
 
-namespace Orvex {
+class DirectoryWatch;
 
 class ScriptWatcher : public engine::Behaviour {
 public:
@@ -28,7 +26,7 @@ protected:
     void Update() override;
 
 private:
-    std::unique_ptr<engine::DirectoryWatch> m_watch;
+    std::unique_ptr<DirectoryWatch> m_watch;
 };
 
-}  // namespace Orvex
+}  // namespace tools

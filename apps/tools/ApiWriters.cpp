@@ -1,14 +1,16 @@
-#include "platform/lua/ApiWriters.h"
+#include "apps/tools/ApiWriters.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/lua/ApiView.h"
 #include "platform/lua/LuaApi.h"
-#include "platform/lua/Registry.h"
 
-namespace lua {
+namespace tools {
 namespace {
+
+namespace detail = lua::detail;
 
 using detail::ClassInfo;
 using detail::FormDoc;
@@ -17,7 +19,7 @@ using detail::MemberDoc;
 using detail::TypeDoc;
 using Kind = TypeDoc::Kind;
 
-std::string ClassName(const Registry& r, std::type_index type, const char* otherwise) {
+std::string ClassName(const lua::ApiView& r, std::type_index type, const char* otherwise) {
     const ClassInfo* cls = r.Find(type);
     return cls && cls->defined ? cls->fullName : std::string(otherwise);
 }
@@ -44,7 +46,7 @@ struct TypeDialect {
 constexpr TypeDialect kMarkdown{"...", true, "|nil", false, false};
 constexpr TypeDialect kLuals{"any", false, "?", true, true};
 
-std::string SpellType(const Registry& r, const TypeDoc& t, const TypeDialect& d) {
+std::string SpellType(const lua::ApiView& r, const TypeDoc& t, const TypeDialect& d) {
     std::string name;
     switch (t.kind) {
         case Kind::Any:
@@ -98,7 +100,7 @@ std::string SpellType(const Registry& r, const TypeDoc& t, const TypeDialect& d)
     return t.nullable ? name + d.nullableSuffix : name;
 }
 
-std::string MarkdownType(const Registry& r, const TypeDoc& t) {
+std::string MarkdownType(const lua::ApiView& r, const TypeDoc& t) {
     return SpellType(r, t, kMarkdown);
 }
 
@@ -129,7 +131,7 @@ std::vector<VisibleParam> VisibleParams(const FormDoc& form, bool instance) {
     return out;
 }
 
-std::string MarkdownParams(const Registry& r, const FormDoc& form, bool instance) {
+std::string MarkdownParams(const lua::ApiView& r, const FormDoc& form, bool instance) {
     std::vector<std::string> out;
     for (const VisibleParam& v : VisibleParams(form, instance)) {
         std::string p = MarkdownType(r, v.type);
@@ -140,7 +142,7 @@ std::string MarkdownParams(const Registry& r, const FormDoc& form, bool instance
     return Join(out, ", ");
 }
 
-std::string MarkdownResults(const Registry& r, const std::vector<TypeDoc>& results) {
+std::string MarkdownResults(const lua::ApiView& r, const std::vector<TypeDoc>& results) {
     std::vector<std::string> out;
     out.reserve(results.size());
     for (const auto& t : results) out.push_back(MarkdownType(r, t));
@@ -163,7 +165,7 @@ std::string Row(const std::string& name, const std::string& kind, const std::str
     return "| `" + name + "` | " + kind + " | " + Code(params) + " | " + Code(results) + " |\n";
 }
 
-void MemberRows(const Registry& r, const MemberDoc& m, std::string& out) {
+void MemberRows(const lua::ApiView& r, const MemberDoc& m, std::string& out) {
     if (m.function) {
         for (const auto& form : m.function->forms) {
             FormDoc doc = form->Doc();
@@ -184,7 +186,7 @@ void MemberRows(const Registry& r, const MemberDoc& m, std::string& out) {
 
 }  // namespace
 
-std::string MarkdownReference(const Registry& registry) {
+std::string MarkdownReference(const lua::ApiView& registry) {
     std::vector<std::string> modules;
     auto addModule = [&](const std::string& m) {
         for (const auto& x : modules)
@@ -235,7 +237,7 @@ namespace {
 
 // Names the language server reads as types: the class names, "integer" for enumerations (their
 // values are plain numbers), nothing where the type is any.
-std::string LualsType(const Registry& r, const TypeDoc& t) {
+std::string LualsType(const lua::ApiView& r, const TypeDoc& t) {
     return SpellType(r, t, kLuals);
 }
 
@@ -246,7 +248,7 @@ struct LualsParam {
     bool rest = false;
 };
 
-std::vector<LualsParam> LualsParams(const Registry& r, const FormDoc& form, bool instance) {
+std::vector<LualsParam> LualsParams(const lua::ApiView& r, const FormDoc& form, bool instance) {
     const std::vector<VisibleParam> visible = VisibleParams(form, instance);
     std::vector<LualsParam> out;
     out.reserve(visible.size());
@@ -264,7 +266,7 @@ std::vector<LualsParam> LualsParams(const Registry& r, const FormDoc& form, bool
     return out;
 }
 
-std::string LualsSignature(const Registry& r, const FormDoc& form, bool instance) {
+std::string LualsSignature(const lua::ApiView& r, const FormDoc& form, bool instance) {
     std::vector<std::string> params, results;
     for (const auto& p : LualsParams(r, form, instance))
         params.push_back(p.name + (p.optional ? "?" : "") + ": " + p.type);
@@ -276,7 +278,7 @@ std::string LualsSignature(const Registry& r, const FormDoc& form, bool instance
 
 // `function Owner.Name(a, b) end` (or `Owner:Name` for an instance function), annotated by its
 // first form; the others become overloads.
-void LualsFunction(const Registry& r, const std::string& owner, const std::string& name,
+void LualsFunction(const lua::ApiView& r, const std::string& owner, const std::string& name,
                    const FunctionInfo& f, bool ctor, std::string& out) {
     if (f.forms.empty()) return;
     std::vector<FormDoc> forms;
@@ -299,7 +301,7 @@ void LualsFunction(const Registry& r, const std::string& owner, const std::strin
         "function " + owner + (f.instance ? ":" : ".") + name + "(" + Join(names, ", ") + ") end\n";
 }
 
-void LualsModules(const Registry& r, std::string& out) {
+void LualsModules(const lua::ApiView& r, std::string& out) {
     std::vector<std::string> seen;
     auto declare = [&](const std::string& module) {
         for (std::size_t at = 0; at != std::string::npos;) {
@@ -320,7 +322,7 @@ void LualsModules(const Registry& r, std::string& out) {
 
 }  // namespace
 
-std::string LualsAnnotations(const Registry& registry) {
+std::string LualsAnnotations(const lua::ApiView& registry) {
     std::string out =
         "---@meta\n"
         "-- The framework's script API for the Lua language server, generated by\n"
@@ -480,7 +482,7 @@ std::vector<std::string> AddedFields(lua_State* L, const char* table) {
 
 }  // namespace
 
-std::string LuacheckGlobals(const Registry& registry) {
+std::string LuacheckGlobals(const lua::ApiView& registry) {
     Node root;
     for (const ClassInfo* cls : registry.Classes()) Insert(root, cls->fullName, cls);
     for (const auto& f : registry.ModuleFunctions())
@@ -518,4 +520,4 @@ std::string LuacheckGlobals(const Registry& registry) {
     return out + "}\n";
 }
 
-}  // namespace lua
+}  // namespace tools

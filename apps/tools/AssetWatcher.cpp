@@ -1,15 +1,15 @@
-#include "apps/orvex/AssetWatcher.h"
+#include "apps/tools/AssetWatcher.h"
 
 #include <algorithm>
 
 #include "apps/orvex-pack/Packer.h"
-#include "platform/engine/DirectoryWatch.h"
+#include "apps/tools/DirectoryWatch.h"
 #include "platform/engine/Log.h"
 #include "src/assets/AssetBundleManager.h"
 
 namespace fs = std::filesystem;
 
-namespace runner {
+namespace tools {
 
 AssetWatcher::AssetWatcher() = default;
 AssetWatcher::~AssetWatcher() = default;
@@ -19,7 +19,7 @@ void AssetWatcher::Watch(const fs::path& sourceDir, const fs::path& packageDir) 
     m_package = packageDir;
     for (const fs::path& dir : {sourceDir / "assets", sourceDir / "config" / "json"}) {
         if (!fs::is_directory(dir)) continue;
-        m_watches.push_back(std::make_unique<engine::DirectoryWatch>(dir));
+        m_watches.push_back(std::make_unique<DirectoryWatch>(dir));
         engine::Log::Info("watch: watching " + dir.string());
     }
 }
@@ -76,4 +76,4 @@ void AssetWatcher::ReloadPending() {
     });
 }
 
-}  // namespace runner
+}  // namespace tools

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace tools {
 
 class DirectoryWatch {
 public:
@@ -32,4 +32,4 @@ private:
     std::map<int, std::filesystem::path> m_dirs;  // watch descriptor -> directory
 };
 
-}  // namespace engine
+}  // namespace tools

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "apps/tools/ScriptedInput.h"
 #include "platform/display/Display.h"
 #include "platform/display/Error.h"
-#include "platform/display/ScriptedInput.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Input.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using display::ScriptedInput;
+using tools::ScriptedInput;
 using Kind = ScriptedInput::Action::Kind;
 
 // An action as "frame kind details", for comparing lists at a glance.

@@ -1,4 +1,4 @@
-#include "platform/engine/DirectoryWatch.h"
+#include "apps/tools/DirectoryWatch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace engine {
+namespace tools {
 
 namespace {
 constexpr std::uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
@@ -76,4 +76,4 @@ std::vector<std::string> DirectoryWatch::Poll() {
     return unique;
 }
 
-}  // namespace engine
+}  // namespace tools

@@ -1,10 +1,10 @@
-#include "src/script/ScriptWatcher.h"
+#include "apps/tools/ScriptWatcher.h"
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/engine/DirectoryWatch.h"
+#include "apps/tools/DirectoryWatch.h"
 #include "platform/engine/Log.h"
 #include "platform/lua/State.h"
 #include "src/core/AppFacade.h"
@@ -15,20 +15,20 @@
 
 namespace fs = std::filesystem;
 
-namespace Orvex {
+namespace tools {
 
 ScriptWatcher::ScriptWatcher() = default;
 ScriptWatcher::~ScriptWatcher() = default;
 
 void ScriptWatcher::Watch(const fs::path& sourceDir) {
-    m_watch = std::make_unique<engine::DirectoryWatch>(sourceDir / "lua");
+    m_watch = std::make_unique<DirectoryWatch>(sourceDir / "lua");
     engine::Log::Info("watch: watching " + m_watch->Root().string());
 }
 
 void ScriptWatcher::Update() {
     if (!m_watch) return;
     for (const std::string& relative : m_watch->Poll()) {
-        const std::string module = ScriptReloader::ModuleName(relative);
+        const std::string module = Orvex::ScriptReloader::ModuleName(relative);
         if (module.empty()) continue;
         std::ifstream in(m_watch->Root() / relative, std::ios::binary);
         std::stringstream text;
@@ -38,7 +38,7 @@ void ScriptWatcher::Update() {
             continue;
         }
         // The copy first: a module required later reads the new file, whatever the reload says.
-        const fs::path target = fs::path(Util::SandBoxPath()) / "lua" / relative;
+        const fs::path target = fs::path(Orvex::Util::SandBoxPath()) / "lua" / relative;
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
@@ -48,10 +48,10 @@ void ScriptWatcher::Update() {
             engine::Log::Error("watch: cannot write " + target.string());
             continue;
         }
-        auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+        auto* lua = ::AppFacade::Instance().GetManager<Orvex::LuaManager>(Orvex::ManagerName::Lua);
         if (lua && lua->State() && lua->State()->IsOpen())
-            ScriptReloader::Reload(*lua->State(), module, text.str(), relative);
+            Orvex::ScriptReloader::Reload(*lua->State(), module, text.str(), relative);
     }
 }
 
-}  // namespace Orvex
+}  // namespace tools

@@ -1,4 +1,4 @@
-#include "platform/display/ScriptedInput.h"
+#include "apps/tools/ScriptedInput.h"
 
 #include <SDL.h>
 
@@ -14,7 +14,10 @@
 #include "platform/display/Error.h"
 #include "platform/engine/Log.h"
 
-namespace display {
+namespace tools {
+
+using display::Display;
+using display::Error;
 
 namespace {
 
@@ -463,4 +466,4 @@ int ScriptedInput::PushFrame(long long frame, Display& display) {
     return pushed;
 }
 
-}  // namespace display
+}  // namespace tools

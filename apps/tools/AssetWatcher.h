@@ -12,11 +12,9 @@
 
 #include "platform/engine/Behaviour.h"
 
-namespace engine {
-class DirectoryWatch;
-}
+namespace tools {
 
-namespace runner {
+class DirectoryWatch;
 
 class AssetWatcher : public engine::Behaviour {
 public:
@@ -43,8 +41,8 @@ private:
 
     std::filesystem::path m_source;
     std::filesystem::path m_package;
-    std::vector<std::unique_ptr<engine::DirectoryWatch>> m_watches;
+    std::vector<std::unique_ptr<DirectoryWatch>> m_watches;
     std::vector<Pending> m_pending;
 };
 
-}  // namespace runner
+}  // namespace tools

@@ -45,13 +45,15 @@
 #include "platform/engine/Math.h"
 
 namespace display {
-
 class Display;
+}
+
+namespace tools {
 
 // A wait of an input ran out of frames before its log line came.
-class WaitTimedOut : public Error {
+class WaitTimedOut : public display::Error {
 public:
-    using Error::Error;
+    using display::Error::Error;
 };
 
 class ScriptedInput {
@@ -103,7 +105,7 @@ public:
     // watching the engine log for the waits' texts. Returns how many events went in. Throws
     // display::Error when SDL refuses an event, or WaitTimedOut "SOURCE:LINE: ..." when a wait
     // has held for its most frames; the actions after the failed one stay unplayed.
-    int PushFrame(long long frame, Display& display);
+    int PushFrame(long long frame, display::Display& display);
 
     // The timeline's frame that run frame `frame` plays, once PushFrame(frame) has been called:
     // `frame` less the frames that waits have held so far.
@@ -126,4 +128,4 @@ private:
     int m_lastX = 0, m_lastY = 0;  // the last motion, window coordinates
 };
 
-}  // namespace display
+}  // namespace tools
