@@ -7,7 +7,7 @@
 #include "platform/lua/ApiView.h"
 #include "platform/lua/Registry.h"
 #include "platform/lua/State.h"
-#include "src/script/bind/BindAll.h"
+#include "src/bind/BindAll.h"
 
 namespace runner {
 

@@ -22,7 +22,7 @@
 #include "src/root/StartUpCommand.h"
 #include "src/script/LuaManager.h"
 #include "src/script/ScriptComponentTypes.h"
-#include "src/script/bind/BindAll.h"
+#include "src/bind/BindAll.h"
 #include "src/ui/EffectComponentTypes.h"
 #include "src/ui/UIUtil.h"
 #include "src/util/Util.h"
