@@ -1,6 +1,6 @@
 #include "platform/lua/ClassBuilder.h"
-#include "src/core/AppConst.h"
 #include "src/bind/BindAll.h"
+#include "src/core/AppConst.h"
 
 namespace Orvex::bind {
 

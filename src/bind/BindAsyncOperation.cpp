@@ -5,8 +5,8 @@
 #include "platform/engine/Log.h"
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/Error.h"
-#include "src/core/Error.h"
 #include "src/bind/BindAll.h"
+#include "src/core/Error.h"
 
 namespace Orvex::bind {
 

@@ -1,6 +1,6 @@
 #include "platform/lua/ClassBuilder.h"
-#include "src/net/ByteBuffer.h"
 #include "src/bind/BindAll.h"
+#include "src/net/ByteBuffer.h"
 
 namespace Orvex::bind {
 

@@ -11,9 +11,9 @@
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/LuaApi.h"
 #include "src/assets/GResources.h"
-#include "src/core/Error.h"
 #include "src/bind/BindAll.h"
 #include "src/bind/ScriptResults.h"
+#include "src/core/Error.h"
 #include "src/util/Util.h"
 
 namespace Orvex::bind {

@@ -11,8 +11,8 @@
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/Error.h"
 #include "platform/lua/NamedCallback.h"
-#include "src/core/Error.h"
 #include "src/bind/BindAll.h"
+#include "src/core/Error.h"
 
 namespace Orvex::bind {
 

@@ -12,8 +12,8 @@
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/Error.h"
 #include "src/assets/GResources.h"
-#include "src/core/Error.h"
 #include "src/bind/BindAll.h"
+#include "src/core/Error.h"
 
 namespace Orvex::bind {
 

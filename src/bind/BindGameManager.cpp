@@ -1,6 +1,6 @@
 #include "platform/lua/ClassBuilder.h"
-#include "src/launch/GameManager.h"
 #include "src/bind/BindAll.h"
+#include "src/launch/GameManager.h"
 
 namespace Orvex::bind {
 

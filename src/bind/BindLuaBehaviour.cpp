@@ -1,6 +1,6 @@
 #include "platform/lua/ClassBuilder.h"
-#include "src/script/LuaBehaviour.h"
 #include "src/bind/BindAll.h"
+#include "src/script/LuaBehaviour.h"
 
 namespace Orvex::bind {
 

@@ -1,6 +1,6 @@
 #include "platform/lua/ClassBuilder.h"
-#include "src/script/LuaHelper.h"
 #include "src/bind/BindAll.h"
+#include "src/script/LuaHelper.h"
 
 namespace Orvex::bind {
 

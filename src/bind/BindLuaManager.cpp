@@ -1,8 +1,8 @@
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/State.h"
-#include "src/script/LuaManager.h"
 #include "src/bind/BindAll.h"
 #include "src/bind/ScriptResults.h"
+#include "src/script/LuaManager.h"
 
 namespace Orvex::bind {
 

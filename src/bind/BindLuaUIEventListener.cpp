@@ -4,9 +4,9 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/ClassBuilder.h"
+#include "src/bind/BindAll.h"
 #include "src/script/LuaBehaviour.h"
 #include "src/script/LuaUIEventListener.h"
-#include "src/bind/BindAll.h"
 
 namespace Orvex::bind {
 

@@ -1,7 +1,7 @@
 #include "platform/lua/ClassBuilder.h"
+#include "src/bind/BindAll.h"
 #include "src/core/Base.h"
 #include "src/core/Manager.h"
-#include "src/bind/BindAll.h"
 
 namespace Orvex::bind {
 

@@ -9,6 +9,8 @@
 #include "platform/lua/Call.h"
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/State.h"
+#include "src/bind/BindAll.h"
+#include "src/bind/ScriptResults.h"
 #include "src/core/AppFacade.h"
 #include "src/core/Error.h"
 #include "src/core/ManagerName.h"
@@ -18,8 +20,6 @@
 #include "src/net/SocketCommand.h"
 #include "src/script/LuaManager.h"
 #include "src/script/LuaValue.h"
-#include "src/bind/BindAll.h"
-#include "src/bind/ScriptResults.h"
 
 namespace Orvex::bind {
 namespace {

@@ -1,9 +1,9 @@
 #include <vector>
 
 #include "platform/lua/ClassBuilder.h"
-#include "src/script/LuaValue.h"
 #include "src/bind/BindAll.h"
 #include "src/bind/ScriptResults.h"
+#include "src/script/LuaValue.h"
 #include "src/sdk/PlatformSdkInterface.h"
 #include "src/sdk/SDKInterfaceAndroid.h"
 

@@ -5,9 +5,9 @@
 #include "platform/engine/AsyncOperation.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/ClassBuilder.h"
+#include "src/bind/BindAll.h"
 #include "src/core/NotiData.h"
 #include "src/script/LuaValue.h"
-#include "src/bind/BindAll.h"
 
 namespace Orvex::bind {
 

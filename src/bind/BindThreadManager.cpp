@@ -7,12 +7,12 @@
 #include "platform/engine/Log.h"
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/Error.h"
+#include "src/bind/BindAll.h"
+#include "src/bind/ScriptResults.h"
 #include "src/launch/ThreadEvent.h"
 #include "src/launch/ThreadManager.h"
 #include "src/script/Loom.h"
 #include "src/script/LuaValue.h"
-#include "src/bind/BindAll.h"
-#include "src/bind/ScriptResults.h"
 
 namespace Orvex::bind {
 

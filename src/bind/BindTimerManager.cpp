@@ -1,6 +1,6 @@
 #include "platform/lua/ClassBuilder.h"
-#include "src/script/TimerManager.h"
 #include "src/bind/BindAll.h"
+#include "src/script/TimerManager.h"
 
 namespace Orvex::bind {
 

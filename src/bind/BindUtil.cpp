@@ -14,14 +14,14 @@
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/Error.h"
 #include "platform/lua/State.h"
+#include "src/bind/BindAll.h"
+#include "src/bind/ScriptResults.h"
 #include "src/core/AppFacade.h"
 #include "src/core/Error.h"
 #include "src/core/ManagerName.h"
 #include "src/net/NetUtil.h"
 #include "src/script/LuaManager.h"
 #include "src/script/LuaValue.h"
-#include "src/bind/BindAll.h"
-#include "src/bind/ScriptResults.h"
 #include "src/util/Util.h"
 
 namespace Orvex::bind {
