@@ -14,8 +14,8 @@
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/tools/ScriptedInput.h"
 #include "platform/display/Display.h"
-#include "platform/display/DrawList.h"
-#include "platform/display/InputEvents.h"
+#include "platform/display/types/DrawList.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/engine/Object.h"
 
 namespace engine {

@@ -8,6 +8,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/lua/ClassBuilder.h"
 #include "platform/tween/Tweens.h"
+#include "platform/tween/ui/WidgetTweens.h"
 #include "platform/ui/Widget.h"
 #include "src/bind/BindAll.h"
 
@@ -350,10 +351,14 @@ void BindTween(lua::Registry& r) {
                     Tweens::LocalPath(t, Points(points), d, type, mode));
             },
             lua::Defaults(PathType::Linear, PathMode::Ignore))
-        .Static("Color", [](ui::Widget& w, const Color& to,
-                            float d) { return std::shared_ptr<Tweener>(Tweens::Color(w, to, d)); })
-        .Static("Fade", [](ui::Widget& w, float alpha,
-                           float d) { return std::shared_ptr<Tweener>(Tweens::Fade(w, alpha, d)); })
+        .Static("Color",
+                [](ui::Widget& w, const Color& to, float d) {
+                    return std::shared_ptr<Tweener>(tween::WidgetTweens::Color(w, to, d));
+                })
+        .Static("Fade",
+                [](ui::Widget& w, float alpha, float d) {
+                    return std::shared_ptr<Tweener>(tween::WidgetTweens::Fade(w, alpha, d));
+                })
         .Static(
             "Kill",
             [](engine::Object* target, bool complete) {

@@ -3,6 +3,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/lua/ClassBuilder.h"
 #include "platform/tween/TweenerComponents.h"
+#include "platform/tween/ui/AlphaTweener.h"
 #include "src/bind/BindAll.h"
 
 namespace Orvex::bind {

@@ -10,6 +10,7 @@
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Bundle.h"
 #include "platform/tween/TweenerComponents.h"
+#include "platform/tween/ui/AlphaTweener.h"
 #include "platform/ui/ComponentTypes.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleObject.h"
@@ -66,6 +67,7 @@ Services::Services(ServicesOptions options) {
     RegisterScriptComponentTypes(m_componentTypes);
     ::RegisterEffectComponentTypes(m_componentTypes);
     tween::RegisterComponentTypes(m_componentTypes);
+    tween::RegisterWidgetComponentTypes(m_componentTypes);
     GResources::SetComponentTypes(&m_componentTypes);
     Util::SetComponentTypes(&m_componentTypes);
 
