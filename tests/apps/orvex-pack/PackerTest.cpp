@@ -9,7 +9,7 @@
 #include "platform/engine/bundle/Bundle.h"
 #include "platform/engine/bundle/BundleManifest.h"
 #include "platform/engine/bundle/TextAsset.h"
-#include "tests/platform/engine_bundle/BundleTestSupport.h"
+#include "tests/platform/engine/bundle/BundleTestSupport.h"
 
 namespace orvex_pack {
 namespace {
