@@ -29,11 +29,43 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"Return", SDLK_RETURN}, {"Escape", SDLK_ESCAPE},     {"Backspace", SDLK_BACKSPACE},
-    {"Tab", SDLK_TAB},       {"Space", SDLK_SPACE},       {"Delete", SDLK_DELETE},
-    {"Up", SDLK_UP},         {"Down", SDLK_DOWN},         {"Left", SDLK_LEFT},
-    {"Right", SDLK_RIGHT},   {"Home", SDLK_HOME},         {"End", SDLK_END},
-    {"PageUp", SDLK_PAGEUP}, {"PageDown", SDLK_PAGEDOWN}, {"KeypadEnter", SDLK_KP_ENTER},
+    {"Return", SDLK_RETURN},
+    {"Escape", SDLK_ESCAPE},
+    {"Backspace", SDLK_BACKSPACE},
+    {"Tab", SDLK_TAB},
+    {"Space", SDLK_SPACE},
+    {"Delete", SDLK_DELETE},
+    {"Up", SDLK_UP},
+    {"Down", SDLK_DOWN},
+    {"Left", SDLK_LEFT},
+    {"Right", SDLK_RIGHT},
+    {"Home", SDLK_HOME},
+    {"End", SDLK_END},
+    {"PageUp", SDLK_PAGEUP},
+    {"PageDown", SDLK_PAGEDOWN},
+    {"KeypadEnter", SDLK_KP_ENTER},
+    {"Insert", SDLK_INSERT},
+    {"F1", SDLK_F1},
+    {"F2", SDLK_F2},
+    {"F3", SDLK_F3},
+    {"F4", SDLK_F4},
+    {"F5", SDLK_F5},
+    {"F6", SDLK_F6},
+    {"F7", SDLK_F7},
+    {"F8", SDLK_F8},
+    {"F9", SDLK_F9},
+    {"F10", SDLK_F10},
+    {"F11", SDLK_F11},
+    {"F12", SDLK_F12},
+    {"LeftShift", SDLK_LSHIFT},
+    {"RightShift", SDLK_RSHIFT},
+    {"LeftControl", SDLK_LCTRL},
+    {"RightControl", SDLK_RCTRL},
+    {"LeftAlt", SDLK_LALT},
+    {"RightAlt", SDLK_RALT},
+    {"CapsLock", SDLK_CAPSLOCK},
+    {"Menu", SDLK_MENU},
+    {"Back", SDLK_AC_BACK},
 };
 
 // SDL's text events carry at most this many bytes of UTF-8 (without the terminating zero).
@@ -197,6 +229,36 @@ public:
             }
         } else if (verb == "lowmemory") {
             m_out.push_back(Make(Kind::LowMemory, frame));
+        } else if (verb == "background" || verb == "foreground") {
+            m_out.push_back(
+                Make(verb == "background" ? Kind::Background : Kind::Foreground, frame));
+        } else if (verb == "resize") {
+            ScriptedInput::Action a = Make(Kind::Resize, frame);
+            a.position = {Whole(in, "the width", 1), Whole(in, "the height", 1)};
+            m_out.push_back(std::move(a));
+        } else if (verb == "insets") {
+            ScriptedInput::Action a = Make(Kind::Insets, frame);
+            const char* names[] = {"the left inset", "the top inset", "the right inset",
+                                   "the bottom inset"};
+            for (int k = 0; k < 4; ++k) a.insets[k] = Whole(in, names[k], 0);
+            m_out.push_back(std::move(a));
+        } else if (verb == "touch") {
+            const float finger = Whole(in, "the finger", 0);
+            const std::string_view phase = in.Word("the touch's phase");
+            Kind kind = Kind::TouchMove;
+            if (phase == "down")
+                kind = Kind::TouchDown;
+            else if (phase == "up")
+                kind = Kind::TouchUp;
+            else if (phase == "cancel")
+                kind = Kind::TouchCancel;
+            else if (phase != "move")
+                in.Fail("a touch goes down, move, up or cancel, not \"" + std::string(phase) +
+                        "\"");
+            ScriptedInput::Action a = Make(kind, frame);
+            a.finger = static_cast<int>(finger);
+            a.position = Point(in);
+            m_out.push_back(std::move(a));
         } else if (verb == "wait") {
             ScriptedInput::Action a = Make(Kind::Wait, frame);
             a.text = in.Quoted("wait");
@@ -222,6 +284,14 @@ private:
         a.frame = frame;
         a.line = m_line;
         return a;
+    }
+    // A whole number from `least` to 65535 (the window system's units).
+    static float Whole(LineReader& in, const char* what, float least) {
+        const float v = in.Number(what);
+        if (v < least || v > 65535 || v != std::floor(v))
+            in.Fail(std::string(what) + " must be a whole number from " +
+                    std::to_string(static_cast<int>(least)) + " to 65535");
+        return v;
     }
     static engine::Vector2 Point(LineReader& in) {
         const float x = in.Number("x");
@@ -375,6 +445,11 @@ ScriptedInput ScriptedInput::Load(const std::string& path) {
     return Parse(text.str(), path);
 }
 
+void ScriptedInput::Refused(const Action& a) {
+    throw Error("Input script: SDL refused an event of line " + std::to_string(a.line) + ": " +
+                SDL_GetError());
+}
+
 int ScriptedInput::PushFrame(long long frame, Display& display) {
     if (!m_watch) {
         m_watch = std::make_shared<WaitWatch>();
@@ -455,12 +530,56 @@ int ScriptedInput::PushFrame(long long frame, Display& display) {
             case Kind::LowMemory:
                 e.type = SDL_APP_LOWMEMORY;
                 break;
+            case Kind::Background:
+            case Kind::Foreground: {
+                // The "will" and the "did", one after the other, as a phone's port sends them.
+                const bool away = a.kind == Kind::Background;
+                e.type = away ? SDL_APP_WILLENTERBACKGROUND : SDL_APP_WILLENTERFOREGROUND;
+                if (SDL_PushEvent(&e) != 1) Refused(a);
+                ++pushed;
+                e.type = away ? SDL_APP_DIDENTERBACKGROUND : SDL_APP_DIDENTERFOREGROUND;
+                break;
+            }
+            case Kind::Resize:
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+                e.window.data1 = static_cast<Sint32>(a.position.x);
+                e.window.data2 = static_cast<Sint32>(a.position.y);
+                break;
+            case Kind::Insets:
+                if (!display::EventPump::PushInsets(
+                        {a.insets[0], a.insets[1], a.insets[2], a.insets[3]}))
+                    Refused(a);
+                ++pushed;
+                continue;
+            case Kind::TouchDown:
+            case Kind::TouchMove:
+            case Kind::TouchUp:
+            case Kind::TouchCancel: {
+                // Finger positions are fractions of the window.
+                const engine::Vector2 w = display.ToWindow(a.position);
+                const display::Size size = display.WindowSize();
+                const float fx = size.width > 0 ? w.x / float(size.width) : 0;
+                const float fy = size.height > 0 ? w.y / float(size.height) : 0;
+                if (a.kind == Kind::TouchCancel) {
+                    if (!display::EventPump::PushTouchCancel(a.finger, fx, fy)) Refused(a);
+                    ++pushed;
+                    continue;
+                }
+                e.type = a.kind == Kind::TouchDown
+                             ? SDL_FINGERDOWN
+                             : (a.kind == Kind::TouchUp ? SDL_FINGERUP : SDL_FINGERMOTION);
+                e.tfinger.touchId = 1;
+                e.tfinger.fingerId = a.finger;
+                e.tfinger.x = fx;
+                e.tfinger.y = fy;
+                e.tfinger.pressure = a.kind == Kind::TouchUp ? 0.0f : 1.0f;
+                break;
+            }
             case Kind::Wait:
                 break;
         }
-        if (SDL_PushEvent(&e) != 1)
-            throw Error("Input script: SDL refused an event of line " + std::to_string(a.line) +
-                        ": " + SDL_GetError());
+        if (SDL_PushEvent(&e) != 1) Refused(a);
         ++pushed;
     }
     return pushed;

@@ -26,13 +26,23 @@
 //   keydown NAME, keyup NAME
 //   text "TEXT"          typed text, UTF-8 (\" and \\ inside the quotes)
 //   lowmemory            the system warns that memory runs low, as a phone's would
+//   background           the application goes to the background, as a phone's call sends it
+//                        (will enter, then did enter, in this frame); foreground brings it back
+//   resize W H           the screen becomes W x H window-system units (a window is resized,
+//                        an off-screen surface too), as when a phone turns
+//   insets L T R B       the screen's safe area shrinks by these window-system units from the
+//                        left, top, right and bottom edges (a notch, rounded corners)
+//   touch ID PHASE X Y   finger ID (a whole number) goes down, moves, comes up or is cancelled
+//                        (PHASE down, move, up or cancel) at (X, Y); the mouse stays where it is
 //   wait "TEXT" [MAX]    the timeline holds (after the actions written before it in its frame)
 //                        until a log line containing TEXT has been written since the previous
 //                        wait went on (or since the first frame was played); the rest of its
 //                        frame's actions go in in the frame after that line. When MAX frames
 //                        (default 600) have run without it, playing fails naming the line.
 // Key names: a single letter, digit or punctuation character, or one of Return, Escape,
-// Backspace, Tab, Space, Delete, Up, Down, Left, Right, Home, End, PageUp, PageDown, KeypadEnter.
+// Backspace, Tab, Space, Delete, Up, Down, Left, Right, Home, End, PageUp, PageDown, KeypadEnter,
+// Insert, F1 to F12, LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+// CapsLock, Menu, and Back (a phone's back key, which the engine reads as Escape).
 // As from a keyboard, key events type nothing: typed characters are `text`.
 
 #include <cstdint>
@@ -69,11 +79,21 @@ public:
             KeyUp,
             Text,
             LowMemory,
-            Wait
+            Wait,
+            Background,
+            Foreground,
+            Resize,
+            Insets,
+            TouchDown,
+            TouchMove,
+            TouchUp,
+            TouchCancel,
         };
         long long frame = 1;  // on the input's timeline
         Kind kind = Kind::Move;
-        engine::Vector2 position;  // Move, Down, Up: virtual coordinates
+        engine::Vector2 position;  // Move, Down, Up, Touch*: virtual coordinates; Resize: size
+        float insets[4] = {};      // Insets: left, top, right, bottom
+        int finger = 0;            // Touch*
         engine::Vector2 wheel;     // Wheel
         int button = 0;            // Down, Up: 0 left, 1 right, 2 middle
         std::int32_t key = 0;      // KeyDown, KeyUp: SDL key code
@@ -117,6 +137,7 @@ private:
     class WaitWatch;
     // The watch looks for the text of the first wait from action `from` on, from now on.
     void WatchNextWait(std::size_t from);
+    [[noreturn]] static void Refused(const Action& a);
 
     std::vector<Action> m_actions;
     std::string m_source;

@@ -51,14 +51,20 @@ public:
 
     // Takes the window system's events into `world`'s input and into `queue` (cleared first),
     // and keeps the world's screen size and pointer position on its main camera up to date.
-    // Raises the application's low-memory warning when the system sent one, and applies the
-    // application's vsync count to a window. Returns true when the window's close button (or
-    // the system's quit) was pressed.
+    // Raises the application's low-memory warning and life events when the system sent them
+    // (a terminate also asks the application to quit), and applies the application's vsync
+    // count to a window. A size change asked for by an event resizes an off-screen surface (a
+    // window the window system resizes); new safe-area insets are kept in screen pixels and in
+    // the UI's units, and once the size or the insets changed in a poll the application's
+    // screen listeners hear of it. Returns true when the window's close button (or the
+    // system's quit) was pressed.
     bool PollEvents(engine::World& world, InputQueue& queue);
 
     // Where the virtual UI point `p` lies in the window system's coordinates (the ones its
     // pointer events carry), with the current fit of the virtual resolution into the target.
     engine::Vector2 ToWindow(engine::Vector2 p);
+    // The target's size in the window system's coordinates.
+    Size WindowSize() const { return m_target->PointSize(); }
 
     // Draws `list`, writes the screenshots asked for since the last frame, and shows it.
     void ShowFrame(const DrawList& list);
@@ -70,6 +76,13 @@ public:
 
 private:
     void WritePending();
+    // Applies a size an event asked for; false when the target cannot take it (logged).
+    void Resize(Size size);
+    // The UI insets of the current insets and fit.
+    void UpdateInsets(engine::World& world);
+    // The unsafe parts of the screen, drawn black over the frame as a phone's notch and bars
+    // would hide them.
+    void DrawUnsafeArea();
     void ApplyVSync(int count);
 
     Mode m_mode;
@@ -78,7 +91,9 @@ private:
     std::unique_ptr<Renderer> m_renderer;
     EventPump m_pump;
     std::vector<std::string> m_screenshots;
-    int m_vSyncCount = 0;  // as last applied to the window
+    int m_vSyncCount = 0;     // as last applied to the window
+    engine::Insets m_insets;  // window-system units, as the last event gave them
+    Size m_screen;            // the output size last reported to the screen listeners
     Image m_image;
     // Texts for the window system's clipboard, set from any thread, applied while polling.
     struct ClipboardBox {

@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
 namespace display {
 
 namespace {
@@ -20,7 +25,48 @@ int Button(Uint8 sdlButton) {
     }
 }
 
+// The pump's own event type, registered with SDL once; its codes say what an event carries.
+enum PumpCode : Sint32 { kInsets = 1, kTouchCancel = 2 };
+
+Uint32 PumpEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+// Two 16-bit values in one of a user event's pointers.
+void* Pack(unsigned a, unsigned b) {
+    return reinterpret_cast<void*>(
+        static_cast<std::uintptr_t>((a & 0xFFFFu) << 16 | (b & 0xFFFFu)));
+}
+std::pair<unsigned, unsigned> Unpack(const void* p) {
+    const auto v = reinterpret_cast<std::uintptr_t>(p);
+    return {static_cast<unsigned>(v >> 16 & 0xFFFFu), static_cast<unsigned>(v & 0xFFFFu)};
+}
+unsigned Whole(float v) {
+    return static_cast<unsigned>(std::clamp(std::lround(v), 0L, 65535L));
+}
+
 }  // namespace
+
+bool EventPump::PushInsets(const engine::Insets& insets) {
+    SDL_Event e{};
+    e.type = PumpEventType();
+    e.user.code = kInsets;
+    e.user.data1 = Pack(Whole(insets.left), Whole(insets.top));
+    e.user.data2 = Pack(Whole(insets.right), Whole(insets.bottom));
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool EventPump::PushTouchCancel(std::int64_t finger, float x, float y) {
+    SDL_Event e{};
+    e.type = PumpEventType();
+    e.user.code = kTouchCancel;
+    // The finger's number in the window-ID field, its place in 1/65535 steps of the window.
+    e.user.windowID = static_cast<Uint32>(finger);
+    e.user.data1 =
+        Pack(Whole(std::clamp(x, 0.0f, 1.0f) * 65535), Whole(std::clamp(y, 0.0f, 1.0f) * 65535));
+    return SDL_PushEvent(&e) == 1;
+}
 
 int EventPump::KeyCode(std::int32_t sdlKey) {
     // SDL's codes of the character keys are their (lower-case) ASCII codes, as are the engine's.
@@ -46,9 +92,34 @@ int EventPump::KeyCode(std::int32_t sdlKey) {
             return engine::KeyCode::Escape;
         case SDLK_KP_ENTER:
             return engine::KeyCode::KeypadEnter;
+        case SDLK_INSERT:
+            return engine::KeyCode::Insert;
+        case SDLK_CAPSLOCK:
+            return engine::KeyCode::CapsLock;
+        case SDLK_RSHIFT:
+            return engine::KeyCode::RightShift;
+        case SDLK_LSHIFT:
+            return engine::KeyCode::LeftShift;
+        case SDLK_RCTRL:
+            return engine::KeyCode::RightControl;
+        case SDLK_LCTRL:
+            return engine::KeyCode::LeftControl;
+        case SDLK_RALT:
+            return engine::KeyCode::RightAlt;
+        case SDLK_LALT:
+            return engine::KeyCode::LeftAlt;
+        case SDLK_RGUI:
+            return engine::KeyCode::RightCommand;
+        case SDLK_LGUI:
+            return engine::KeyCode::LeftCommand;
+        case SDLK_MENU:
+            return engine::KeyCode::Menu;
         default:
-            return -1;
+            break;
     }
+    // SDL's F1 to F12 follow one another, as the engine's do.
+    if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F12) return engine::KeyCode::F1 + (sdlKey - SDLK_F1);
+    return -1;
 }
 
 EventPump::Result EventPump::Poll(engine::InputState& input, InputQueue& queue,
@@ -104,9 +175,28 @@ void EventPump::Handle(const SDL_Event& e, engine::InputState& input, InputQueue
         case SDL_APP_LOWMEMORY:
             result.lowMemory = true;
             break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            result.life.push_back(engine::LifeEvent::WillEnterBackground);
+            break;
+        case SDL_APP_DIDENTERBACKGROUND:
+            result.life.push_back(engine::LifeEvent::DidEnterBackground);
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+            result.life.push_back(engine::LifeEvent::WillEnterForeground);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            result.life.push_back(engine::LifeEvent::DidEnterForeground);
+            break;
+        case SDL_APP_TERMINATING:
+            result.life.push_back(engine::LifeEvent::Terminate);
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) result.closeRequested = true;
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) result.resized = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                result.resized = true;
+                if (e.window.data1 > 0 && e.window.data2 > 0)
+                    result.size = Size{e.window.data1, e.window.data2};
+            }
             break;
         case SDL_MOUSEMOTION: {
             const engine::Vector2 p = pixels(float(e.motion.x), float(e.motion.y));
@@ -150,21 +240,13 @@ void EventPump::Handle(const SDL_Event& e, engine::InputState& input, InputQueue
         }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-            const bool down = e.type == SDL_FINGERDOWN;
-            const bool up = e.type == SDL_FINGERUP;
-            const int pointer = FingerPointer(e.tfinger.fingerId, down, up);
-            if (pointer < 0) break;
-            // Finger positions are fractions of the window.
-            const float px = e.tfinger.x * map.viewport.outputWidth;
-            const float py = e.tfinger.y * map.viewport.outputHeight;
-            InputEvent ev = pointerEvent(
-                down ? InputEvent::Kind::PointerDown
-                     : (up ? InputEvent::Kind::PointerUp : InputEvent::Kind::PointerMove),
-                pointer, map.viewport.ToVirtual(px, py));
-            queue.Push(std::move(ev));
+        case SDL_FINGERMOTION:
+            Finger(e.type == SDL_FINGERDOWN
+                       ? InputEvent::Kind::PointerDown
+                       : (e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
+                                                 : InputEvent::Kind::PointerMove),
+                   e.tfinger.fingerId, e.tfinger.x, e.tfinger.y, input, queue, map);
             break;
-        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const int code = KeyCode(e.key.keysym.sym);
@@ -189,8 +271,51 @@ void EventPump::Handle(const SDL_Event& e, engine::InputState& input, InputQueue
             break;
         }
         default:
+            if (e.type == PumpEventType()) {
+                if (e.user.code == kInsets) {
+                    const auto [left, top] = Unpack(e.user.data1);
+                    const auto [right, bottom] = Unpack(e.user.data2);
+                    result.insets =
+                        engine::Insets{float(left), float(top), float(right), float(bottom)};
+                } else if (e.user.code == kTouchCancel) {
+                    const auto [x, y] = Unpack(e.user.data1);
+                    Finger(InputEvent::Kind::PointerCancel, e.user.windowID, float(x) / 65535,
+                           float(y) / 65535, input, queue, map);
+                }
+            }
             break;
     }
+}
+
+void EventPump::Finger(InputEvent::Kind kind, std::int64_t finger, float x, float y,
+                       engine::InputState& input, InputQueue& queue, const Mapping& map) {
+    const bool down = kind == InputEvent::Kind::PointerDown;
+    const bool end = kind == InputEvent::Kind::PointerUp || kind == InputEvent::Kind::PointerCancel;
+    const int pointer = FingerPointer(finger, down, end);
+    if (pointer < 0) return;
+    // Finger positions are fractions of the window.
+    const float px = x * float(map.viewport.outputWidth);
+    const float py = y * float(map.viewport.outputHeight);
+    const engine::Vector2 screen{px, float(map.outputHeight) - py};
+    switch (kind) {
+        case InputEvent::Kind::PointerDown:
+            input.TouchDown(pointer, screen);
+            break;
+        case InputEvent::Kind::PointerUp:
+            input.TouchUp(pointer, screen);
+            break;
+        case InputEvent::Kind::PointerCancel:
+            input.TouchCancel(pointer, screen);
+            break;
+        default:
+            input.TouchMove(pointer, screen);
+            break;
+    }
+    InputEvent ev;
+    ev.kind = kind;
+    ev.pointer = pointer;
+    ev.position = map.viewport.ToVirtual(px, py);
+    queue.Push(std::move(ev));
 }
 
 }  // namespace display

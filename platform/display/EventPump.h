@@ -9,10 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/display/Target.h"
 #include "platform/display/Viewport.h"
 #include "platform/display/types/InputEvents.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Input.h"
 
 union SDL_Event;
@@ -25,6 +27,12 @@ public:
         bool closeRequested = false;  // the window's close button (or the system's quit)
         bool resized = false;
         bool lowMemory = false;  // the system warned that memory runs low
+        // The application's life events of this poll, in order (a terminate among them too).
+        std::vector<engine::LifeEvent> life;
+        // The size a window event asked for (window-system units), the last of the poll.
+        std::optional<Size> size;
+        // New safe-area insets, window-system units, the last of the poll.
+        std::optional<engine::Insets> insets;
         // The mouse's last position in this poll, in screen pixels from the bottom left.
         std::optional<engine::Vector2> pointer;
     };
@@ -38,6 +46,14 @@ public:
     // The engine key code of an SDL key code, or -1 for a key the engine has no code for.
     static int KeyCode(std::int32_t sdlKey);
 
+    // What SDL 2 has no event of its own for, pushed into its queue as events of a type
+    // registered for the pump: new safe-area insets (a phone's port learns them from the
+    // system; on a desktop scripted input sends them), whole window-system units up to 65535,
+    // and a finger's touch cancelled by the system at (x, y), fractions of the window as in
+    // SDL's finger events. False (SDL's reason in SDL_GetError) when SDL refuses it.
+    static bool PushInsets(const engine::Insets& insets);
+    static bool PushTouchCancel(std::int64_t finger, float x, float y);
+
 private:
     struct Mapping {
         const Viewport& viewport;
@@ -47,6 +63,8 @@ private:
     void Handle(const SDL_Event& e, engine::InputState& input, InputQueue& queue,
                 const Mapping& map, Result& result);
     int FingerPointer(std::int64_t finger, bool down, bool up);
+    void Finger(InputEvent::Kind kind, std::int64_t finger, float x, float y,
+                engine::InputState& input, InputQueue& queue, const Mapping& map);
 
     engine::Vector2 m_pointer;  // the mouse's last position, virtual coordinates
     static constexpr std::size_t kFingers = 10;

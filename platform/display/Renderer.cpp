@@ -60,9 +60,15 @@ void Renderer::SetVirtualSize(int width, int height) {
     UpdateViewport();
 }
 
+void Renderer::SetOutputSize(int width, int height) {
+    m_outputWidth = std::max(0, width);
+    m_outputHeight = std::max(0, height);
+    UpdateViewport();
+}
+
 const Viewport& Renderer::UpdateViewport() {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(m_sdl, &w, &h) != 0) w = h = 1;
+    int w = m_outputWidth, h = m_outputHeight;
+    if ((w <= 0 || h <= 0) && SDL_GetRendererOutputSize(m_sdl, &w, &h) != 0) w = h = 1;
     m_viewport = Viewport::Fit(m_virtualWidth, m_virtualHeight, w, h);
     return m_viewport;
 }

@@ -36,6 +36,9 @@ public:
 
     // Sizes below 1 count as 1.
     void SetVirtualSize(int width, int height);
+    // Draws into the top-left `width` x `height` of the SDL renderer's output (a surface larger
+    // than the screen it stands for); 0 x 0: the whole output.
+    void SetOutputSize(int width, int height);
     int VirtualWidth() const { return m_virtualWidth; }
     int VirtualHeight() const { return m_virtualHeight; }
     // The fit of the last Draw (or of the target's size now, before the first).
@@ -79,6 +82,7 @@ private:
     int m_virtualWidth;
     int m_virtualHeight;
     Viewport m_viewport;
+    int m_outputWidth = 0, m_outputHeight = 0;
     FontLibrary m_fonts;
     TextureCache m_textures;
     TextCache m_texts;

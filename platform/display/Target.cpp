@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/display/Error.h"
@@ -82,7 +83,9 @@ OffscreenSurface::OffscreenSurface(int width, int height) : m_size{width, height
     if (width < 1 || height < 1)
         throw Error("Display: an off-screen surface needs a positive size, not " +
                     std::to_string(width) + "x" + std::to_string(height));
-    m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    m_capacity = std::max(width, height);
+    m_surface =
+        SDL_CreateRGBSurfaceWithFormat(0, m_capacity, m_capacity, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!m_surface)
         throw Error(std::string("Display: cannot make an off-screen surface: ") + SDL_GetError());
     m_renderer = SDL_CreateSoftwareRenderer(m_surface);
@@ -91,6 +94,12 @@ OffscreenSurface::OffscreenSurface(int width, int height) : m_size{width, height
         SDL_FreeSurface(m_surface);
         throw Error("Display: cannot draw into an off-screen surface: " + reason);
     }
+}
+
+bool OffscreenSurface::Resize(int width, int height) {
+    if (width < 1 || height < 1 || width > m_capacity || height > m_capacity) return false;
+    m_size = {width, height};
+    return true;
 }
 
 OffscreenSurface::~OffscreenSurface() {

@@ -61,7 +61,9 @@ private:
     SDL_Renderer* m_renderer = nullptr;
 };
 
-// A software surface of a fixed size; nothing is shown, Present does nothing.
+// A software surface; nothing is shown, Present does nothing. It stands for a screen that can
+// turn: the surface is a square of the longer side, and Resize changes the screen's size within
+// it (the renderer is told to draw into the top-left part).
 class OffscreenSurface final : public Target {
 public:
     // Throws display::Error when the surface cannot be made (sizes below 1, no memory).
@@ -73,9 +75,13 @@ public:
     Size PointSize() const override { return m_size; }
     bool IsWindow() const override { return false; }
     void Present() override {}
+    // The screen's new size; false (nothing changes) below 1 or past the surface's square.
+    bool Resize(int width, int height);
+    int Capacity() const { return m_capacity; }
 
 private:
     Size m_size;
+    int m_capacity = 0;
     SDL_Surface* m_surface = nullptr;
     SDL_Renderer* m_renderer = nullptr;
 };

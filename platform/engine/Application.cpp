@@ -67,6 +67,74 @@ void Application::RaiseLowMemory() {
     for (const auto& [id, listener] : listeners)
         if (listener) listener();
 }
+int Application::AddLifeListener(std::function<void(LifeEvent)> listener) {
+    ApplicationState& app = App();
+    const int id = ++app.nextLifeListener;
+    app.lifeListeners.emplace(id, std::move(listener));
+    return id;
+}
+void Application::RemoveLifeListener(int id) {
+    App().lifeListeners.erase(id);
+}
+void Application::RaiseLifeEvent(LifeEvent event) {
+    ApplicationState& app = App();
+    const double now = World::Current().RealtimeSinceStartup();
+    if (event == LifeEvent::WillEnterBackground || event == LifeEvent::DidEnterBackground) {
+        // A phone may skip the "will": either one starts the stay.
+        if (!app.inBackground) {
+            app.inBackground = true;
+            app.backgroundSince = now;
+        }
+    } else if (event == LifeEvent::WillEnterForeground || event == LifeEvent::DidEnterForeground) {
+        if (app.inBackground) {
+            app.inBackground = false;
+            app.lastBackgroundSeconds = now - app.backgroundSince;
+            app.backgroundSeconds += app.lastBackgroundSeconds;
+        }
+    }
+    const auto listeners = App().lifeListeners;
+    for (const auto& [id, listener] : listeners)
+        if (listener) listener(event);
+}
+bool Application::isInBackground() {
+    return App().inBackground;
+}
+double Application::lastBackgroundTime() {
+    return App().lastBackgroundSeconds;
+}
+double Application::backgroundTime() {
+    const ApplicationState& app = App();
+    double total = app.backgroundSeconds;
+    if (app.inBackground) total += World::Current().RealtimeSinceStartup() - app.backgroundSince;
+    return total;
+}
+double Application::foregroundTime() {
+    return World::Current().RealtimeSinceStartup() - backgroundTime();
+}
+const Insets& Application::safeInsets() {
+    return App().safeInsets;
+}
+const Insets& Application::uiSafeInsets() {
+    return App().uiSafeInsets;
+}
+void Application::SetSafeInsets(const Insets& screenPixels, const Insets& uiUnits) {
+    App().safeInsets = screenPixels;
+    App().uiSafeInsets = uiUnits;
+}
+int Application::AddScreenListener(std::function<void()> listener) {
+    ApplicationState& app = App();
+    const int id = ++app.nextScreenListener;
+    app.screenListeners.emplace(id, std::move(listener));
+    return id;
+}
+void Application::RemoveScreenListener(int id) {
+    App().screenListeners.erase(id);
+}
+void Application::RaiseScreenChanged() {
+    const auto listeners = App().screenListeners;
+    for (const auto& [id, listener] : listeners)
+        if (listener) listener();
+}
 int Application::vSyncCount() {
     return App().vSyncCount;
 }

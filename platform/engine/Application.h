@@ -14,6 +14,23 @@ enum class Platform : int {
     DesktopPlayer = 13,
 };
 
+// What a phone's system tells an application about its life, in the order it comes: going to
+// the background (a call, the home button), coming back, and the end of the process.
+enum class LifeEvent : int {
+    WillEnterBackground = 0,
+    DidEnterBackground = 1,
+    WillEnterForeground = 2,
+    DidEnterForeground = 3,
+    Terminate = 4,
+};
+
+// The parts of the screen that are not safe for content (a notch, rounded corners, the system's
+// bars), as distances from each edge.
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Insets&) const = default;
+};
+
 enum class ThreadPriority : int { Low = 0, BelowNormal = 1, Normal = 2, High = 4 };
 
 namespace SleepTimeout {
@@ -36,6 +53,20 @@ struct ApplicationState {
     int vSyncCount = 0;  // 0: presents never wait; 1 and up: each waits for the screen's refresh
     std::map<int, std::function<void()>> lowMemoryListeners;
     int nextLowMemoryListener = 0;
+    // Life: from WillEnterBackground until DidEnterForeground the application is in the
+    // background; the times are of the world's clock (real time, or the manual clock).
+    bool inBackground = false;
+    double backgroundSince = 0;
+    double lastBackgroundSeconds = 0;
+    double backgroundSeconds = 0;  // every stay in the background so far, the current one not
+    std::map<int, std::function<void(LifeEvent)>> lifeListeners;
+    int nextLifeListener = 0;
+    // The screen: its safe-area insets in screen pixels and in the UI's virtual units (how far
+    // each unsafe edge reaches into the UI), set by the display.
+    Insets safeInsets;
+    Insets uiSafeInsets;
+    std::map<int, std::function<void()>> screenListeners;
+    int nextScreenListener = 0;
 };
 
 class Application {
@@ -65,6 +96,34 @@ public:
     static int AddLowMemoryListener(std::function<void()> listener);  // returns the id
     static void RemoveLowMemoryListener(int id);                      // unknown ids: nothing
     static void RaiseLowMemory();
+
+    // The application's life events. Listeners run on the main thread, in the order added, each
+    // time RaiseLifeEvent is called: by the runner when the window system reports the event (a
+    // phone's SDL port sends them; scripted input can), with the same rule for listeners added
+    // or removed meanwhile as for the low-memory ones. A second WillEnterBackground while in the
+    // background (or a foreground while in front) still reaches the listeners but starts or ends
+    // no stay in the background.
+    static int AddLifeListener(std::function<void(LifeEvent)> listener);  // returns the id
+    static void RemoveLifeListener(int id);                               // unknown ids: nothing
+    static void RaiseLifeEvent(LifeEvent event);
+    // Whether the application is in the background now.
+    static bool isInBackground();
+    // Seconds the last finished stay in the background lasted (0 before the first return).
+    static double lastBackgroundTime();
+    // Seconds spent in the background since start-up, the current stay included.
+    static double backgroundTime();
+    // Seconds since start-up without the time in the background: for a game's own timers that
+    // should not run on while the game is away (the framework's timers keep real time).
+    static double foregroundTime();
+
+    // Screen changes (size, orientation, safe area). The display calls RaiseScreenChanged once
+    // in the poll in which it saw one or more; listeners as for the life events.
+    static const Insets& safeInsets();
+    static const Insets& uiSafeInsets();
+    static void SetSafeInsets(const Insets& screenPixels, const Insets& uiUnits);
+    static int AddScreenListener(std::function<void()> listener);
+    static void RemoveScreenListener(int id);
+    static void RaiseScreenChanged();
 
     // Presents wait for this many screen refreshes (0: they never wait); the runner applies it
     // to the window before each frame. Negative values count as 0.

@@ -274,6 +274,22 @@ void UICamera::OnUp(Pointer& p, const engine::Vector2& position) {
     }
 }
 
+void UICamera::OnCancel(Pointer& p) {
+    engine::SceneObject* pressed = p.pressed.Get();
+    p.down = false;
+    SetTouch(p, nullptr);
+    currentTouch.delta = {};
+    Notify(pressed, [](EventHandler& h) { h.OnPress(false); });
+    if (p.dragging) {
+        if (engine::SceneObject* over = p.dragOver.Get(); over && over != pressed)
+            Notify(over, [&](EventHandler& h) { h.OnDragOut(pressed); });
+        Notify(pressed, [](EventHandler& h) { h.OnDragEnd(); });
+    }
+    p.pressed = {};
+    p.dragOver = {};
+    p.dragging = false;
+}
+
 void UICamera::ProcessEvents(const display::InputQueue& queue) {
     RefreshHitCache();
     for (const display::InputEvent& e : queue.Events()) {
@@ -293,6 +309,11 @@ void UICamera::ProcessEvents(const display::InputQueue& queue) {
                 if (!p.down) break;
                 OnMove(p, e.position);
                 OnUp(p, e.position);
+                break;
+            }
+            case display::InputEvent::Kind::PointerCancel: {
+                Pointer& p = PointerFor(e.pointer);
+                if (p.down) OnCancel(p);
                 break;
             }
             case display::InputEvent::Kind::Wheel: {

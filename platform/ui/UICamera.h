@@ -124,6 +124,9 @@ private:
     void OnMove(Pointer& p, const engine::Vector2& position);
     void OnDown(Pointer& p, const engine::Vector2& position);
     void OnUp(Pointer& p, const engine::Vector2& position);
+    // A finger the system took away: the press ends (release, and drag end after a drag) with
+    // no click and no drop.
+    void OnCancel(Pointer& p);
     void SetHover(Pointer& p, engine::SceneObject* object);
     void HideTooltip();
     UIRoot* Root() const;

@@ -17,6 +17,7 @@ struct InputEvent {
         PointerDown,
         PointerUp,
         PointerMove,
+        PointerCancel,  // a finger taken away by the system: its press ends without a click
         Wheel,
         KeyDown,
         KeyUp,

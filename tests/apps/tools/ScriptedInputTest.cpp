@@ -54,6 +54,29 @@ std::string Describe(const ScriptedInput::Action& a) {
         case Kind::Wait:
             s << "wait " << a.text << " " << a.maxFrames;
             break;
+        case Kind::Background:
+            s << "background";
+            break;
+        case Kind::Foreground:
+            s << "foreground";
+            break;
+        case Kind::Resize:
+            s << "resize " << a.position.x << "x" << a.position.y;
+            break;
+        case Kind::Insets:
+            s << "insets " << a.insets[0] << "," << a.insets[1] << "," << a.insets[2] << ","
+              << a.insets[3];
+            break;
+        case Kind::TouchDown:
+        case Kind::TouchMove:
+        case Kind::TouchUp:
+        case Kind::TouchCancel: {
+            const char* phase[] = {"down", "move", "up", "cancel"};
+            s << "touch " << a.finger << " "
+              << phase[static_cast<int>(a.kind) - static_cast<int>(Kind::TouchDown)] << " "
+              << a.position.x << "," << a.position.y;
+            break;
+        }
     }
     return s.str();
 }
@@ -92,6 +115,16 @@ TEST(ScriptedInputTest, LinesBecomeTimedActions) {
         {"1 text \"" + std::string(30, 'x') + "你\"",
          {"1 text " + std::string(30, 'x'), "1 text 你"}},
         {"4 lowmemory\n+0 move 1 1", {"4 lowmemory", "4 move 1,1"}},
+        // The phone's actions; a touch leaves the mouse where it is (no move before it).
+        {"2 background\n+30 foreground\n+1 resize 720 1280\n+0 insets 0 44 0 34",
+         {"2 background", "32 foreground", "33 resize 720x1280", "33 insets 0,44,0,34"}},
+        {"1 touch 1 down 10 20\n1 touch 2 down 30 40\n2 touch 1 move 11 21\n3 touch 1 up 11 21\n"
+         "3 touch 2 cancel 30 40",
+         {"1 touch 1 down 10,20", "1 touch 2 down 30,40", "2 touch 1 move 11,21",
+          "3 touch 1 up 11,21", "3 touch 2 cancel 30,40"}},
+        {"1 key F12\n1 key Back\n1 keydown LeftShift",
+         {"1 keydown 1073741893", "1 keydown 1073742094", "1 keydown 1073742049",
+          "2 keyup 1073741893", "2 keyup 1073742094"}},
         // A wait is a point of the timeline like any action; its own most frames or 600.
         {"5 wait \"Login: \\\"ok\\\"\"\n+2 move 1 1\n9 wait \"x\" 30",
          {"5 wait Login: \"ok\" 600", "7 move 1,1", "9 wait x 30"}},
@@ -127,6 +160,13 @@ TEST(ScriptedInputTest, AMistakeIsNamedWithItsLine) {
         {"1 wait \"a\" 0", "in.txt:1: wait's most frames is a whole number from 1"},
         {"1 wait \"a\" 2.5", "in.txt:1: wait's most frames is a whole number from 1"},
         {"1 wait \"a\" 5 6", "in.txt:1: unexpected \"6\" at the end of the line"},
+        {"1 resize 0 100", "in.txt:1: the width must be a whole number from 1 to 65535"},
+        {"1 resize 100", "in.txt:1: missing the height"},
+        {"1 insets 0 44.5 0 0", "in.txt:1: the top inset must be a whole number from 0 to 65535"},
+        {"1 touch 1 press 3 4", "in.txt:1: a touch goes down, move, up or cancel, not \"press\""},
+        {"1 touch -1 down 3 4", "in.txt:1: the finger must be a whole number from 0 to 65535"},
+        {"1 touch 1 down 3", "in.txt:1: missing y"},
+        {"1 background now", "in.txt:1: unexpected \"now\" at the end of the line"},
     };
     for (const Case& c : cases) {
         try {
