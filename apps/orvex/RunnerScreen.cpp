@@ -103,9 +103,15 @@ bool RunnerScreen::Write(Shot& shot, long long frame) {
     return true;
 }
 
-void RunnerScreen::AfterFrame(long long frame) {
+void RunnerScreen::AfterFrame(long long frame, bool draw) {
     if (m_terminal) m_terminal->Update();
     if (!m_display) return;
+    if (!draw) {
+        const long long at = TimelineFrame(frame);
+        for (Shot& shot : m_shots)
+            if (!shot.written && shot.asked.frame == at) Write(shot, frame);
+        return;
+    }
     // The root is looked up again only once the one found is gone (looking walks every object).
     if (!m_root) m_root = ui::UIRoot::First();
     if (ui::UIRoot* root = m_root.Get())

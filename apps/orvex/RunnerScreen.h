@@ -43,9 +43,10 @@ public:
     // Before frame number `frame` (from 1): plays that frame's scripted input into the window
     // system's queue and takes its events. True when the window was closed.
     bool BeforeFrame(engine::World& world, long long frame);
-    // After frame number `frame` (from 1): draws it, writes the screenshots asked for that
-    // frame, and updates the terminal line when no window shows.
-    void AfterFrame(long long frame);
+    // After frame number `frame` (from 1): draws it (unless `draw` is false: the application is
+    // in the background, and screenshots show the last frame drawn), writes the screenshots
+    // asked for that frame, and updates the terminal line when no window shows.
+    void AfterFrame(long long frame, bool draw = true);
     // At the end, after `frames` frames: writes the screenshots of the last frame (those given
     // no frame). False (logged) when a screenshot asked for was not written or a wait of the
     // input ran out of frames.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -174,6 +175,9 @@ std::unique_ptr<audio::Output> OpenAudio(const runner::RunnerOptions& options) {
     }
 }
 
+// Frames a second while the application is in the background.
+constexpr int kBackgroundFrameRate = 10;
+
 // Runs frames until the game quits, a limit is reached, the window is closed or the process
 // is interrupted; paced to the game's frame rate unless --fast. Returns the frames run.
 long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
@@ -190,9 +194,14 @@ long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
             break;
         }
         if (options.fast) world.GetManualClock().Advance(1.0 / 60.0);
-        world.RunFrame();
+        // In the background nothing is seen: no frame is drawn, and the loop slows down. With
+        // runInBackground (the game manager sets it) the frames still run, so timers, the
+        // network and the scripts go on; without it only the window system's events are taken
+        // until the application is in front again.
+        const bool away = app.inBackground;
+        if (!away || app.runInBackground) world.RunFrame();
         ++frames;
-        screen.AfterFrame(frames);
+        screen.AfterFrame(frames, /*draw=*/!away);
         if (frames == 1 && !app.quitRequested) {
             if (auto* host = engine::SceneObject::Find("GameManager"))
                 engine::Log::Info("orvex: started; \"GameManager\" holds " + ComponentList(*host));
@@ -208,6 +217,7 @@ long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
         if (!options.fast) {
             int fps =
                 app.targetFrameRate > 0 ? app.targetFrameRate : Orvex::AppConst::GameFrameRate;
+            if (away) fps = std::min(fps, kBackgroundFrameRate);
             std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
         }
     }

@@ -40,6 +40,42 @@ void AudioSource::SetClip(ClipPtr clip) {
 
 void AudioSource::SetVolume(float volume) {
     m_volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    m_fadeSeconds = 0;
+}
+
+void AudioSource::SetPitch(float pitch) {
+    m_pitch = std::isnan(pitch) ? 1.0f : std::clamp(pitch, 0.25f, 4.0f);
+}
+
+void AudioSource::FadeTo(float volume, double seconds, bool stopAtEnd) {
+    const float target = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    if (!(seconds > 0)) {
+        m_volume = target;
+        m_fadeSeconds = 0;
+        if (stopAtEnd) Stop();
+        return;
+    }
+    m_fadeTarget = target;
+    m_fadeSeconds = seconds;
+    m_fadeStops = stopAtEnd;
+}
+
+bool AudioSource::FadeGains(std::size_t frames, int rate) {
+    if (m_fadeSeconds <= 0 || frames == 0) return false;
+    m_gains.resize(frames);
+    const double left = m_fadeSeconds * rate;  // frames
+    const float from = m_volume;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = std::min(1.0, static_cast<double>(i + 1) / left);
+        m_gains[i] = from + static_cast<float>(t) * (m_fadeTarget - from);
+    }
+    m_volume = m_gains.back();
+    m_fadeSeconds -= static_cast<double>(frames) / rate;
+    if (m_fadeSeconds <= 0) {
+        m_fadeSeconds = 0;
+        m_volume = m_fadeTarget;
+    }
+    return true;
 }
 
 void AudioSource::SetDistances(float minDistance, float maxDistance) {
@@ -69,6 +105,8 @@ void AudioSource::PlayOneShot(ClipPtr clip, float volumeScale) {
 
 void AudioSource::Stop() {
     m_voices.clear();
+    m_fadeSeconds = 0;
+    m_paused = false;
 }
 
 double AudioSource::PlayTime() const {
@@ -94,7 +132,12 @@ void AudioSource::OnDisable() {
 
 void AudioSource::Render(float* out, std::size_t frames, int channels, int rate, float distanceGain,
                          long long frame) {
-    const float sourceGain = m_mute ? 0.0f : m_volume * distanceGain;
+    if (m_paused) return;
+    const bool fadeEnds = m_fadeSeconds > 0 && m_fadeStops;
+    const float volume = m_volume;
+    const bool fading = FadeGains(frames, rate);
+    const float sourceGain = m_mute ? 0.0f : (fading ? 1.0f : volume) * distanceGain;
+    const float fadeGain = m_mute ? 0.0f : distanceGain;
     for (auto it = m_voices.begin(); it != m_voices.end();) {
         Voice& v = *it;
         if (v.startFrame == frame) {
@@ -106,9 +149,9 @@ void AudioSource::Render(float* out, std::size_t frames, int channels, int rate,
         const int clipChannels = clip.Channels();
         const float* samples = clip.Samples().data();
         const bool loop = v.main && m_loop;
-        const double step = static_cast<double>(clip.SampleRate()) / rate;
-        const float gain = sourceGain * v.volumeScale;
-        if (step == 1.0 && v.position == std::floor(v.position) &&
+        const double step = static_cast<double>(clip.SampleRate()) / rate * m_pitch;
+        const float gain = (fading ? fadeGain : sourceGain) * v.volumeScale;
+        if (!fading && step == 1.0 && v.position == std::floor(v.position) &&
             (clipChannels == channels || clipChannels == 1)) {
             const bool finished = RenderDirect(v, out, frames, channels, gain, loop);
             it = finished ? m_voices.erase(it) : it + 1;
@@ -129,19 +172,20 @@ void AudioSource::Render(float* out, std::size_t frames, int channels, int rate,
             if (i1 >= clip.Frames()) i1 = loop ? 0 : i0;
             const float* f0 = samples + i0 * clipChannels;
             const float* f1 = samples + i1 * clipChannels;
+            const float g = fading ? gain * m_gains[i] : gain;
             for (int c = 0; c < channels; ++c) {
                 float s = ChannelSample(f0, clipChannels, c, channels);
                 if (frac != 0)
                     s += static_cast<float>(frac) *
                          (ChannelSample(f1, clipChannels, c, channels) - s);
-                out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] +=
-                    gain * s;
+                out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] += g * s;
             }
             v.position += step;
         }
         if (!loop && v.position >= clipFrames) finished = true;
         it = finished ? m_voices.erase(it) : it + 1;
     }
+    if (fadeEnds && m_fadeSeconds <= 0) Stop();
 }
 
 bool AudioSource::RenderDirect(Voice& v, float* out, std::size_t frames, int channels, float gain,

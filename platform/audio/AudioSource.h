@@ -5,8 +5,10 @@
 // time has passed after that frame.
 //
 // Voices: Play starts (or restarts) the source's own clip; PlayOneShot adds a voice that plays
-// a clip once, overlapping whatever already plays. Stop ends all of them. Volume, mute and the
-// distance roll-off apply to every voice when it is mixed; a muted source keeps its time.
+// a clip once, overlapping whatever already plays. Stop ends all of them. Volume, mute, pitch
+// and the distance roll-off apply to every voice when it is mixed; a muted source keeps its
+// time, a paused one holds it (its voices and any fade wait where they are until UnPause).
+// A fade moves the volume to a level over seconds of mixed sound, in a straight line.
 // Main thread only.
 
 #include <memory>
@@ -39,6 +41,15 @@ public:
     float Volume() const { return m_volume; }
     // Clamped to [0, 1].
     void SetVolume(float volume);
+    // The rate the clips play at: 2 an octave up (and twice as fast), 0.5 an octave down.
+    // Clamped to [0.25, 4]; NaN counts as 1.
+    float Pitch() const { return m_pitch; }
+    void SetPitch(float pitch);
+    // Moves the volume to `volume` (clamped to [0, 1]) over `seconds` of mixed sound, then
+    // stops every voice when `stopAtEnd`; 0 seconds or less sets it at once. SetVolume or a new
+    // fade ends a fade under way.
+    void FadeTo(float volume, double seconds, bool stopAtEnd = false);
+    bool IsFading() const { return m_fadeSeconds > 0; }
     bool Mute() const { return m_mute; }
     void SetMute(bool mute) { m_mute = mute; }
     // Play the clip when the source first starts and whenever it is enabled again (default on;
@@ -59,9 +70,14 @@ public:
     void Play();
     // Plays `clip` once at `volumeScale` on top of what plays; nothing for a null clip.
     void PlayOneShot(ClipPtr clip, float volumeScale = 1.0f);
-    // Ends every voice.
+    // Ends every voice (and a fade under way; the source is no longer paused).
     void Stop();
-    // Whether any voice is still playing.
+    // Holds every voice where it is; UnPause goes on from there. Play and PlayOneShot while
+    // paused start voices that wait with the others.
+    void Pause() { m_paused = true; }
+    void UnPause() { m_paused = false; }
+    bool IsPaused() const { return m_paused; }
+    // Whether any voice is still playing (or waits, paused).
     bool IsPlaying() const { return !m_voices.empty(); }
     // Seconds played of the clip Play started (0 when it does not play).
     double PlayTime() const;
@@ -92,10 +108,20 @@ private:
     static bool RenderDirect(Voice& v, float* out, std::size_t frames, int channels, float gain,
                              bool loop);
 
+    // The volume of each of the `frames` frames about to be mixed, moving a fade on; fills
+    // m_gains when a fade is under way (and returns true), else returns false.
+    bool FadeGains(std::size_t frames, int rate);
+
     ClipPtr m_clip;
     bool m_loop = false;
     float m_volume = 1;
+    float m_pitch = 1;
     bool m_mute = false;
+    bool m_paused = false;
+    float m_fadeTarget = 1;
+    double m_fadeSeconds = 0;  // left of the fade under way; 0: none
+    bool m_fadeStops = false;
+    std::vector<float> m_gains;
     bool m_playOnAwake = true;
     bool m_hasStarted = false;
     RolloffMode m_rolloff = RolloffMode::None;

@@ -1,5 +1,7 @@
 #include "src/sound/SoundManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/engine/Log.h"
@@ -26,6 +28,97 @@ void SoundManager::Awake() {
     _voicePath.clear();
     _sources = {};
     Init();
+    engine::Handle<SoundManager> self(this);
+    m_lifeListener = engine::Application::AddLifeListener([self](engine::LifeEvent event) {
+        if (SoundManager* manager = self.Get()) manager->OnLifeEvent(event);
+    });
+}
+
+std::vector<audio::AudioSource*> SoundManager::Sources() const {
+    std::vector<audio::AudioSource*> out;
+    for (audio::AudioSource* s : {_musicSource.Get(), _uiSource.Get(), m_otherMusic.Get()})
+        if (s) out.push_back(s);
+    return out;
+}
+
+void SoundManager::OnLifeEvent(engine::LifeEvent event) {
+    // The sound goes at the first word of the background (a call wants it at once) and comes
+    // back once the application is in front again.
+    if (event == engine::LifeEvent::WillEnterBackground ||
+        event == engine::LifeEvent::DidEnterBackground) {
+        for (audio::AudioSource* s : Sources())
+            if (!s->IsPaused()) {
+                s->Pause();
+                m_pausedByBackground.emplace_back(s);
+            }
+    } else if (event == engine::LifeEvent::DidEnterForeground) {
+        for (auto& handle : m_pausedByBackground)
+            if (audio::AudioSource* s = handle.Get()) s->UnPause();
+        m_pausedByBackground.clear();
+    }
+}
+
+void SoundManager::musicVolume(float value) {
+    m_musicVolume = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    if (audio::AudioSource* s = _musicSource.Get()) s->SetVolume(m_musicVolume);
+}
+
+float SoundManager::voiceVolume() const {
+    audio::AudioSource* s = _uiSource.Get();
+    return s ? s->Volume() : kVolume;
+}
+
+void SoundManager::voiceVolume(float value) {
+    if (audio::AudioSource* s = _uiSource.Get()) s->SetVolume(value);
+}
+
+void SoundManager::SetMusicPitch(float pitch) {
+    for (audio::AudioSource* s : {_musicSource.Get(), m_otherMusic.Get()})
+        if (s) s->SetPitch(pitch);
+}
+
+void SoundManager::SetVoicePitch(float pitch) {
+    if (audio::AudioSource* s = _uiSource.Get()) s->SetPitch(pitch);
+}
+
+void SoundManager::PauseMusic() {
+    if (audio::AudioSource* s = _musicSource.Get()) s->Pause();
+}
+
+void SoundManager::ResumeMusic() {
+    if (audio::AudioSource* s = _musicSource.Get()) s->UnPause();
+}
+
+bool SoundManager::isMusicPaused() const {
+    audio::AudioSource* s = _musicSource.Get();
+    return s && s->IsPaused();
+}
+
+void SoundManager::FadeMusic(float level, double seconds, bool stopAtEnd) {
+    const float share = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 1.0f);
+    if (audio::AudioSource* s = _musicSource.Get())
+        s->FadeTo(share * m_musicVolume, seconds, stopAtEnd);
+}
+
+void SoundManager::CrossFadeMusic(const std::string& name, double seconds) {
+    audio::AudioSource* playing = _musicSource.Get();
+    if (name.empty() || !_isMusicOpen || !playing || !playing->IsPlaying() || !(seconds > 0)) {
+        PlayMusic(name);
+        return;
+    }
+    const std::uint64_t request = ++m_musicRequest;
+    engine::Handle<SoundManager> self(this);
+    const std::string music = name;  // NOLINT(performance-unnecessary-copy-initialization)
+    GResources::LoadAssetAsync(
+        kSoundFolder + music,
+        AssetLoadCallbck([self, request, seconds, music](
+                             const std::string& key, engine::Object* asset, const Value&, bool) {
+            if (SoundManager* manager = self.Get()) {
+                if (request != manager->m_musicRequest) return;
+                manager->_lastMusicName = music;
+                manager->OnMusicArrived(request, key, asset, seconds, true);
+            }
+        }));
 }
 
 void SoundManager::OnDestroy() {
@@ -39,6 +132,8 @@ void SoundManager::OnDestroy() {
     _sources = {};
     _musicSource = nullptr;
     _uiSource = nullptr;
+    m_otherMusic = nullptr;
+    engine::Application::RemoveLifeListener(m_lifeListener);
 }
 
 void SoundManager::Init() {
@@ -62,6 +157,7 @@ void SoundManager::Init() {
 void SoundManager::isMusicOpen(bool value) {
     if (value == _isMusicOpen) return;
     _isMusicOpen = value;
+    if (audio::AudioSource* other = m_otherMusic.Get()) other->SetMute(!value);
     if (audio::AudioSource* source = _musicSource.Get()) {
         source->SetMute(!value);
         if (!value)
@@ -80,7 +176,7 @@ void SoundManager::isVoiceOpen(bool value) {
     }
 }
 
-void SoundManager::PlayMusic(const std::string& name) {
+void SoundManager::PlayMusic(const std::string& name, double fadeIn) {
     if (name.empty()) return;
     // Copied: `name` may be _lastMusicName itself, which ClearMusic empties.
     const std::string music = name;  // NOLINT(performance-unnecessary-copy-initialization)
@@ -91,15 +187,15 @@ void SoundManager::PlayMusic(const std::string& name) {
     engine::Handle<SoundManager> self(this);
     GResources::LoadAssetAsync(
         kSoundFolder + music,
-        AssetLoadCallbck(
-            [self, request](const std::string& key, engine::Object* asset, const Value&, bool) {
-                if (SoundManager* manager = self.Get())
-                    manager->OnMusicArrived(request, key, asset);
-            }));
+        AssetLoadCallbck([self, request, fadeIn](const std::string& key, engine::Object* asset,
+                                                 const Value&, bool) {
+            if (SoundManager* manager = self.Get())
+                manager->OnMusicArrived(request, key, asset, fadeIn, false);
+        }));
 }
 
 void SoundManager::OnMusicArrived(std::uint64_t request, const std::string& key,
-                                  engine::Object* asset) {
+                                  engine::Object* asset, double fade, bool cross) {
     // A later PlayMusic, StopMusic or ClearMusic has replaced this request: counting in here
     // would leak a count, and playing would override the newer request.
     if (request != m_musicRequest) return;
@@ -107,8 +203,48 @@ void SoundManager::OnMusicArrived(std::uint64_t request, const std::string& key,
     if (!source || !asset) return;
     auto clip = ClipOf(key, asset);
     if (!clip) return;
+    if (cross) {
+        // The music playing fades out on its source and stops; the new one fades in on the
+        // other, which becomes the music source.
+        if (!m_otherMusic) {
+            if (engine::SceneObject* generator = engine::SceneObject::Find("GlobalGenerator")) {
+                engine::SceneObject& child = engine::SceneObject::Create("Audio_2");
+                child.GetTransform().SetParent(&generator->GetTransform(), false);
+                auto& other = child.AddComponent<audio::AudioSource>();
+                other.SetPlayOnAwake(false);
+                other.SetRolloff(audio::RolloffMode::Linear);
+                m_otherMusic = &other;
+            }
+        }
+        audio::AudioSource* next = m_otherMusic.Get();
+        if (next) {
+            source->FadeTo(0, fade, /*stopAtEnd=*/true);
+            if (!_lastMusicPath.empty()) GResources::DecReferenceCount(_lastMusicPath, 0);
+            _lastMusicPath.clear();
+            next->Stop();
+            next->SetMute(!_isMusicOpen);
+            next->SetPitch(source->Pitch());
+            m_otherMusic = source;
+            _musicSource = next;
+            _sources[0] = next;
+            source = next;
+        }
+    }
     source->SetClip(std::move(clip));
     source->SetLoop(true);
+    // A music that arrives while the application is away waits for its return.
+    if (!engine::Application::isInBackground()) {
+        source->UnPause();
+    } else if (!source->IsPaused()) {
+        source->Pause();
+        m_pausedByBackground.emplace_back(source);
+    }
+    if (fade > 0) {
+        source->SetVolume(0);
+        source->FadeTo(m_musicVolume, fade);
+    } else {
+        source->SetVolume(m_musicVolume);
+    }
     source->Play();
     _lastMusicPath = key;
     GResources::AddReferenceCount(_lastMusicPath);
@@ -116,6 +252,8 @@ void SoundManager::OnMusicArrived(std::uint64_t request, const std::string& key,
 
 void SoundManager::StopMusic() {
     ++m_musicRequest;
+    // A cross-fade's old music too.
+    if (audio::AudioSource* other = m_otherMusic.Get()) other->Stop();
     if (audio::AudioSource* source = _musicSource.Get()) {
         source->Stop();
         source->SetClip(nullptr);

@@ -10,13 +10,21 @@
 // StopMusic / ClearMusic / StopVoice also make the arrivals of earlier requests stale, so a clip
 // that arrives after the music or voice was stopped neither plays nor counts in.
 //
+// A game steers the sound: the level and pitch of each source, pausing and resuming the music,
+// fades, and a cross-fade to another music over a second music source ("Audio_2", made on the
+// first cross-fade), after which the two music sources trade roles. While the application is in
+// the background (a call has taken the sound) both sources are paused, and they go on when it
+// is in front again; a source the game had paused itself stays paused.
+//
 // Main thread only; load arrivals come through the loader's callbacks on the main thread.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Object.h"
 #include "src/core/Manager.h"
 
@@ -45,7 +53,8 @@ public:
     // playing before is cleared first (ClearMusic: its count goes). With the music switch off
     // only the name is remembered. On arrival the manager counts in once on the clip; an
     // arrival that is no longer the latest request, or is not an audio clip, counts nothing.
-    void PlayMusic(const std::string& name);
+    // With `fadeIn` seconds the music rises from silence to musicVolume over that time.
+    void PlayMusic(const std::string& name, double fadeIn = 0);
     // Stops the music and counts its clip out (wait 0), keeping the name for a later resume.
     void StopMusic();
     // Stops the music, counts its clip out (wait 0) and forgets it.
@@ -59,6 +68,27 @@ public:
     void PlayVoice(const std::string& name);
     // Stops the UI source and counts the last voice clip out (wait 0).
     void StopVoice();
+    // The music's level (both music sources) and the UI source's, [0, 1]; 0.5 at the start.
+    float musicVolume() const { return m_musicVolume; }
+    void musicVolume(float value);
+    float voiceVolume() const;
+    void voiceVolume(float value);
+    // The pitch of the music sources and of the UI source (see audio::AudioSource::SetPitch).
+    void SetMusicPitch(float pitch);
+    void SetVoicePitch(float pitch);
+    // Holds the music where it is; ResumeMusic goes on from there.
+    void PauseMusic();
+    void ResumeMusic();
+    bool isMusicPaused() const;
+    // Fades the music to `level` (0 to 1, a share of musicVolume) over `seconds`; with
+    // `stopAtEnd` the music source stops at the fade's end; the clip's count goes with the next
+    // StopMusic, ClearMusic or PlayMusic, as the name stays for them.
+    void FadeMusic(float level, double seconds, bool stopAtEnd = false);
+    // Plays "AssetResources/Sound/" + name on the other music source, fading it in over
+    // `seconds` while the music playing now fades out and stops; with nothing playing, or the
+    // music switch off, the same as PlayMusic. The counts follow PlayMusic's: the old clip is
+    // counted out when the new one arrives, the new one in.
+    void CrossFadeMusic(const std::string& name, double seconds);
     // Makes the two sources under "GlobalGenerator" (run once, when the component is created).
     // Throws Orvex::Error when the scene has no "GlobalGenerator".
     void Init();
@@ -82,7 +112,12 @@ private:
     static bool ReadSwitch(const char* key);
     // The clip behind a loaded asset, or null (logged) when the asset is no audio clip.
     static audio::AudioSource::ClipPtr ClipOf(const std::string& key, engine::Object* asset);
-    void OnMusicArrived(std::uint64_t request, const std::string& key, engine::Object* asset);
+    // `fade`: seconds of the fade-in, or of the cross-fade when `cross`.
+    void OnMusicArrived(std::uint64_t request, const std::string& key, engine::Object* asset,
+                        double fade, bool cross);
+    void OnLifeEvent(engine::LifeEvent event);
+    // Every source the manager made that still exists.
+    std::vector<audio::AudioSource*> Sources() const;
     void OnVoiceArrived(std::uint64_t request, const std::string& key, engine::Object* asset);
 
     std::array<engine::Handle<audio::AudioSource>, 2> _sources;
@@ -97,6 +132,11 @@ private:
     // older number is stale.
     std::uint64_t m_musicRequest = 0;
     std::uint64_t m_voiceEpoch = 0;
+    engine::Handle<audio::AudioSource> m_otherMusic;  // the cross-fade's second source
+    float m_musicVolume = kVolume;
+    int m_lifeListener = 0;
+    // The sources the background paused (not those the game had paused).
+    std::vector<engine::Handle<audio::AudioSource>> m_pausedByBackground;
 };
 
 }  // namespace Orvex
