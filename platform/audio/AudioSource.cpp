@@ -71,7 +71,8 @@ bool AudioSource::FadeGains(std::size_t frames, int rate) {
     }
     m_volume = m_gains.back();
     m_fadeSeconds -= static_cast<double>(frames) / rate;
-    if (m_fadeSeconds <= 0) {
+    // Less than half a frame left is the end (the seconds do not add up exactly).
+    if (m_fadeSeconds * rate < 0.5) {
         m_fadeSeconds = 0;
         m_volume = m_fadeTarget;
     }

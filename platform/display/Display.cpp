@@ -18,7 +18,8 @@ std::unique_ptr<Target> MakeTarget(const DisplayConfig& c) {
     const int w = c.width > 0 ? c.width : c.virtualWidth;
     const int h = c.height > 0 ? c.height : c.virtualHeight;
     if (c.mode == Mode::Window) return std::make_unique<Window>(c.title, w, h);
-    return std::make_unique<OffscreenSurface>(w, h);
+    // Room for the screen turned, as a phone's does.
+    return std::make_unique<OffscreenSurface>(w, h, std::max(w, h));
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ bool Display::PollEvents(engine::World& world, InputQueue& queue) {
     const bool sizeChanged = !(now == m_screen);
     m_screen = now;
     if (insetsChanged || sizeChanged) {
-        UpdateInsets(world);
+        UpdateInsets();
         engine::Application::RaiseScreenChanged();
     }
     // After the screen's news: a listener of the background sees the screen as it is.
@@ -108,7 +109,7 @@ void Display::Resize(Size size) {
     }
 }
 
-void Display::UpdateInsets(engine::World& world) {
+void Display::UpdateInsets() {
     const Viewport& viewport = m_renderer->UpdateViewport();
     const Size points = m_target->PointSize();
     const Size output = m_target->OutputSize();
@@ -122,12 +123,12 @@ void Display::UpdateInsets(engine::World& world) {
     const engine::Insets ui{reach(pixels.left - area.x), reach(pixels.top - area.y),
                             reach(area.x + area.w - (float(output.width) - pixels.right)),
                             reach(area.y + area.h - (float(output.height) - pixels.bottom))};
-    (void)world;
+    m_pixelInsets = pixels;
     engine::Application::SetSafeInsets(pixels, ui);
 }
 
 void Display::DrawUnsafeArea() {
-    const engine::Insets& p = engine::Application::safeInsets();
+    const engine::Insets& p = m_pixelInsets;
     if (p.left <= 0 && p.top <= 0 && p.right <= 0 && p.bottom <= 0) return;
     const Size output = m_target->OutputSize();
     const float w = float(output.width), h = float(output.height);

@@ -79,7 +79,7 @@ private:
     // Applies a size an event asked for; false when the target cannot take it (logged).
     void Resize(Size size);
     // The UI insets of the current insets and fit.
-    void UpdateInsets(engine::World& world);
+    void UpdateInsets();
     // The unsafe parts of the screen, drawn black over the frame as a phone's notch and bars
     // would hide them.
     void DrawUnsafeArea();
@@ -91,9 +91,10 @@ private:
     std::unique_ptr<Renderer> m_renderer;
     EventPump m_pump;
     std::vector<std::string> m_screenshots;
-    int m_vSyncCount = 0;     // as last applied to the window
-    engine::Insets m_insets;  // window-system units, as the last event gave them
-    Size m_screen;            // the output size last reported to the screen listeners
+    int m_vSyncCount = 0;          // as last applied to the window
+    engine::Insets m_insets;       // window-system units, as the last event gave them
+    engine::Insets m_pixelInsets;  // the same in real pixels
+    Size m_screen;                 // the output size last reported to the screen listeners
     Image m_image;
     // Texts for the window system's clipboard, set from any thread, applied while polling.
     struct ClipboardBox {

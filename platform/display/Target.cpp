@@ -79,13 +79,14 @@ bool Window::Reachable() {
     return real;
 }
 
-OffscreenSurface::OffscreenSurface(int width, int height) : m_size{width, height} {
+OffscreenSurface::OffscreenSurface(int width, int height, int capacity) : m_size{width, height} {
     if (width < 1 || height < 1)
         throw Error("Display: an off-screen surface needs a positive size, not " +
                     std::to_string(width) + "x" + std::to_string(height));
-    m_capacity = std::max(width, height);
-    m_surface =
-        SDL_CreateRGBSurfaceWithFormat(0, m_capacity, m_capacity, 32, SDL_PIXELFORMAT_ARGB8888);
+    const int side = std::max({width, height, capacity});
+    m_capacity = capacity > 0 ? side : 0;
+    m_surface = SDL_CreateRGBSurfaceWithFormat(
+        0, capacity > 0 ? side : width, capacity > 0 ? side : height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!m_surface)
         throw Error(std::string("Display: cannot make an off-screen surface: ") + SDL_GetError());
     m_renderer = SDL_CreateSoftwareRenderer(m_surface);
@@ -97,7 +98,10 @@ OffscreenSurface::OffscreenSurface(int width, int height) : m_size{width, height
 }
 
 bool OffscreenSurface::Resize(int width, int height) {
-    if (width < 1 || height < 1 || width > m_capacity || height > m_capacity) return false;
+    if (width < 1 || height < 1) return false;
+    const bool fits = (width <= m_capacity && height <= m_capacity) ||
+                      (width == m_size.width && height == m_size.height);
+    if (!fits) return false;
     m_size = {width, height};
     return true;
 }

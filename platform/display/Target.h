@@ -61,13 +61,14 @@ private:
     SDL_Renderer* m_renderer = nullptr;
 };
 
-// A software surface; nothing is shown, Present does nothing. It stands for a screen that can
-// turn: the surface is a square of the longer side, and Resize changes the screen's size within
-// it (the renderer is told to draw into the top-left part).
+// A software surface; nothing is shown, Present does nothing. It can stand for a screen that
+// turns: made with room for a larger square, Resize changes the screen's size within it (and
+// whoever draws is told to draw into the top-left part; SDL's renderer sees the whole surface).
 class OffscreenSurface final : public Target {
 public:
-    // Throws display::Error when the surface cannot be made (sizes below 1, no memory).
-    OffscreenSurface(int width, int height);
+    // A surface of `width` x `height`, with room for `capacity` x `capacity` when that is
+    // larger. Throws display::Error when the surface cannot be made (sizes below 1, no memory).
+    OffscreenSurface(int width, int height, int capacity = 0);
     ~OffscreenSurface() override;
 
     SDL_Renderer* Sdl() const override { return m_renderer; }

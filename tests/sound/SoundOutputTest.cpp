@@ -9,6 +9,7 @@
 
 #include "SoundTestSupport.h"
 #include "platform/audio/WavFileOutput.h"
+#include "platform/engine/Application.h"
 
 namespace {
 
@@ -80,6 +81,100 @@ TEST_F(SoundOutputTest, PlayMusicRendersIntoTheWavFileWithItsLengthAndLevel) {
     EXPECT_NEAR(played.rms, 0.25, 1e-3);
     EXPECT_NEAR(played.peak, 0.25, 1e-3);
     EXPECT_EQ(Measure(frames, music, frames.size()).peak, 0.0);
+}
+
+// The samples of a mono WAV file at kRate.
+std::vector<float> ReadWav(const fs::path& wav) {
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (!file) return {};
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    EXPECT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+// The level at second `t` of the file.
+float At(const std::vector<float>& s, double t) {
+    const auto i = static_cast<std::size_t>(t * sound_test::kRate);
+    return i < s.size() ? s[i] : NAN;
+}
+
+TEST_F(SoundOutputTest, VolumePauseAFadeAndTheBackgroundShowInTheWavFile) {
+    const fs::path wav = dir / "steered.wav";
+    audio::Mixer::Current().SetOutput(
+        std::make_unique<audio::WavFileOutput>(wav.string(), sound_test::kRate, 1));
+    capture = nullptr;
+    auto& m = Make();
+    m.musicVolume(1.0f);
+    m.PlayMusic("Theme");  // 0.5, looping
+    Await({"Theme"});      // no time passes while it loads
+    Play(0.5);             // 0 .. 0.5: the music at full level
+    m.PauseMusic();
+    EXPECT_TRUE(m.isMusicPaused());
+    Play(0.5);  // 0.5 .. 1: silence
+    m.ResumeMusic();
+    m.musicVolume(0.5f);
+    Play(0.5);  // 1 .. 1.5: at half level
+    m.FadeMusic(0.0f, 1.0, /*stopAtEnd=*/true);
+    Play(1.5);  // 1.5 .. 2.5: down to nothing, then stopped
+    EXPECT_FALSE(m.musicSource()->IsPlaying());
+    m.FadeMusic(1.0f, 0);
+    m.PlayMusic("Theme");
+    Await({"Theme"});
+    Play(0.5);  // 3 .. 3.5: back at the music level
+    // A call takes the sound; it comes back with the application.
+    engine::Application::RaiseLifeEvent(engine::LifeEvent::WillEnterBackground);
+    engine::Application::RaiseLifeEvent(engine::LifeEvent::DidEnterBackground);
+    Play(0.5);  // 3.5 .. 4: silence
+    engine::Application::RaiseLifeEvent(engine::LifeEvent::WillEnterForeground);
+    engine::Application::RaiseLifeEvent(engine::LifeEvent::DidEnterForeground);
+    Play(0.5);  // 4 .. 4.5
+    audio::Mixer::Current().SetOutput(nullptr);
+
+    const auto s = ReadWav(wav);
+    ASSERT_EQ(s.size(), static_cast<std::size_t>(4.5 * sound_test::kRate));
+    const float tolerance = 2.0f / 32768;
+    EXPECT_NEAR(At(s, 0.25), 0.5f, tolerance);
+    EXPECT_EQ(At(s, 0.75), 0.0f);
+    EXPECT_NEAR(At(s, 1.25), 0.25f, tolerance);
+    // The fade: 0.25 at its start, half of it half-way, nothing at its end and after.
+    EXPECT_NEAR(At(s, 1.5), 0.25f, 1e-3);
+    EXPECT_NEAR(At(s, 2.0), 0.125f, 1e-3);
+    EXPECT_NEAR(At(s, 2.25), 0.0625f, 1e-3);
+    EXPECT_EQ(At(s, 2.6), 0.0f);
+    EXPECT_NEAR(At(s, 3.25), 0.25f, tolerance);
+    EXPECT_EQ(At(s, 3.75), 0.0f);
+    EXPECT_NEAR(At(s, 4.25), 0.25f, tolerance);
+}
+
+TEST_F(SoundOutputTest, ACrossFadeMovesFromOneMusicToTheOtherAndTheCountsFollow) {
+    auto& m = Make();
+    m.musicVolume(1.0f);
+    m.PlayMusic("Theme");  // 0.5
+    Await({"Theme"});
+    m.CrossFadeMusic("Other", 1.0);  // 0.25
+    Await({"Other"});
+    capture->samples.clear();
+    EXPECT_EQ(Count("Theme"), 0);
+    EXPECT_EQ(Count("Other"), 1);
+    EXPECT_EQ(m.lastMusicName(), "Other");
+    Play(1.5);
+    const auto& s = capture->samples;
+    ASSERT_EQ(s.size(), 12000u);
+    // Theme falls from 0.5 as Other rises to 0.25: the sum moves from 0.5 to 0.25.
+    EXPECT_NEAR(s[0], 0.5f, 1e-3);
+    EXPECT_NEAR(s[4000], 0.375f, 1e-3);
+    EXPECT_NEAR(s[10000], 0.25f, 1e-3);
+    EXPECT_TRUE(MusicIs(m, "Other"));
+    // Stopping stops both sources; switching music off and on brings back the new one.
+    m.isMusicOpen(false);
+    m.isMusicOpen(true);
+    Await({"Other"});
+    EXPECT_TRUE(MusicIs(m, "Other"));
+    EXPECT_EQ(Count("Other"), 1);
 }
 
 }  // namespace

@@ -160,6 +160,58 @@ TEST_F(AudioSourceTest, MuteAndVolumeApplyToWhatIsWritten) {
     EXPECT_FLOAT_EQ(At(250), 0.8f);
 }
 
+TEST_F(AudioSourceTest, PitchPlaysFasterAndPauseHoldsTheVoicesWhereTheyAre) {
+    source->SetClip(Level(0.4, 0.5f));
+    source->SetPitch(2.0f);  // 0.4 s of clip in 0.2 s
+    source->Play();
+    Frames(1);
+    EXPECT_NEAR(source->PlayTime(), 0.2, 1e-9);
+    source->Pause();
+    Frames(3);  // nothing is heard and the clip's time stands still
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_NEAR(source->PlayTime(), 0.2, 1e-9);
+    source->UnPause();
+    Frames(2);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(At(50), 0.5f);
+    for (std::size_t i = 100; i < 400; i += 50) EXPECT_EQ(At(i), 0.0f) << i;
+    EXPECT_EQ(At(450), 0.5f);  // the rest after the pause
+    EXPECT_EQ(At(550), 0.0f);
+    source->SetPitch(100.0f);
+    EXPECT_EQ(source->Pitch(), 4.0f);
+    source->SetPitch(NAN);
+    EXPECT_EQ(source->Pitch(), 1.0f);
+}
+
+TEST_F(AudioSourceTest, AFadeMovesTheLevelInAStraightLineAndMayStopAtItsEnd) {
+    source->SetClip(Level(2.0, 1.0f));
+    source->SetVolume(0.8f);
+    source->Play();
+    source->FadeTo(0.0f, 0.4, /*stopAtEnd=*/true);
+    Frames(2);
+    EXPECT_TRUE(source->IsFading());
+    EXPECT_NEAR(At(99), 0.6f, 1e-5);   // a quarter of the way down
+    EXPECT_NEAR(At(199), 0.4f, 1e-5);  // half
+    Frames(2);
+    EXPECT_NEAR(At(299), 0.2f, 1e-5);
+    EXPECT_FALSE(source->IsFading());
+    EXPECT_FALSE(source->IsPlaying());  // stopped at the end
+    EXPECT_EQ(source->Volume(), 0.0f);
+
+    // Up again, and a SetVolume during a fade ends it where it says.
+    source->Play();
+    source->FadeTo(1.0f, 1.0);
+    Frames(1);
+    EXPECT_NEAR(At(499), 0.1f, 1e-5);
+    source->SetVolume(0.5f);
+    Frames(1);
+    EXPECT_FALSE(source->IsFading());
+    EXPECT_EQ(At(550), 0.5f);
+    source->FadeTo(0.25f, 0);  // at once
+    Frames(1);
+    EXPECT_EQ(At(650), 0.25f);
+}
+
 TEST_F(AudioSourceTest, LinearRolloffFallsOffBetweenMinAndMaxDistance) {
     source->SetClip(Level(1.0, 1.0f));
     source->SetLoop(true);
