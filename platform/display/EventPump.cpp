@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace display {
@@ -42,6 +43,17 @@ std::pair<unsigned, unsigned> Unpack(const void* p) {
     const auto v = reinterpret_cast<std::uintptr_t>(p);
     return {static_cast<unsigned>(v >> 16 & 0xFFFFu), static_cast<unsigned>(v & 0xFFFFu)};
 }
+void* FloatBits(float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(bits));
+}
+float FromBits(const void* p) {
+    const auto bits = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 unsigned Whole(float v) {
     return static_cast<unsigned>(std::clamp(std::lround(v), 0L, 65535L));
 }
@@ -61,10 +73,11 @@ bool EventPump::PushTouchCancel(std::int64_t finger, float x, float y) {
     SDL_Event e{};
     e.type = PumpEventType();
     e.user.code = kTouchCancel;
-    // The finger's number in the window-ID field, its place in 1/65535 steps of the window.
+    // The finger's number in the window-ID field, its place (the two floats' bits) in the two
+    // pointers.
     e.user.windowID = static_cast<Uint32>(finger);
-    e.user.data1 =
-        Pack(Whole(std::clamp(x, 0.0f, 1.0f) * 65535), Whole(std::clamp(y, 0.0f, 1.0f) * 65535));
+    e.user.data1 = FloatBits(x);
+    e.user.data2 = FloatBits(y);
     return SDL_PushEvent(&e) == 1;
 }
 
@@ -278,9 +291,8 @@ void EventPump::Handle(const SDL_Event& e, engine::InputState& input, InputQueue
                     result.insets =
                         engine::Insets{float(left), float(top), float(right), float(bottom)};
                 } else if (e.user.code == kTouchCancel) {
-                    const auto [x, y] = Unpack(e.user.data1);
-                    Finger(InputEvent::Kind::PointerCancel, e.user.windowID, float(x) / 65535,
-                           float(y) / 65535, input, queue, map);
+                    Finger(InputEvent::Kind::PointerCancel, e.user.windowID, FromBits(e.user.data1),
+                           FromBits(e.user.data2), input, queue, map);
                 }
             }
             break;
