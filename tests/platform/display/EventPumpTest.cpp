@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -198,6 +199,146 @@ TEST_F(EventPumpTest, TheSystemsLowMemoryWarningReachesTheApplicationsListenersO
     EXPECT_EQ(warnings, 1);
 }
 
+TEST_F(EventPumpTest, LifeEventsReachTheListenersInOrderAndTheTimeAwayIsCounted) {
+    std::vector<engine::LifeEvent> heard;
+    const int id =
+        engine::Application::AddLifeListener([&](engine::LifeEvent e) { heard.push_back(e); });
+    Frame();
+    SDL_Event e{};
+    for (Uint32 type : {SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERBACKGROUND}) {
+        e.type = type;
+        Push(e);
+    }
+    Frame();
+    EXPECT_TRUE(engine::Application::isInBackground());
+    world.GetManualClock().Advance(2.5);
+    EXPECT_DOUBLE_EQ(engine::Application::backgroundTime(), 2.5);
+    for (Uint32 type : {SDL_APP_WILLENTERFOREGROUND, SDL_APP_DIDENTERFOREGROUND}) {
+        e.type = type;
+        Push(e);
+    }
+    Frame();
+    EXPECT_FALSE(engine::Application::isInBackground());
+    EXPECT_DOUBLE_EQ(engine::Application::lastBackgroundTime(), 2.5);
+    world.GetManualClock().Advance(1);
+    EXPECT_DOUBLE_EQ(engine::Application::backgroundTime(), 2.5);
+    EXPECT_DOUBLE_EQ(engine::Application::foregroundTime(), world.RealtimeSinceStartup() - 2.5);
+    EXPECT_FALSE(world.GetApplication().quitRequested);
+    e.type = SDL_APP_TERMINATING;
+    Push(e);
+    Frame();
+    EXPECT_TRUE(world.GetApplication().quitRequested);
+    using L = engine::LifeEvent;
+    EXPECT_EQ(heard, (std::vector<L>{L::WillEnterBackground, L::DidEnterBackground,
+                                     L::WillEnterForeground, L::DidEnterForeground, L::Terminate}));
+    engine::Application::RemoveLifeListener(id);
+}
+
+TEST_F(EventPumpTest, InsetsAndASizeChangeAreKeptInBothUnitsAndHeardOncePerPoll) {
+    int changes = 0;
+    engine::Application::AddScreenListener([&] { ++changes; });
+    Frame();
+    EXPECT_EQ(changes, 0);
+    ASSERT_TRUE(display::EventPump::PushInsets({0, 30, 10, 0}));
+    ASSERT_TRUE(display::EventPump::PushInsets({0, 30, 10, 0}));
+    Frame();
+    EXPECT_EQ(changes, 1);
+    // The half-scale target: 30 pixels of notch are 60 units of the UI.
+    EXPECT_EQ(engine::Application::safeInsets(), (engine::Insets{0, 30, 10, 0}));
+    EXPECT_EQ(engine::Application::uiSafeInsets(), (engine::Insets{0, 60, 20, 0}));
+
+    // Turned: the UI is a band across the middle of a 360 x 640 screen (at 0.28125 of its
+    // size), which the notch misses and the right band still reaches.
+    SDL_Event size{};
+    size.type = SDL_WINDOWEVENT;
+    size.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    size.window.data1 = 360;
+    size.window.data2 = 640;
+    Push(size);
+    Frame();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(engine::Camera::main().PixelWidth(), 360);
+    EXPECT_EQ(engine::Camera::main().PixelHeight(), 640);
+    const engine::Insets turned = engine::Application::uiSafeInsets();
+    EXPECT_EQ(turned.top, 0);
+    EXPECT_NEAR(turned.right, 10 / 0.28125, 1e-3);
+    Frame();
+    EXPECT_EQ(changes, 2);
+
+    // Larger than the surface has room for: refused, and nothing changes.
+    size.window.data1 = 2000;
+    Push(size);
+    Frame();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(engine::Camera::main().PixelWidth(), 360);
+}
+
+TEST_F(EventPumpTest, FingersAreTouchesACancelEndsOneAndTwoMovingArePinchAndPan) {
+    std::vector<engine::Gesture> gestures;
+    world.GetInput().AddGestureListener([&](const engine::Gesture& g) { gestures.push_back(g); });
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        Push(e);
+    };
+    // On the 640 x 360 target: fingers at x 160 and 480, y 180.
+    finger(SDL_FINGERDOWN, 11, 0.25f, 0.5f);
+    finger(SDL_FINGERDOWN, 12, 0.75f, 0.5f);
+    Frame();
+    ASSERT_EQ(engine::Input::touchCount(), 2);
+    EXPECT_EQ(engine::Input::GetTouch(0).fingerId, 1);
+    EXPECT_EQ(engine::Input::GetTouch(1).fingerId, 2);
+    EXPECT_EQ(engine::Input::GetTouch(1).phase, engine::TouchPhase::Began);
+    EXPECT_EQ(engine::Input::GetTouch(1).position, (engine::Vector2{480, 180}));
+    EXPECT_TRUE(gestures.empty());
+
+    // Apart by 64 pixels on each side: twice the distance minus nothing moving the middle.
+    finger(SDL_FINGERMOTION, 11, 0.15f, 0.5f);
+    finger(SDL_FINGERMOTION, 12, 0.85f, 0.5f);
+    Frame();
+    ASSERT_EQ(gestures.size(), 1u);
+    EXPECT_EQ(gestures[0].kind, engine::Gesture::Kind::Pinch);
+    EXPECT_NEAR(gestures[0].scale, 448.0f / 320.0f, 1e-4);
+    EXPECT_NEAR(gestures[0].center.x, 320, 1e-3);
+    EXPECT_EQ(engine::Input::GetTouch(0).phase, engine::TouchPhase::Moved);
+    EXPECT_NEAR(engine::Input::GetTouch(0).deltaPosition.x, -64, 1e-3);
+
+    // Both down the screen by 36 pixels: a pan alone (y up: -36).
+    gestures.clear();
+    finger(SDL_FINGERMOTION, 11, 0.15f, 0.6f);
+    finger(SDL_FINGERMOTION, 12, 0.85f, 0.6f);
+    Frame();
+    ASSERT_EQ(gestures.size(), 1u);
+    EXPECT_EQ(gestures[0].kind, engine::Gesture::Kind::Pan);
+    EXPECT_NEAR(gestures[0].delta.y, -36, 1e-3);
+    EXPECT_NEAR(gestures[0].delta.x, 0, 1e-3);
+
+    // The system takes finger 11: its pointer's press ends as a cancel, not a release.
+    gestures.clear();
+    ASSERT_TRUE(display::EventPump::PushTouchCancel(11, 0.15f, 0.6f));
+    Frame();
+    ASSERT_EQ(queue.Events().size(), 1u);
+    EXPECT_EQ(queue.Events()[0].kind, Kind::PointerCancel);
+    EXPECT_EQ(queue.Events()[0].pointer, 1);
+    EXPECT_EQ(engine::Input::GetTouch(0).phase, engine::TouchPhase::Canceled);
+    Frame();
+    ASSERT_EQ(engine::Input::touchCount(), 1);
+    EXPECT_EQ(engine::Input::GetTouch(0).fingerId, 2);
+    EXPECT_EQ(engine::Input::GetTouch(0).phase, engine::TouchPhase::Stationary);
+    EXPECT_THROW(engine::Input::GetTouch(1), std::out_of_range);
+    // One finger moving alone is no gesture; its end is.
+    finger(SDL_FINGERMOTION, 12, 0.8f, 0.6f);
+    finger(SDL_FINGERUP, 12, 0.8f, 0.6f);
+    Frame();
+    EXPECT_TRUE(gestures.empty());
+    EXPECT_EQ(engine::Input::GetTouch(0).phase, engine::TouchPhase::Ended);
+    Frame();
+    EXPECT_EQ(engine::Input::touchCount(), 0);
+}
+
 TEST(EventPumpKeys, SdlKeysMapToEngineCodes) {
     struct Case {
         SDL_Keycode sdl;
@@ -210,6 +351,12 @@ TEST(EventPumpKeys, SdlKeysMapToEngineCodes) {
                           {SDLK_RETURN, engine::KeyCode::Return},
                           {SDLK_BACKSPACE, engine::KeyCode::Backspace},
                           {SDLK_LEFT, engine::KeyCode::LeftArrow},
+                          {SDLK_F1, engine::KeyCode::F1},
+                          {SDLK_F12, engine::KeyCode::F12},
+                          {SDLK_LSHIFT, engine::KeyCode::LeftShift},
+                          {SDLK_RCTRL, engine::KeyCode::RightControl},
+                          {SDLK_LALT, engine::KeyCode::LeftAlt},
+                          {SDLK_MENU, engine::KeyCode::Menu},
                           {SDLK_F13, -1}})
         EXPECT_EQ(display::EventPump::KeyCode(c.sdl), c.engine) << c.sdl;
 }
