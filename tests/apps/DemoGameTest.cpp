@@ -217,6 +217,33 @@ TEST_F(DemoGameTest, WithoutAServerItSaysSoAndTheOfflineButtonPlays) {
     EXPECT_GT(Timeline(run, FrameOf(run, "Main: the main screen is up for ann")), 110) << run.err;
 }
 
+TEST_F(DemoGameTest, OnAPhoneTheTopBarClearsTheNotchTwoFingersHitAndTheGameWaitsAfterACall) {
+    auto run = Play(1, "phone.input", {{"notch", 200}, {"back", 320}, {"on", 340}}, 340);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Two fingers on the slime in one frame: two hits in that frame.
+    const long long first = FrameOf(run, "Main: hit the slime for 21, 79 left");
+    EXPECT_NE(first, -1) << run.err;
+    EXPECT_EQ(FrameOf(run, "Main: hit the slime for 17, 62 left"), first) << run.err;
+    // The call: the arena waits, and on the return the game waits for a tap.
+    const long long away = FrameOf(run, "Main: in the background, the arena waits");
+    const long long back = FrameOf(run, "Main: back after 1.0 s, tap to go on");
+    EXPECT_NE(away, -1) << run.err;
+    EXPECT_EQ(Timeline(run, back) - Timeline(run, away), 60) << run.err;
+    // The clock stood still while the game was away and waiting.
+    EXPECT_NE(run.err.find("Main: the game goes on, the chest in 8 s"), std::string::npos)
+        << run.err;
+
+    constexpr Rgb kTopBar{34, 48, 74};
+    auto notch = Image("notch");
+    EXPECT_TRUE(Near(*notch, 640, 20, {0, 0, 0}));  // the notch's 48 units
+    EXPECT_TRUE(Near(*notch, 200, 100, kTopBar));   // the bar moved down below it
+    EXPECT_TRUE(Near(*notch, 680, 450, kSlime));
+    auto waiting = Image("back");
+    EXPECT_GT(WhitePixels(*waiting, 500, 340, 780, 390), 200);  // "Tap to go on"
+    EXPECT_FALSE(Near(*waiting, 680, 450, kSlime));             // the arena dimmed behind it
+    EXPECT_TRUE(Near(*Image("on"), 680, 450, kSlime));
+}
+
 TEST_F(DemoGameTest, AFreshRunShowsTheLaunchPanelWhileItLoads) {
     auto run = Play(1, "", {{"launch", 30}}, 30);
     ASSERT_EQ(run.status, 0) << run.err;

@@ -1,6 +1,8 @@
 -- The main screen: the bag (a scrolling list of the item table, cells pooled through
 -- GResources), the arena (damage numbers and coin rewards), the settings (music, sound, the
--- frame-rate read-out), a chest clock and the coin counter.
+-- frame-rate read-out), a chest clock and the coin counter. On a phone the top bar stays inside
+-- the safe area (below a notch), and a game sent to the background (a call) stops its chest
+-- clock and waits behind a "tap to go on" panel when it comes back.
 
 local Ui = require("demo.Ui")
 local Preload = require("demo.Preload")
@@ -23,6 +25,9 @@ local switching = false
 local slimeHp = SLIME_HP
 local fpsShown = true
 local clockTask
+local chestLeft = CHEST_SECONDS
+local shown = false
+local away = false
 local onLogout
 
 local function loadItems()
@@ -157,21 +162,53 @@ end
 
 local function startClock()
     clockTask = coroutine.start(function()
-        local left = CHEST_SECONDS
         while true do
-            Ui.SetText(panel, "topBar/clock", "Chest in " .. left .. " s")
+            Ui.SetText(panel, "topBar/clock", "Chest in " .. chestLeft .. " s")
             coroutine.wait(1)
-            left = left - 1
-            if left == 0 then
+            chestLeft = chestLeft - 1
+            if chestLeft == 0 then
                 MainScreen.Reward(UIUtil.GetChild(panel, "topBar/clock"), 10)
-                left = CHEST_SECONDS
+                chestLeft = CHEST_SECONDS
             end
         end
     end)
 end
 
+-- The top bar's top edge on the safe area's top (the root is 720 high, y up from its middle),
+-- the title clear of a notch at the left.
+local function placeTopBar()
+    local left, top = Engine.Screen.GetUISafeInsets()
+    UIUtil.SetLocalPos(UIUtil.GetChild(panel, "topBar"), 0, 324 - top, 0)
+    UIUtil.SetLocalPos(UIUtil.GetChild(panel, "topBar/title"), -610 + left, 0, 0)
+end
+
+-- Away, the chest clock stops where it is (the music pauses by itself); back, the game waits
+-- for a tap before the clock goes on.
+local function onLife(event)
+    if not shown then return end
+    if event == "willEnterBackground" and not away then
+        away = true
+        coroutine.stop(clockTask)
+        clockTask = nil
+        Orvex.Util.Log("Main: in the background, the arena waits")
+    elseif event == "didEnterForeground" and away then
+        Orvex.Util.SetActive(UIUtil.GetChild(panel, "pausePanel"), true)
+        Orvex.Util.Log(string.format("Main: back after %.1f s, tap to go on",
+            Engine.Application.lastBackgroundTime()))
+    end
+end
+
+local function goOn()
+    Orvex.Util.SetActive(UIUtil.GetChild(panel, "pausePanel"), false)
+    away = false
+    if shown then startClock() end
+    Orvex.Util.Log("Main: the game goes on, the chest in " .. chestLeft .. " s")
+end
+
 function MainScreen.Logout()
-    coroutine.stop(clockTask)
+    shown = false
+    if clockTask then coroutine.stop(clockTask) end
+    clockTask = nil
     emptyBag()
     Orvex.Util.SetActive(panel, false)
     Orvex.Util.Log("Main: logged out")
@@ -196,10 +233,15 @@ local function build(go, playerName, online)
     bindToggle("settingsPanel/body/showFps", fpsShown, MainScreen.ShowFps)
     MainScreen.ShowFps(fpsShown)
     settingsState()
+    LuaUIEventListener.RegisterDelegate(UIUtil.GetChild(panel, "pausePanel"), "onClick", goOn)
+    Engine.Application.AddLifeListener(onLife)
+    Engine.Screen.AddChangeListener(placeTopBar)
+    placeTopBar()
 end
 
 function MainScreen.Show(playerName, online, logout)
     onLogout = logout
+    shown = true
     if panel then
         Orvex.Util.SetActive(panel, true)
         Ui.SetText(panel, "topBar/title",
