@@ -48,6 +48,10 @@ Options:
                         wheel DY [DX] | key NAME | keydown NAME | keyup NAME
                         text "TEXT"            (typed UTF-8 text)
                         lowmemory              (the system's low-memory warning)
+                        background | foreground (a phone's call, and its end)
+                        resize W H             (the screen, window-system units)
+                        insets L T R B         (the safe area's insets: a notch)
+                        touch ID down|move|up|cancel X Y  (a finger)
                         wait "TEXT" [MAX]      (hold the input until a log line contains
                                                TEXT; at most MAX frames, default 600, or the
                                                run fails. Later lines, and the frames of
@@ -55,7 +59,8 @@ Options:
                                                later as it held)
                       '#' starts a comment. Key names: one character, or Return, Escape,
                       Backspace, Tab, Space, Delete, Up, Down, Left, Right, Home, End,
-                      PageUp, PageDown, KeypadEnter
+                      PageUp, PageDown, KeypadEnter, Insert, F1..F12, LeftShift, RightShift,
+                      LeftControl, RightControl, LeftAlt, RightAlt, CapsLock, Menu, Back
   --audio WHERE       device: play through the sound device; none: play nothing; or a file
                       name: write what the client plays to it as a 16-bit WAV (44100 Hz,
                       stereo), finished when the client stops. Default: the device when one
