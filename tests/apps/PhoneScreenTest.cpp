@@ -18,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// On a grey backdrop, two buttons of 200 x 200 left and right of the middle (A: x 240..440, B: x 840..1040, y
-// 260..460), and a bar along the top that the script places below the safe area's top.
+// On a grey backdrop, two buttons of 200 x 200 left and right of the middle (A: x 240..440,
+// B: x 840..1040, y 260..460), and a bar along the top that the script places below the safe
+// area's top.
 constexpr const char* kScreen = R"(orvex-scene 1
 object PhonePanel
   object Backdrop
