@@ -26,7 +26,7 @@ local slimeHp = SLIME_HP
 local fpsShown = true
 local clockTask
 local chestLeft = CHEST_SECONDS
-local shown = false
+local onScreen = false
 local away = false
 local onLogout
 
@@ -185,7 +185,7 @@ end
 -- Away, the chest clock stops where it is (the music pauses by itself); back, the game waits
 -- for a tap before the clock goes on.
 local function onLife(event)
-    if not shown then return end
+    if not onScreen then return end
     if event == "willEnterBackground" and not away then
         away = true
         coroutine.stop(clockTask)
@@ -201,12 +201,12 @@ end
 local function goOn()
     Orvex.Util.SetActive(UIUtil.GetChild(panel, "pausePanel"), false)
     away = false
-    if shown then startClock() end
+    if onScreen then startClock() end
     Orvex.Util.Log("Main: the game goes on, the chest in " .. chestLeft .. " s")
 end
 
 function MainScreen.Logout()
-    shown = false
+    onScreen = false
     if clockTask then coroutine.stop(clockTask) end
     clockTask = nil
     emptyBag()
@@ -241,7 +241,7 @@ end
 
 function MainScreen.Show(playerName, online, logout)
     onLogout = logout
-    shown = true
+    onScreen = true
     if panel then
         Orvex.Util.SetActive(panel, true)
         Ui.SetText(panel, "topBar/title",
