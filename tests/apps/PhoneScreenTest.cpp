@@ -66,8 +66,15 @@ local watched = {'A', 'Z', 'Alpha0', 'Alpha9', 'F1', 'F12', 'UpArrow', 'LeftShif
                  'LeftAlt', 'Escape', 'Menu', 'Space'}
 
 function Main()
+    if STOP_IN_BACKGROUND then A.SetRunInBackground(false) end
     A.AddLifeListener(function(event)
-        Log(event .. (A.isInBackground() and ' away' or ' in front'))
+        Log(event .. (A.isInBackground() and ' away' or ' in front') .. ' in frame ' ..
+            Engine.Time.frameCount())
+        -- Changed while away: nothing is drawn there, so only the pictures after the return
+        -- show it.
+        if event == 'didEnterBackground' and bar then
+            ui.GetComponent(bar, 'UI.ProgressBar', '').color = Engine.Color.New(1, 0, 0, 1)
+        end
         if event == 'didEnterForeground' then
             Log(string.format('away %.2f s, in all %.2f s', A.lastBackgroundTime(), A.backgroundTime()))
         end
@@ -154,7 +161,8 @@ constexpr const char* kInput = R"(20 key A
 )";
 
 using shot::Rgb;
-constexpr Rgb kBar{63, 169, 245}, kBlack{0, 0, 0}, kGrey{64, 64, 64}, kOrange{255, 128, 0};
+constexpr Rgb kBar{63, 169, 245}, kRed{255, 0, 0}, kBlack{0, 0, 0}, kGrey{64, 64, 64},
+    kOrange{255, 128, 0};
 
 class PhoneScreenTest : public ::testing::Test {
 protected:
@@ -162,11 +170,38 @@ protected:
         dir = fs::temp_directory_path() / ("orvex-phone-screen-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         Write(dir / "src/assets/GUI/PhonePanel.prefab", kScreen);
-        Write(dir / "src/lua/Main.lua", kMain);
         Write(dir / "src/orvex.settings", "cipher_key = PhoneScreenTest-NotASecret-00032\n");
         Write(dir / "input.txt", kInput);
+    }
+    // Packs the game with `prelude` before its main script.
+    void Pack(const std::string& prelude = "") {
+        Write(dir / "src/lua/Main.lua", prelude + kMain);
         auto pack = RunProgram("orvex-pack", {(dir / "src").string(), (dir / "package").string()});
         ASSERT_EQ(pack.status, 0) << pack.err;
+    }
+    // Plays the input for `frames` frames, with screenshots "NAME.png@FRAME" into the test's
+    // directory.
+    ProcessResult Run(long long frames, const std::vector<std::string>& shots) {
+        std::vector<std::string> args = {"run",
+                                         "--package",
+                                         (dir / "package").string(),
+                                         "--data",
+                                         (dir / "data").string(),
+                                         "--audio",
+                                         "none",
+                                         "--display",
+                                         "offscreen",
+                                         "--fast",
+                                         "--frames",
+                                         std::to_string(frames),
+                                         "--input",
+                                         (dir / "input.txt").string()};
+        for (const std::string& shot : shots) {
+            args.push_back("--screenshot");
+            args.push_back((dir / shot).string());
+        }
+        return RunProgram("orvex", args,
+                          "env -u ORVEX_CRASH_APP_ID -u DISPLAY -u ORVEX_UI_RESOLUTION");
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -195,28 +230,8 @@ protected:
 };
 
 TEST_F(PhoneScreenTest, BackgroundScreenChangesTwoFingersAndKeysReachTheScript) {
-    auto run = RunProgram("orvex",
-                          {"run",
-                           "--package",
-                           (dir / "package").string(),
-                           "--data",
-                           (dir / "data").string(),
-                           "--audio",
-                           "none",
-                           "--display",
-                           "offscreen",
-                           "--fast",
-                           "--frames",
-                           "120",
-                           "--input",
-                           (dir / "input.txt").string(),
-                           "--screenshot",
-                           (dir / "front.png").string() + "@65",
-                           "--screenshot",
-                           (dir / "notch.png").string() + "@105",
-                           "--screenshot",
-                           (dir / "turned.png").string() + "@115"},
-                          "env -u ORVEX_CRASH_APP_ID -u DISPLAY -u ORVEX_UI_RESOLUTION");
+    Pack();
+    auto run = Run(120, {"away.png@45", "front.png@65", "notch.png@105", "turned.png@115"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find(" error] "), std::string::npos) << run.err;
 
@@ -249,10 +264,12 @@ TEST_F(PhoneScreenTest, BackgroundScreenChangesTwoFingersAndKeysReachTheScript) 
         "key Escape up",
         "key Menu up",
         "key Space up",
-        "willEnterBackground away",
-        "didEnterBackground away",
-        "willEnterForeground in front",
-        "didEnterForeground in front",
+        // The frames go on while the application is away (runInBackground, as the start-up
+        // sets it).
+        "willEnterBackground away in frame 29",
+        "didEnterBackground away in frame 29",
+        "willEnterForeground in front in frame 59",
+        "didEnterForeground in front in frame 59",
         "away 0.50 s, in all 0.50 s",
         "A press true",
         "B press true",
@@ -292,19 +309,38 @@ TEST_F(PhoneScreenTest, BackgroundScreenChangesTwoFingersAndKeysReachTheScript) 
     };
     EXPECT_EQ(Lines(run.err), want) << run.err;
 
+    // Away, the last frame drawn before: the bar's new colour is not drawn yet.
+    auto away = Shot("away");
+    EXPECT_TRUE(shot::Near(*away, 640, 10, kBar, 4));
     auto front = Shot("front");
-    EXPECT_TRUE(shot::Near(*front, 640, 10, kBar, 4));  // the bar at the top: no notch yet
+    EXPECT_TRUE(shot::Near(*front, 640, 10, kRed, 4));  // the bar at the top: no notch yet
     EXPECT_TRUE(shot::Near(*front, 340, 360, kOrange, 4));
     EXPECT_TRUE(shot::Near(*front, 640, 115, kGrey, 4));
     auto notch = Shot("notch");
     EXPECT_TRUE(shot::Near(*notch, 640, 30, kBlack, 4));  // the notch
-    EXPECT_TRUE(shot::Near(*notch, 640, 70, kBar, 4));    // the bar below it
+    EXPECT_TRUE(shot::Near(*notch, 640, 70, kRed, 4));    // the bar below it
     EXPECT_TRUE(shot::Near(*notch, 640, 115, kGrey, 4));
     // Turned, the UI sits in a band in the middle that the notch does not reach: the bar is back
     // at the top.
     auto turned = Shot("turned");
-    EXPECT_TRUE(shot::Near(*turned, 640, 10, kBar, 4));
+    EXPECT_TRUE(shot::Near(*turned, 640, 10, kRed, 4));
     EXPECT_TRUE(shot::Near(*turned, 640, 115, kGrey, 4));
+}
+
+TEST_F(PhoneScreenTest, WithoutRunInBackgroundNoFrameRunsWhileTheApplicationIsAway) {
+    Pack("STOP_IN_BACKGROUND = true\n");
+    auto run = Run(70, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The poll of run frame 60 brings it back: the 30 run frames away ran no frame.
+    for (const char* line :
+         {"willEnterBackground away in frame 29", "didEnterBackground away in frame 29",
+          "willEnterForeground in front in frame 29", "didEnterForeground in front in frame 29"})
+        EXPECT_NE(run.err.find(std::string("[info] Phone: ") + line + "\n"), std::string::npos)
+            << line << "\n"
+            << run.err;
+    // The time away is still counted.
+    EXPECT_NE(run.err.find("[info] Phone: away 0.50 s, in all 0.50 s\n"), std::string::npos)
+        << run.err;
 }
 
 }  // namespace
