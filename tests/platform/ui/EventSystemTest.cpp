@@ -167,6 +167,47 @@ TEST(EventSystemTest, DragGoesToThePressedObjectEvenAfterItsColliderIsDisabled) 
     EXPECT_EQ(slot.Take(), (Events{"drop item", "hover"}));
 }
 
+TEST(EventSystemTest, FingersAreIndependentPressesAndACancelEndsOneWithoutAClick) {
+    UIFixture ui;
+    auto& a = ui.Button("a", -300, 0, 100, 100);  // at (200, 300) on the screen
+    auto& b = ui.Button("b", 300, 0, 100, 100);   // at (800, 300)
+    auto finger = [&](Kind kind, int pointer, float x, float y) {
+        display::InputEvent e;
+        e.kind = kind;
+        e.pointer = pointer;
+        e.position = {x, y};
+        ui.queue.Push(e);
+    };
+    // Finger 1 presses a and drags it; finger 2 comes down on b and moves there too.
+    finger(Kind::PointerDown, 1, 200, 300);
+    finger(Kind::PointerMove, 1, 220, 300);
+    finger(Kind::PointerDown, 2, 800, 300);
+    ui.Frame();
+    // (The selection follows the last press.)
+    EXPECT_EQ(a.Take(), (Events{"select", "press", "dragstart", "drag", "deselect"}));
+    EXPECT_EQ(b.Take(), (Events{"select", "press"}));
+    finger(Kind::PointerMove, 2, 830, 300);
+    finger(Kind::PointerMove, 1, 240, 300);
+    ui.Frame();
+    // Each finger's moves go to what it pressed: a keeps its drag, b's drag is its own.
+    EXPECT_EQ(a.Take(), (Events{"drag"}));
+    EXPECT_EQ(b.Take(), (Events{"dragstart", "drag"}));
+    // The system takes finger 1 away over a: its press and drag end, nothing is clicked or
+    // dropped; finger 2 goes on.
+    finger(Kind::PointerCancel, 1, 240, 300);
+    finger(Kind::PointerMove, 2, 840, 300);
+    ui.Frame();
+    EXPECT_EQ(a.Take(), (Events{"release", "dragend"}));
+    EXPECT_EQ(b.Take(), (Events{"drag"}));
+    // A later release of that finger is nothing; a tap of finger 3 on a clicks it.
+    finger(Kind::PointerUp, 1, 240, 300);
+    finger(Kind::PointerDown, 3, 200, 300);
+    finger(Kind::PointerUp, 3, 200, 300);
+    ui.Frame();
+    EXPECT_EQ(a.Take(), (Events{"select", "press", "release", "click"}));
+    EXPECT_EQ(b.Take(), (Events{"deselect"}));
+}
+
 TEST(EventSystemTest, ListenerClickChainCallsEveryHandlerInOrder) {
     UIFixture ui;
     ui.Button("b", 0, 0, 100, 100);
