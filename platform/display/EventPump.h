@@ -2,9 +2,11 @@
 // Turns the window system's events (SDL's queue) into the engine's input state and the UI's
 // event queue, once per frame before the frame runs, so that what happened since the last frame
 // is seen in this one. Mouse and touch become pointer events (the mouse is pointer 0, fingers
-// 1 and up); keys become engine key codes (see engine::KeyCode); typed text arrives as UTF-8.
-// The engine state gets screen pixels from the bottom-left corner; the UI queue gets virtual UI
-// coordinates from the top left. Main thread only.
+// 1 and up, and the engine's touches too); keys become engine key codes (see engine::KeyCode);
+// typed text arrives as UTF-8. The application's life events, size changes and safe-area insets
+// are handed back in the result for the display to apply. The engine state gets screen pixels
+// from the bottom-left corner; the UI queue gets virtual UI coordinates from the top left.
+// Main thread only.
 
 #include <array>
 #include <cstdint>
