@@ -78,7 +78,13 @@ void Renderer::Draw(const DrawList& list) {
     SDL_RenderSetClipRect(m_sdl, nullptr);
     SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_sdl, 0, 0, 0, 255);
-    SDL_RenderClear(m_sdl);
+    if (m_outputWidth > 0 && m_outputHeight > 0) {
+        // Only the part that stands for the screen: the rest of a larger surface is never read.
+        const SDL_Rect screen{0, 0, m_outputWidth, m_outputHeight};
+        SDL_RenderFillRect(m_sdl, &screen);
+    } else {
+        SDL_RenderClear(m_sdl);
+    }
     SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
 
     m_clips.clear();
