@@ -180,6 +180,35 @@ public:
         return CallFunction(L);
     }
 
+    int TryInvokeFirstKnown(lua_State* L, int n) const override {
+        if constexpr (M == 0) {
+            return TryInvoke(L, n);
+        } else {
+            if (!CountFits(n) || !FitsAfterFirst(L, n, std::make_index_sequence<M>{}))
+                return kNoFit;
+            if constexpr (kByReference<0>) {
+                if (!CheckedBox(L, 1)->Alive()) return kNoFit;
+            }
+            return Call(L, n, std::make_index_sequence<N>{});
+        }
+    }
+
+    const ClassInfo* FirstClass(lua_State* L) const override {
+        if constexpr (M == 0) {
+            return nullptr;
+        } else if constexpr (kByReference<0>) {
+            return Wanted<0>(L);
+        } else if constexpr (std::is_pointer_v<Plain<Arg<0>>> &&
+                             kIsObjectType<
+                                 std::remove_cv_t<std::remove_pointer_t<Plain<Arg<0>>>>>) {
+            const ClassInfo* cls =
+                RegistryOf(L).Find<std::remove_cv_t<std::remove_pointer_t<Plain<Arg<0>>>>>();
+            return cls && cls->defined ? cls : nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+
     FormDoc Doc() const override {
         FormDoc doc;
         doc.params = {DocOf<A>()...};
@@ -199,6 +228,12 @@ private:
     bool FitsAll([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
                  std::index_sequence<I...>) const {
         return ((static_cast<int>(I) >= n || ArgFits<Coerce, I>(L)) && ...);
+    }
+
+    template <std::size_t... I>
+    bool FitsAfterFirst([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
+                        std::index_sequence<I...>) const {
+        return ((I == 0 || static_cast<int>(I) >= n || ArgFits<false, I>(L)) && ...);
     }
 
     // Objects passed by reference are checked against their class, found once per form: a form
