@@ -165,9 +165,12 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
         const unsigned long long serial = g.panel ? g.panel->NextDrawSerial() : 0;
         if (g.panel || !g.widgets.empty()) ++stats.panels;
         if (g.widgets.empty()) continue;
-        std::stable_sort(g.widgets.begin(), g.widgets.end(), [](const auto& a, const auto& b) {
+        const auto byDepth = [](const auto& a, const auto& b) {
             return a.first->depth() < b.first->depth();
-        });
+        };
+        // Mostly in order already (depths change rarely): a look is cheaper than a sort.
+        if (!std::is_sorted(g.widgets.begin(), g.widgets.end(), byDepth))
+            std::stable_sort(g.widgets.begin(), g.widgets.end(), byDepth);
         for (auto& [w, index] : g.widgets) {
             w->PrepareDraw();
             const Painter::Placement& placement = place(*w);

@@ -86,7 +86,9 @@ const DrawCall* Widget::drawCall() const {
 }
 
 void Widget::NoteDrawCall(Panel& panel, unsigned long long serial, int index) {
-    m_drawPanel = engine::Handle<Panel>(&panel);
+    // Kept when it is the same panel: a new handle costs its shared count, every widget, every
+    // frame.
+    if (m_drawPanel.Get() != &panel) m_drawPanel = engine::Handle<Panel>(&panel);
     m_drawCallSerial = serial;
     m_drawCallIndex = index;
 }
