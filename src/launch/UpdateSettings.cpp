@@ -21,8 +21,11 @@ FreeSpaceQuery g_query;
 }  // namespace
 
 UpdateSettings UpdateSettings::Read() {
+    return From(engine::AppSettings::Current());
+}
+
+UpdateSettings UpdateSettings::From(const engine::AppSettings* app) {
     UpdateSettings s;
-    const engine::AppSettings* app = engine::AppSettings::Current();
     if (!app) return s;
     s.updateMode = app->GetBoolOr("update_mode", false);
     const std::int64_t parallel =
@@ -40,7 +43,7 @@ UpdateSettings UpdateSettings::Read() {
     s.spaceMargin = static_cast<std::uint64_t>(margin);
     const std::int64_t reads = app->GetIntOr("extract_parallel_reads", kDefaultParallelReads);
     if (reads < 1 || reads > kMaxParallelReads)
-        OutOfRange("extract_parallel_reads", "from 1 to 1024");
+        OutOfRange("extract_parallel_reads", "from 1 to 64");
     s.parallelReads = static_cast<int>(reads);
     return s;
 }

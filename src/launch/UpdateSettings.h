@@ -8,14 +8,18 @@
 #include <optional>
 #include <string>
 
+namespace engine {
+class AppSettings;
+}
+
 namespace Orvex {
 
 struct UpdateSettings {
     static constexpr int kDefaultParallelDownloads = 8;
     static constexpr int kMaxParallelDownloads = 64;
     static constexpr double kDefaultRetryPause = 1.0;
-    static constexpr int kDefaultParallelReads = 1024;
-    static constexpr int kMaxParallelReads = 1024;
+    static constexpr int kDefaultParallelReads = 64;
+    static constexpr int kMaxParallelReads = 64;
 
     bool updateMode = false;                            // "update_mode"
     int parallelDownloads = kDefaultParallelDownloads;  // "update_parallel_downloads"
@@ -28,6 +32,8 @@ struct UpdateSettings {
     // The current application settings (engine::AppSettings::Current()); the defaults without
     // any. Throws engine::AppSettingsError naming the key of a value out of range.
     static UpdateSettings Read();
+    // The same from `app`; the start-up calls it to refuse a wrong value before anything runs.
+    static UpdateSettings From(const engine::AppSettings* app);
 };
 
 // Free bytes on the file system that holds `path`, or none when it cannot be asked. Replaceable

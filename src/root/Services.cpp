@@ -9,6 +9,7 @@
 #include "platform/engine/Settings.h"
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Bundle.h"
+#include "platform/engine/bundle/BundleLimits.h"
 #include "platform/tween/TweenerComponents.h"
 #include "platform/ui/ComponentTypes.h"
 #include "src/assets/AssetBundleManager.h"
@@ -19,6 +20,7 @@
 #include "src/core/CommandType.h"
 #include "src/core/NotiConst.h"
 #include "src/launch/LaunchPanel.h"
+#include "src/launch/UpdateSettings.h"
 #include "src/root/StartUpCommand.h"
 #include "src/script/LuaManager.h"
 #include "src/script/ScriptComponentTypes.h"
@@ -50,6 +52,9 @@ Services::Services(ServicesOptions options) {
         options.appSettings ? options.appSettings->GetDoubleOr(
                                   kLogRepeatInterval, engine::Log::kDefaultThrottleInterval)
                             : engine::Log::kDefaultThrottleInterval;
+    // The pools these size start later, on first use, where a wrong count could only abort.
+    engine::BundleLimits::From(options.appSettings);
+    UpdateSettings::From(options.appSettings);
     g_installed = true;
 
     engine::Log::SetThrottleInterval(repeatInterval);
