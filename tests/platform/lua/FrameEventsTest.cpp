@@ -119,5 +119,42 @@ TEST_F(FrameEventsTest, AnErrorInACoroutineIsLoggedWithItsTraceback) {
     Frame();  // nothing left to resume
 }
 
+TEST_F(FrameEventsTest, AnErrorValueThatCannotBeShownEndsOnlyItsCoroutine) {
+    engine::LogCapture log;
+    state.Run(R"(
+        resumed = {}
+        local bad = setmetatable({}, { __tostring = function() error('no text for you') end })
+        local odd = setmetatable({}, { __tostring = function() return 42 end })
+        local function waiter(name, wait)
+            coroutine.start(function()
+                wait() resumed[#resumed + 1] = name
+                wait() resumed[#resumed + 1] = name .. '2'
+            end)
+        end
+        -- Each list holds a waiter before and after the one that raises.
+        for _, w in ipairs({ { 'step', coroutine.step }, { 'fixed', coroutine.waitforfixedupdate },
+                             { 'end', coroutine.waitforendofframe } }) do
+            waiter(w[1] .. 'A', w[2])
+            coroutine.start(function() w[2]() error(bad) end)
+            coroutine.start(function() w[2]() error(odd) end)
+            waiter(w[1] .. 'B', w[2])
+        end
+    )");
+    auto resumed = [&] { return Text("return table.concat(resumed, ',')"); };
+    for (int i = 0; i < 2; ++i) {
+        frames.Update(0.25, 0.25);
+        frames.FixedUpdate(0.02);
+        frames.EndOfFrame();
+    }
+    EXPECT_EQ(resumed(),
+              "stepA,stepB,fixedA,fixedB,endA,endB,stepA2,stepB2,fixedA2,fixedB2,endA2,endB2");
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 6u);
+    for (const std::string& e : errors) {
+        EXPECT_NE(e.find("coroutine error: (an error value of type table"), std::string::npos) << e;
+        EXPECT_NE(e.find("stack traceback:"), std::string::npos) << e;
+    }
+}
+
 }  // namespace
 }  // namespace lua::test
