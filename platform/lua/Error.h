@@ -4,8 +4,12 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace lua {
+
+// The throttle kind of logged script errors (engine::Log::Key with the error's first line).
+inline constexpr std::string_view kScriptErrorKind = "a script error";
 
 class Error : public std::runtime_error {
 public:
