@@ -48,7 +48,7 @@ void World::CallOnDisable(Behaviour& b) {
     try {
         b.OnDisable();
     } catch (const std::exception& e) {
-        LogCallbackError(b, "OnDisable", e.what());
+        LogCallbackError(b, "OnDisable", e);
     }
 }
 
@@ -64,7 +64,7 @@ void World::DestroyComponentNow(Component& component) {
             try {
                 b->OnDestroy();
             } catch (const std::exception& e) {
-                LogCallbackError(*b, "OnDestroy", e.what());
+                LogCallbackError(*b, "OnDestroy", e);
             }
         }
         UnregisterBehaviour(*b);
@@ -103,7 +103,7 @@ void World::RetireObject(SceneObject& object) {
             try {
                 b->OnDestroy();
             } catch (const std::exception& e) {
-                LogCallbackError(*b, "OnDestroy", e.what());
+                LogCallbackError(*b, "OnDestroy", e);
             }
         }
     }
