@@ -4,6 +4,7 @@
 
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Output.h"
+#include "platform/display/TextCache.h"
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
@@ -55,6 +56,7 @@ Services::Services(ServicesOptions options) {
     // The pools these size start later, on first use, where a wrong count could only abort.
     engine::BundleLimits::From(options.appSettings);
     UpdateSettings::From(options.appSettings);
+    display::TextCache::MaxBytesFrom(options.appSettings);
     g_installed = true;
 
     engine::Log::SetThrottleInterval(repeatInterval);

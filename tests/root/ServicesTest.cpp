@@ -139,7 +139,7 @@ TEST_F(ServicesTest, TheLogRepeatIntervalComesFromTheApplicationSettings) {
     Services again;  // and a later one may be created
 }
 
-TEST_F(ServicesTest, SettingsThatSizePoolsAreBoundedAndAWrongOneStopsTheStartNamingIt) {
+TEST_F(ServicesTest, BoundsFromTheSettingsAreCheckedAtInstallAndAWrongOneIsAnErrorNamingTheKey) {
     struct Case {
         const char* text;
         const char* key;  // null: accepted
@@ -154,6 +154,7 @@ TEST_F(ServicesTest, SettingsThatSizePoolsAreBoundedAndAWrongOneStopsTheStartNam
         {"extract_parallel_reads = 0\n", "extract_parallel_reads"},
         {"extract_parallel_reads = 65\n", "extract_parallel_reads"},
         {"update_parallel_downloads = 65\n", "update_parallel_downloads"},
+        {"text_cache_max_bytes = 0\n", "text_cache_max_bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
