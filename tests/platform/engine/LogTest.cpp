@@ -148,6 +148,27 @@ TEST_F(LogTest, KeysNameAKindAndOptionallyTheFirstLineOfASubject) {
     for (const Case& c : cases) EXPECT_EQ(Log::Key(c.kind, c.subject), c.key) << c.subject;
 }
 
+TEST_F(LogTest, ErrorsOfManyInstancesOfOneTemplateGiveOneLineAndACountPerTemplate) {
+    engine::LogCapture log;
+    const auto fieldError = [](const std::string& templateName, int instance) {
+        // The instance is in the line, never in the key: the key is the template and the field.
+        Log::WarningThrottled(
+            Log::Key("a template field out of range", templateName + ": fillOrigin"),
+            templateName + " instance " + std::to_string(instance) +
+                ": fillOrigin 99 is out of range");
+    };
+    FrameAfter(0.25);
+    for (int i = 0; i < 50; ++i) fieldError("Bag/Cell", i);
+    fieldError("Bag/Header", 0);
+    FrameAfter(Log::kDefaultThrottleInterval);
+    EXPECT_EQ(log.Texts(LogLevel::Warning),
+              (std::vector<std::string>{
+                  "Bag/Cell instance 0: fillOrigin 99 is out of range",
+                  "Bag/Header instance 0: fillOrigin 99 is out of range",
+                  "49 more lines like \"a template field out of range: Bag/Cell: fillOrigin\" in "
+                  "the last 5.0 s"}));
+}
+
 TEST_F(LogTest, TheStderrSinkStampsLinesWithTheFrameAndTheTimeSinceStartUp) {
     for (int i = 0; i < 740; ++i) FrameAfter(12.345 / 740);
     EXPECT_EQ(Log::Stamp().frame, 740);
