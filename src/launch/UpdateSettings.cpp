@@ -43,7 +43,7 @@ UpdateSettings UpdateSettings::From(const engine::AppSettings* app) {
     s.spaceMargin = static_cast<std::uint64_t>(margin);
     const std::int64_t reads = app->GetIntOr("extract_parallel_reads", kDefaultParallelReads);
     if (reads < 1 || reads > kMaxParallelReads)
-        OutOfRange("extract_parallel_reads", "from 1 to 64");
+        OutOfRange("extract_parallel_reads", "from 1 to 1024");
     s.parallelReads = static_cast<int>(reads);
     return s;
 }

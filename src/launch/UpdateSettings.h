@@ -18,8 +18,8 @@ struct UpdateSettings {
     static constexpr int kDefaultParallelDownloads = 8;
     static constexpr int kMaxParallelDownloads = 64;
     static constexpr double kDefaultRetryPause = 1.0;
-    static constexpr int kDefaultParallelReads = 64;
-    static constexpr int kMaxParallelReads = 64;
+    static constexpr int kDefaultParallelReads = 1024;
+    static constexpr int kMaxParallelReads = 1024;
 
     bool updateMode = false;                            // "update_mode"
     int parallelDownloads = kDefaultParallelDownloads;  // "update_parallel_downloads"

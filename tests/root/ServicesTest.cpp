@@ -150,9 +150,9 @@ TEST_F(ServicesTest, BoundsFromTheSettingsAreCheckedAtInstallAndAWrongOneIsAnErr
         {"bundle_open_threads = 0\n", "bundle_open_threads"},
         {"bundle_open_threads = 65\n", "bundle_open_threads"},
         {"bundle_open_threads = 100000\n", "bundle_open_threads"},
-        {"extract_parallel_reads = 64\n", nullptr},
+        {"extract_parallel_reads = 1024\n", nullptr},
         {"extract_parallel_reads = 0\n", "extract_parallel_reads"},
-        {"extract_parallel_reads = 65\n", "extract_parallel_reads"},
+        {"extract_parallel_reads = 1025\n", "extract_parallel_reads"},
         {"update_parallel_downloads = 65\n", "update_parallel_downloads"},
         {"text_cache_max_bytes = 0\n", "text_cache_max_bytes"},
     };
