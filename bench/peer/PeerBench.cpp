@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "platform/display/Display.h"
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/Atlas.h"
@@ -302,9 +302,9 @@ std::string Quote(const std::string& s) {
 std::optional<std::vector<double>> RunPeer(const std::string& what, const Scene& scene,
                                            const Options& o, double* firstFrameMs) {
     std::ostringstream command;
-    command << "SDL_AUDIODRIVER=dummy timeout -s KILL 300 love " << Quote(ORVEX_PEER_DIR) << " " << what << " "
-            << scene.sprites << " " << scene.labels << " " << scene.changes << " " << o.frames
-            << " " << o.warmFrames << " " << kCallsPerRun << " 2>/dev/null";
+    command << "SDL_AUDIODRIVER=dummy timeout -s KILL 300 love " << Quote(ORVEX_PEER_DIR) << " "
+            << what << " " << scene.sprites << " " << scene.labels << " " << scene.changes << " "
+            << o.frames << " " << o.warmFrames << " " << kCallsPerRun << " 2>/dev/null";
     auto run = RunChild(command.str());
     if (!run) return std::nullopt;
     for (const std::string& line : run->first) {
