@@ -27,7 +27,7 @@ protected:
         orvex_pack::Pack(options);
 
         AssetBundleManager::ResetInstance();
-        GResources::unloadNotDelayCache = false;
+        GResources::unloadNotDelayCache(false);
         world.SetAwaitBackgroundWork(true);
         uiRoot = &engine::SceneObject::Create("UI Root");
         engine::SceneObject::Create("Gamepool").GetTransform().SetParent(&uiRoot->GetTransform());
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         GResources::onInitalizeFinish.RemoveAllListeners();
-        GResources::unloadNotDelayCache = false;
+        GResources::unloadNotDelayCache(false);
         ScriptHostTest::TearDown();
         AssetBundleManager::ResetInstance();
     }
@@ -166,7 +166,7 @@ TEST_F(ScriptAssetsTest, FieldsEventsAndErrorTexts) {
     EXPECT_EQ(Number("return raised"), 2);
 
     Run("Orvex.GResources.unloadNotDelayCache = true");
-    EXPECT_TRUE(GResources::unloadNotDelayCache);
+    EXPECT_TRUE(GResources::unloadNotDelayCache());
     EXPECT_TRUE(Bool("return Orvex.GResources.unloadNotDelayCache"));
     Run("Orvex.GResources.SetReleaseWaitTime({ 'Data/Info', 'GUI/Panel' }, 5)");
 
