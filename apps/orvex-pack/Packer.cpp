@@ -8,6 +8,7 @@
 #include <set>
 
 #include "apps/orvex-pack/AtlasPacker.h"
+#include "platform/engine/WholeFile.h"
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/AudioClip.h"
@@ -43,11 +44,11 @@ struct Output {
 };
 
 std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PackError(file.string() + ": cannot read");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw PackError(file.string() + ": read error");
-    return bytes;
+    try {
+        return engine::ReadWholeFile(file);
+    } catch (const engine::FileReadError& e) {
+        throw PackError(e.what());
+    }
 }
 
 void CopyFile(const fs::path& from, const fs::path& to) {
