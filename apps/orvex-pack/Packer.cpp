@@ -1,6 +1,7 @@
 #include "apps/orvex-pack/Packer.h"
 
 #include "apps/orvex-pack/ScriptCheck.h"
+#include "apps/orvex-pack/TemplateCheck.h"
 
 #include <algorithm>
 #include <fstream>
@@ -131,14 +132,16 @@ constexpr TypeRule kTypeRules[] = {
 };
 
 // Reads and checks one asset source, noting the paths it references.
-void Load(SourceAsset& asset) {
+void Load(SourceAsset& asset, const engine::ComponentTypeRegistry* componentTypes) {
     if (asset.type != AssetType::Atlas) asset.bytes = ReadFile(asset.file);
     const std::string source = asset.file.string();
     try {
         switch (asset.type) {
-            case AssetType::SceneTemplate:
-                asset.references = engine::SceneTemplate::Parse(asset.bytes, source).References();
-                break;
+            case AssetType::SceneTemplate: {
+                const auto parsed = engine::SceneTemplate::Parse(asset.bytes, source);
+                CheckTemplateFields(parsed, componentTypes, source);
+                asset.references = parsed.References();
+            } break;
             case AssetType::Material:
                 if (auto m = engine::MaterialDescription::Parse(asset.bytes, source, asset.name);
                     m.texture) {
@@ -301,7 +304,7 @@ private:
             CheckRequestPath(asset.requestPath, file);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, file);
-            Load(asset);
+            Load(asset, m_options.componentTypes);
             m_assets.emplace(std::move(key), std::move(asset));
         }
         for (auto& [relative, atlas] : atlases) {
@@ -317,7 +320,7 @@ private:
             CheckRequestPath(asset.requestPath, atlas.folder);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, atlas.folder);
-            Load(asset);
+            Load(asset, m_options.componentTypes);
             m_assets.emplace(std::move(key), std::move(asset));
         }
     }
@@ -340,7 +343,7 @@ private:
             CheckRequestPath(asset.requestPath, file);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, file);
-            Load(asset);
+            Load(asset, m_options.componentTypes);
             m_assets.emplace(std::move(key), std::move(asset));
         }
     }

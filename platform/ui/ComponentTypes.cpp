@@ -153,8 +153,11 @@ Fields<T> BasicSprites(const char* type) {
     Set(t, Of("invert", Kind::Bool, "axis fills: from the right or the top"),
         [](T& s, const TemplateValue& v, auto&) { s.SetInvert(Bool(v)); });
     Set(t,
-        FieldSpec::Ranged("fillOrigin", Kind::Int, 0, 3,
-                          "radial fills: the corner, edge or side the fill starts from"),
+        FieldSpec::Ranged(
+            "fillOrigin", Kind::Int, 0, 3,
+            "radial fills: the corner bottom left, top left, top right, bottom right for "
+            "\"Radial90\"; the edge bottom, left, top, right for \"Radial180\"; the "
+            "side the pie starts towards, bottom, left, top, right, for \"Radial360\""),
         [](T& s, const TemplateValue& v, auto&) { s.SetFillOrigin(Int(v)); });
     Set(t, Of("fillClockwise", Kind::Bool, "radial fills; default true"),
         [](T& s, const TemplateValue& v, auto&) { s.SetFillClockwise(Bool(v)); });

@@ -1,6 +1,5 @@
 #include "src/ui/EffectComponentTypes.h"
 
-#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,7 +37,7 @@ FieldSpec Ease() {
     return FieldSpec::OneOf("ease", EaseNames(), true, "the easing curve");
 }
 FieldSpec Seconds(const char* name, std::string doc = {}) {
-    return FieldSpec::Ranged(name, Kind::Number, 0, INFINITY, std::move(doc));
+    return FieldSpec::Of(name, Kind::Number, std::move(doc));
 }
 FieldSpec Number(const char* name, std::string doc = {}) {
     return FieldSpec::Of(name, Kind::Number, std::move(doc));

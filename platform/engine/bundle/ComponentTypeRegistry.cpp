@@ -70,6 +70,19 @@ std::vector<const ComponentTypeRegistry::Entry*> ComponentTypeRegistry::Entries(
     return entries;
 }
 
+std::string ComponentTypeRegistry::FieldReference() const {
+    std::string text = "| type | fields |\n|---|---|\n";
+    for (const Entry* e : Entries()) {
+        if (e->setField && e->fields.empty()) continue;  // fields not described
+        std::string fields;
+        for (const FieldSpec& f : e->fields)
+            fields += (fields.empty() ? "" : "; ") + DescribeField(f);
+        text += "| `" + Qualified(e->module, e->type) + "` | " +
+                (fields.empty() ? "none" : fields) + " |\n";
+    }
+    return text;
+}
+
 std::vector<std::string> ComponentTypeRegistry::Names() const {
     std::vector<std::string> names;
     for (const auto& [key, entry] : m_entries) names.push_back(Qualified(entry.module, entry.type));

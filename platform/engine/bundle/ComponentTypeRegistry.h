@@ -62,6 +62,10 @@ public:
     // Every entry, sorted by "Module.Type".
     std::vector<const Entry*> Entries() const;
 
+    // The reference of the template format's component fields, as a Markdown table: one row
+    // per type that describes its fields ("none" for types that take none), sorted by name.
+    std::string FieldReference() const;
+
     // "Module.Type" of every registered type, sorted.
     std::vector<std::string> Names() const;
 

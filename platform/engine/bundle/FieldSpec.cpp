@@ -71,7 +71,7 @@ std::string RangeText(const FieldSpec& s) {
 }
 
 FieldCheck Refuse(const FieldSpec& spec, std::string_view label) {
-    return {Result::Refused, std::string(label) + " must be " + WantedOf(spec), {}};
+    return {Result::Refused, std::string(label) + " must be " + WantedOf(spec), {}, {}};
 }
 
 // The length of the UTF-8 sequence at `i`, or 0 when it is not a valid one (overlong forms,
@@ -105,8 +105,10 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 }
 
 // Invalid bytes become U+FFFD and NULs are dropped; the reason says which was found.
-std::optional<std::pair<std::string, std::string>> CleanText(const std::string& text,
-                                                             std::string_view label) {
+struct Cleaned {
+    std::string text, reason, used;
+};
+std::optional<Cleaned> CleanText(const std::string& text, std::string_view label) {
     bool invalid = false, nul = false;
     std::string out;
     out.reserve(text.size());
@@ -130,12 +132,12 @@ std::optional<std::pair<std::string, std::string>> CleanText(const std::string& 
     std::string reason = std::string(label) + " is a text " +
                          (invalid && nul ? "that is not valid UTF-8 and holds a NUL"
                           : invalid      ? "that is not valid UTF-8"
-                                         : "that holds a NUL") +
-                         "; using it with " +
-                         (invalid && nul ? "U+FFFD for the invalid bytes and the NULs left out"
-                          : invalid      ? "U+FFFD for the invalid bytes"
-                                         : "the NULs left out");
-    return std::make_pair(std::move(out), std::move(reason));
+                                         : "that holds a NUL");
+    std::string used = std::string("using it with ") +
+                       (invalid && nul ? "U+FFFD for the invalid bytes and the NULs left out"
+                        : invalid      ? "U+FFFD for the invalid bytes"
+                                       : "the NULs left out");
+    return Cleaned{std::move(out), std::move(reason), std::move(used)};
 }
 
 }  // namespace
@@ -175,9 +177,10 @@ std::string WantedOf(const FieldSpec& spec) {
 FieldCheck CheckText(const TemplateValue& value, std::string_view label) {
     if (const auto* s = std::get_if<std::string>(&value)) {
         if (auto cleaned = CleanText(*s, label))
-            return {Result::Clamped, std::move(cleaned->second), std::move(cleaned->first)};
+            return {Result::Clamped, std::move(cleaned->reason), std::move(cleaned->used),
+                    std::move(cleaned->text)};
     }
-    return {Result::Ok, {}, value};
+    return {Result::Ok, {}, {}, value};
 }
 
 FieldCheck CheckField(const FieldSpec& spec, const TemplateValue& value, std::string_view label) {
@@ -199,9 +202,8 @@ FieldCheck CheckField(const FieldSpec& spec, const TemplateValue& value, std::st
                 TemplateValue clamped =
                     i ? TemplateValue(static_cast<std::int64_t>(used)) : TemplateValue(used);
                 return {Result::Clamped,
-                        std::string(label) + " " + Number(v) + " is outside " + RangeText(spec) +
-                            "; using " + Number(used),
-                        std::move(clamped)};
+                        std::string(label) + " " + Number(v) + " is outside " + RangeText(spec),
+                        "using " + Number(used), std::move(clamped)};
             }
             break;
         }
@@ -220,7 +222,7 @@ FieldCheck CheckField(const FieldSpec& spec, const TemplateValue& value, std::st
         case Kind::Enum: {
             if (const auto* s = std::get_if<std::string>(&value)) {
                 for (const std::string& n : spec.names)
-                    if (n == *s) return {Result::Ok, {}, value};
+                    if (n == *s) return {Result::Ok, {}, {}, value};
                 return Refuse(spec, label);
             }
             const auto* i = std::get_if<std::int64_t>(&value);
@@ -230,7 +232,8 @@ FieldCheck CheckField(const FieldSpec& spec, const TemplateValue& value, std::st
                 const std::int64_t used = *i < 0 ? 0 : last;
                 return {Result::Clamped,
                         std::string(label) + " " + std::to_string(*i) + " is outside 0.." +
-                            std::to_string(last) + "; using " + std::to_string(used) + " (\"" +
+                            std::to_string(last),
+                        "using " + std::to_string(used) + " (\"" +
                             spec.names[static_cast<std::size_t>(used)] + "\")",
                         TemplateValue(used)};
             }
@@ -244,7 +247,7 @@ FieldCheck CheckField(const FieldSpec& spec, const TemplateValue& value, std::st
             if (!std::holds_alternative<std::string>(value)) return Refuse(spec, label);
             return CheckText(value, label);
     }
-    return {Result::Ok, {}, value};
+    return {Result::Ok, {}, {}, value};
 }
 
 std::string DescribeField(const FieldSpec& spec) {

@@ -57,8 +57,11 @@ struct FieldSpec {
 struct FieldCheck {
     enum class Result { Ok, Clamped, Refused };
     Result result = Result::Ok;
-    // Clamped: what is wrong and what is used instead; Refused: what the field must be.
+    // Clamped: what is wrong ("fillOrigin 99 is outside 0..3"); Refused: what the field must
+    // be ("fillOrigin must be a whole number").
     std::string reason;
+    // Clamped: what a loader uses instead ("using 3").
+    std::string used;
     // The value to use: the given one, or its clamped form.
     TemplateValue value;
 };

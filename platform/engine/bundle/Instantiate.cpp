@@ -53,7 +53,8 @@ void AddComponents(SceneObject& object, const SceneNode& node, const ComponentTy
             // with a warning. A refused one reaches the setter, which says what is wrong.
             const FieldSpec* spec = entry->FindField(field);
             FieldCheck check = spec ? CheckField(*spec, value, field) : CheckText(value, field);
-            if (check.result == FieldCheck::Result::Clamped) Log::Warning(where() + check.reason);
+            if (check.result == FieldCheck::Result::Clamped)
+                Log::Warning(where() + check.reason + "; " + check.used);
             try {
                 entry->setField(component, field,
                                 check.result == FieldCheck::Result::Refused ? value : check.value);
