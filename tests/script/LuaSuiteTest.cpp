@@ -2,8 +2,8 @@
 // test("Name", function() ... end) and makes its checks with the `check` table
 // (lua/support/check.lua). Every case is a test of its own, "<File>Lua.<Name>", run in a fresh
 // script host (the real host with every class registered, the globals `host` for the
-// LuaManager and `go` for its "GameManager" object); a case fails with the message of the
-// error it raises.
+// LuaManager, `go` for its "GameManager" object and frames(n), which runs n frames of a quarter
+// of a second on the manual clock); a case fails with the message of the error it raises.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,17 @@ public:
         lua_setglobal(L, "host");
         ::lua::Push(L, host);
         lua_setglobal(L, "go");
+        // frames(n): n frames of a quarter of a second on the manual clock.
+        lua_pushlightuserdata(L, this);
+        lua_pushcclosure(
+            L,
+            [](lua_State* S) -> int {
+                auto* self = static_cast<LuaSuiteCase*>(lua_touserdata(S, lua_upvalueindex(1)));
+                self->Frames(static_cast<int>(luaL_checkinteger(S, 1)));
+                return 0;
+            },
+            1);
+        lua_setglobal(L, "frames");
         ASSERT_EQ(RunFile(L, SuiteDir() / "support/check.lua"), "");
         // test(name, f) keeps the case named here and ignores the others.
         lua_pushstring(L, m_name.c_str());
