@@ -38,7 +38,7 @@ struct PackOptions {
     // /usr/share/lua/5.1): kLuaSocketModules join OUT/lua/ from there, so that `require
     // "socket"` finds them next to the compiled-in socket.core and mime.core. Empty: none.
     std::filesystem::path luaSocketDir;
-    // The component types whose field specs scene templates are checked against (values out
+    // The component types whose field rules scene templates are checked against (values out
     // of range, wrong kinds, unknown fields); not owned. Null: only their texts are checked.
     const engine::ComponentTypeRegistry* componentTypes = nullptr;
     // Called before each output file is written: (1-based number, total, relative path).

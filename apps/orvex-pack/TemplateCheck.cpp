@@ -2,7 +2,7 @@
 
 #include "apps/orvex-pack/Packer.h"
 #include "platform/engine/bundle/ComponentTypeRegistry.h"
-#include "platform/engine/bundle/FieldSpec.h"
+#include "platform/engine/bundle/FieldRule.h"
 #include "platform/engine/bundle/SceneTemplate.h"
 
 namespace orvex_pack {
@@ -22,10 +22,10 @@ void CheckNode(const engine::SceneNode& node, const engine::ComponentTypeRegistr
                 throw PackError(source + ":" + std::to_string(line) + ": field " + name + " of " +
                                 type + ": " + reason);
             };
-            const engine::FieldSpec* spec = described ? entry->FindField(name) : nullptr;
-            if (described && !spec) fail(type + " has no field " + name);
+            const engine::FieldRule* rule = described ? entry->FindField(name) : nullptr;
+            if (described && !rule) fail(type + " has no field " + name);
             const engine::FieldCheck check =
-                spec ? engine::CheckField(*spec, value, name) : engine::CheckText(value, name);
+                rule ? engine::CheckField(*rule, value, name) : engine::CheckText(value, name);
             if (check.result != engine::FieldCheck::Result::Ok) fail(check.reason);
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The pack-time check of a scene template's field values against the field specs of the
-// component types (engine::FieldSpec): what a loader would only warn about and clamp (a number
+// The pack-time check of a scene template's field values against the field rules of the
+// component types (engine::FieldRule): what a loader would only warn about and clamp (a number
 // outside its range, an enumeration's number past its names, a text that is not UTF-8 or holds
 // a NUL), and what it would refuse (a value of the wrong kind, a field the type does not
 // take), are packing errors here, so that no new package carries them.

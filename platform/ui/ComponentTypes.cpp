@@ -33,9 +33,9 @@ namespace ui {
 
 namespace {
 
-using engine::FieldSpec;
+using engine::FieldRule;
 using engine::TemplateValue;
-using Kind = FieldSpec::Kind;
+using Kind = FieldRule::Kind;
 template <class T>
 using Fields = engine::FieldTable<T>;
 
@@ -75,33 +75,33 @@ std::shared_ptr<T> Asset(const TemplateValue& v, const char* kind) {
     return typed;
 }
 
-FieldSpec Of(const char* name, Kind kind, std::string doc = {}) {
-    return FieldSpec::Of(name, kind, std::move(doc));
+FieldRule Of(const char* name, Kind kind, std::string doc = {}) {
+    return FieldRule::Of(name, kind, std::move(doc));
 }
-FieldSpec OneOf(const char* name, std::vector<std::string> names, std::string doc = {}) {
-    return FieldSpec::OneOf(name, std::move(names), false, std::move(doc));
+FieldRule OneOf(const char* name, std::vector<std::string> names, std::string doc = {}) {
+    return FieldRule::OneOf(name, std::move(names), false, std::move(doc));
 }
-FieldSpec Fraction(const char* name, std::string doc = {}) {
-    return FieldSpec::Ranged(name, Kind::Number, 0, 1, std::move(doc));
+FieldRule Fraction(const char* name, std::string doc = {}) {
+    return FieldRule::Ranged(name, Kind::Number, 0, 1, std::move(doc));
 }
-FieldSpec Pivot() {
+FieldRule Pivot() {
     return OneOf("pivot", {"TopLeft", "Top", "TopRight", "Left", "Center", "Right", "BottomLeft",
                            "Bottom", "BottomRight"});
 }
-FieldSpec Sorting() {
+FieldRule Sorting() {
     return OneOf("sorting", {"None", "Alphabetic", "Horizontal", "Vertical", "Custom"});
 }
 
 // Enumerations are read as the index of their name.
 template <class E>
-E EnumOf(const FieldSpec& spec, const TemplateValue& v) {
-    return static_cast<E>(engine::FieldEnumIndex(spec, v));
+E EnumOf(const FieldRule& rule, const TemplateValue& v) {
+    return static_cast<E>(engine::FieldEnumIndex(rule, v));
 }
 
 // A row whose value goes through a setter of the component.
 template <class T, class Apply>
-void Set(Fields<T>& t, FieldSpec spec, Apply apply) {
-    t.Field(spec, [apply, spec](T& c, const TemplateValue& v) { apply(c, v, spec); });
+void Set(Fields<T>& t, FieldRule rule, Apply apply) {
+    t.Field(rule, [apply, rule](T& c, const TemplateValue& v) { apply(c, v, rule); });
 }
 
 Fields<Widget> WidgetFields(const char* type) {
@@ -114,7 +114,7 @@ Fields<Widget> WidgetFields(const char* type) {
         w.set_original_color = false;
         w.original_color = {1, 1, 1, 1};
     });
-    Set(t, FieldSpec::Vec("size", 2, 2), [](Widget& w, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::Vec("size", 2, 2), [](Widget& w, const TemplateValue& v, auto&) {
         auto s = Vec(v);
         w.SetDimensions(static_cast<int>(s[0]), static_cast<int>(s[1]));
     });
@@ -122,7 +122,7 @@ Fields<Widget> WidgetFields(const char* type) {
         [](Widget& w, const TemplateValue& v, auto&) { w.SetWidth(Int(v)); });
     Set(t, Of("height", Kind::Int),
         [](Widget& w, const TemplateValue& v, auto&) { w.SetHeight(Int(v)); });
-    Set(t, Pivot(), [](Widget& w, const TemplateValue& v, const FieldSpec& s) {
+    Set(t, Pivot(), [](Widget& w, const TemplateValue& v, const FieldRule& s) {
         w.SetPivot(EnumOf<ui::Pivot>(s, v));
     });
     Set(t, Of("depth", Kind::Int),
@@ -141,11 +141,11 @@ template <class T>
 Fields<T> BasicSprites(const char* type) {
     Fields<T> t = Widgets<T>(type);
     Set(t, OneOf("type", {"Simple", "Sliced", "Filled"}),
-        [](T& s, const TemplateValue& v, const FieldSpec& f) {
+        [](T& s, const TemplateValue& v, const FieldRule& f) {
             s.SetType(EnumOf<SpriteType>(f, v));
         });
     Set(t, OneOf("fillDirection", {"Horizontal", "Vertical", "Radial90", "Radial180", "Radial360"}),
-        [](T& s, const TemplateValue& v, const FieldSpec& f) {
+        [](T& s, const TemplateValue& v, const FieldRule& f) {
             s.SetFillDirection(EnumOf<SpriteFill>(f, v));
         });
     Set(t, Fraction("fillAmount"),
@@ -153,7 +153,7 @@ Fields<T> BasicSprites(const char* type) {
     Set(t, Of("invert", Kind::Bool, "axis fills: from the right or the top"),
         [](T& s, const TemplateValue& v, auto&) { s.SetInvert(Bool(v)); });
     Set(t,
-        FieldSpec::Ranged(
+        FieldRule::Ranged(
             "fillOrigin", Kind::Int, 0, 3,
             "radial fills: the corner bottom left, top left, top right, bottom right for "
             "\"Radial90\"; the edge bottom, left, top, right for \"Radial180\"; the "
@@ -171,7 +171,7 @@ Fields<T> ProgressBars(const char* type) {
     Fields<T> t = Widgets<T>(type);
     Set(t, Fraction("value"), [](T& p, const TemplateValue& v, auto&) { p.SetValue(Float(v)); });
     Set(t, OneOf("fillDirection", {"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"}),
-        [](T& p, const TemplateValue& v, const FieldSpec& f) {
+        [](T& p, const TemplateValue& v, const FieldRule& f) {
             p.fillDirection = EnumOf<FillDirection>(f, v);
         });
     Set(t, Of("steps", Kind::Int),
@@ -185,7 +185,7 @@ Fields<T> ProgressBars(const char* type) {
 
 Fields<UIRoot> RootFields() {
     Fields<UIRoot> t("UI.Root");
-    Set(t, FieldSpec::Vec("virtualResolution", 2, 2, "default 1280 720"),
+    Set(t, FieldRule::Vec("virtualResolution", 2, 2, "default 1280 720"),
         [](UIRoot& root, const TemplateValue& v, auto&) {
             auto s = Vec(v);
             if (s[0] < 1 || s[1] < 1)
@@ -208,7 +208,7 @@ Fields<Label> LabelFields() {
     Fields<Label> t = Widgets<Label>("UI.Label");
     Set(t, Of("text", Kind::Text),
         [](Label& l, const TemplateValue& v, auto&) { l.SetText(Text(v)); });
-    Set(t, FieldSpec::AssetOf("font", "a font", true), [](Label& l, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::AssetOf("font", "a font", true), [](Label& l, const TemplateValue& v, auto&) {
         if (std::holds_alternative<engine::AssetReference>(v)) {
             auto font = Asset<engine::FontAsset>(v, "a font");
             l.SetFontAsset(font, font->FilePath());
@@ -219,11 +219,11 @@ Fields<Label> LabelFields() {
     Set(t, Of("fontSize", Kind::Int),
         [](Label& l, const TemplateValue& v, auto&) { l.SetFontSize(Int(v)); });
     Set(t, OneOf("fontStyle", {"Normal", "Bold", "Italic", "BoldItalic"}),
-        [](Label& l, const TemplateValue& v, const FieldSpec& f) {
+        [](Label& l, const TemplateValue& v, const FieldRule& f) {
             l.SetFontStyle(EnumOf<display::FontStyle>(f, v));
         });
     Set(t, OneOf("effect", {"None", "Shadow", "Outline", "Outline8"}),
-        [](Label& l, const TemplateValue& v, const FieldSpec& f) {
+        [](Label& l, const TemplateValue& v, const FieldRule& f) {
             l.SetEffectStyle(EnumOf<display::TextEffect>(f, v));
         });
     Set(t, Of("effectColor", Kind::Colour),
@@ -237,11 +237,11 @@ Fields<Label> LabelFields() {
     Set(t, Of("gradientBottom", Kind::Colour),
         [](Label& l, const TemplateValue& v, auto&) { l.gradientBottom = Colour(v); });
     Set(t, OneOf("alignment", {"Left", "Center", "Right"}),
-        [](Label& l, const TemplateValue& v, const FieldSpec& f) {
+        [](Label& l, const TemplateValue& v, const FieldRule& f) {
             l.SetAlignment(EnumOf<Alignment>(f, v));
         });
     Set(t, OneOf("overflow", {"ShrinkContent", "ClampContent", "ResizeFreely", "ResizeHeight"}),
-        [](Label& l, const TemplateValue& v, const FieldSpec& f) {
+        [](Label& l, const TemplateValue& v, const FieldRule& f) {
             l.SetOverflow(EnumOf<Overflow>(f, v));
         });
     Set(t, Of("spacingY", Kind::Int),
@@ -251,7 +251,7 @@ Fields<Label> LabelFields() {
 
 Fields<Sprite> SpriteFields() {
     Fields<Sprite> t = BasicSprites<Sprite>("UI.Sprite");
-    Set(t, FieldSpec::AssetOf("atlas", "an atlas"), [](Sprite& s, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::AssetOf("atlas", "an atlas"), [](Sprite& s, const TemplateValue& v, auto&) {
         s.SetAtlas(Asset<engine::Atlas>(v, "an atlas"));
     });
     Set(t, Of("spriteName", Kind::Text),
@@ -267,11 +267,11 @@ Fields<Sprite> SpriteFields() {
 
 Fields<TextureWidget> TextureFields() {
     Fields<TextureWidget> t = BasicSprites<TextureWidget>("UI.Texture");
-    Set(t, FieldSpec::AssetOf("texture", "a texture"),
+    Set(t, FieldRule::AssetOf("texture", "a texture"),
         [](TextureWidget& w, const TemplateValue& v, auto&) {
             w.SetMainTexture(Asset<engine::Texture>(v, "a texture"));
         });
-    Set(t, FieldSpec::Vec("uvRect", 4, 4, "x y w h in 0..1, y from the top"),
+    Set(t, FieldRule::Vec("uvRect", 4, 4, "x y w h in 0..1, y from the top"),
         [](TextureWidget& w, const TemplateValue& v, auto&) {
             auto u = Vec(v);
             w.uvRect = {u[0], u[1], u[2], u[3]};
@@ -316,19 +316,19 @@ Fields<Panel> PanelFields() {
     Set(t, Of("depth", Kind::Int),
         [](Panel& p, const TemplateValue& v, auto&) { p.SetDepth(Int(v)); });
     Set(t, OneOf("clipping", {"None", "Rect", "Soft"}),
-        [](Panel& p, const TemplateValue& v, const FieldSpec& f) {
+        [](Panel& p, const TemplateValue& v, const FieldRule& f) {
             p.SetClipping(EnumOf<Clipping>(f, v));
         });
-    Set(t, FieldSpec::Vec("clipRegion", 4, 4, "centre and size"),
+    Set(t, FieldRule::Vec("clipRegion", 4, 4, "centre and size"),
         [](Panel& p, const TemplateValue& v, auto&) {
             auto c = Vec(v);
             p.SetBaseClipRegion({c[0], c[1], c[2], c[3]});
         });
-    Set(t, FieldSpec::Vec("clipSoftness", 2, 2), [](Panel& p, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::Vec("clipSoftness", 2, 2), [](Panel& p, const TemplateValue& v, auto&) {
         auto c = Vec(v);
         p.SetClipSoftness({c[0], c[1]});
     });
-    Set(t, FieldSpec::Vec("clipOffset", 2, 2), [](Panel& p, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::Vec("clipOffset", 2, 2), [](Panel& p, const TemplateValue& v, auto&) {
         auto c = Vec(v);
         p.SetClipOffset({c[0], c[1]});
     });
@@ -349,7 +349,7 @@ Fields<ScrollView> ScrollViewFields() {
 
 Fields<SpringPanel> SpringPanelFields() {
     Fields<SpringPanel> t("UI.SpringPanel");
-    Set(t, FieldSpec::Vec("target", 2, 3), [](SpringPanel& s, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::Vec("target", 2, 3), [](SpringPanel& s, const TemplateValue& v, auto&) {
         auto c = Vec(v);
         s.target = {c[0], c[1], c[2]};
     });
@@ -365,7 +365,7 @@ Fields<Grid> GridFields() {
         .Member(Of("maxPerLine", Kind::Int), &Grid::maxPerLine)
         .Member(Of("cellWidth", Kind::Number), &Grid::cellWidth)
         .Member(Of("cellHeight", Kind::Number), &Grid::cellHeight);
-    Set(t, FieldSpec::Vec("cellSize", 2, 2), [](Grid& g, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::Vec("cellSize", 2, 2), [](Grid& g, const TemplateValue& v, auto&) {
         auto c = Vec(v);
         g.cellWidth = c[0];
         g.cellHeight = c[1];
@@ -380,7 +380,7 @@ Fields<Table> TableFields() {
         .Member(OneOf("direction", {"Down", "Up"}), &Table::direction)
         .Member(Sorting(), &Table::sorting)
         .Member(Pivot(), &Table::pivot);
-    Set(t, FieldSpec::Vec("padding", 2, 2), [](Table& b, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::Vec("padding", 2, 2), [](Table& b, const TemplateValue& v, auto&) {
         auto p = Vec(v);
         b.padding = {p[0], p[1]};
     });
@@ -400,11 +400,11 @@ Fields<WrapContent> WrapContentFields() {
 
 Fields<BoxCollider> BoxColliderFields() {
     Fields<BoxCollider> t("Engine.BoxCollider");
-    Set(t, FieldSpec::Vec("center", 2, 3), [](BoxCollider& b, const TemplateValue& v, auto&) {
+    Set(t, FieldRule::Vec("center", 2, 3), [](BoxCollider& b, const TemplateValue& v, auto&) {
         auto c = Vec(v);
         b.center = {c[0], c[1], c[2]};
     });
-    Set(t, FieldSpec::Vec("size", 2, 3, "without it, the widget's rectangle on its object"),
+    Set(t, FieldRule::Vec("size", 2, 3, "without it, the widget's rectangle on its object"),
         [](BoxCollider& b, const TemplateValue& v, auto&) {
             auto s = Vec(v);
             b.size = {s[0], s[1], s[2]};
@@ -417,17 +417,17 @@ Fields<BoxCollider> BoxColliderFields() {
 Fields<engine::QuadRenderer> QuadRendererFields() {
     using engine::QuadRenderer;
     Fields<QuadRenderer> t("Engine.QuadRenderer");
-    Set(t, FieldSpec::AssetOf("material", "a material", false, "its queue places the quad"),
+    Set(t, FieldRule::AssetOf("material", "a material", false, "its queue places the quad"),
         [](QuadRenderer& q, const TemplateValue& v, auto&) {
             q.SetSharedMaterial(Asset<engine::Material>(v, "a material"));
         });
-    Set(t, FieldSpec::AssetOf("texture", "a texture"),
+    Set(t, FieldRule::AssetOf("texture", "a texture"),
         [](QuadRenderer& q, const TemplateValue& v, auto&) {
             q.texture = Asset<engine::Texture>(v, "a texture");
         });
     Set(t, Of("color", Kind::Colour),
         [](QuadRenderer& q, const TemplateValue& v, auto&) { q.color = Colour(v); });
-    Set(t, FieldSpec::Vec("size", 2, 2, "centred on the object"),
+    Set(t, FieldRule::Vec("size", 2, 2, "centred on the object"),
         [](QuadRenderer& q, const TemplateValue& v, auto&) {
             auto s = Vec(v);
             q.size = {s[0], s[1]};

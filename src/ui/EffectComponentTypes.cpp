@@ -16,9 +16,9 @@
 
 namespace {
 
-using engine::FieldSpec;
+using engine::FieldRule;
 using engine::TemplateValue;
-using Kind = FieldSpec::Kind;
+using Kind = FieldRule::Kind;
 
 template <class T>
 using Table = engine::FieldTable<T>;
@@ -33,17 +33,17 @@ const std::vector<std::string>& EaseNames() {
     return names;
 }
 
-FieldSpec Ease() {
-    return FieldSpec::OneOf("ease", EaseNames(), true, "the easing curve");
+FieldRule Ease() {
+    return FieldRule::OneOf("ease", EaseNames(), true, "the easing curve");
 }
-FieldSpec Seconds(const char* name, std::string doc = {}) {
-    return FieldSpec::Of(name, Kind::Number, std::move(doc));
+FieldRule Seconds(const char* name, std::string doc = {}) {
+    return FieldRule::Of(name, Kind::Number, std::move(doc));
 }
-FieldSpec Number(const char* name, std::string doc = {}) {
-    return FieldSpec::Of(name, Kind::Number, std::move(doc));
+FieldRule Number(const char* name, std::string doc = {}) {
+    return FieldRule::Of(name, Kind::Number, std::move(doc));
 }
-FieldSpec Vector3(const char* name, std::string doc = {}) {
-    return FieldSpec::Vec(name, 3, 3, std::move(doc));
+FieldRule Vector3(const char* name, std::string doc = {}) {
+    return FieldRule::Vec(name, 3, 3, std::move(doc));
 }
 
 // The fields of the banners (PowerEffect, WarnEffect).
@@ -65,8 +65,8 @@ Table<T> Looping(const char* type) {
     t.Member(Vector3("start"), &T::start)
         .Member(Vector3("end"), &T::end)
         .Member(Ease(), &T::ease)
-        .Member(FieldSpec::Of("loop", Kind::Int, "repeats; -1 for ever"), &T::loop)
-        .Member(FieldSpec::OneOf("type", {"Restart", "Yoyo", "Incremental"}, true, "loop mode"),
+        .Member(FieldRule::Of("loop", Kind::Int, "repeats; -1 for ever"), &T::loop)
+        .Member(FieldRule::OneOf("type", {"Restart", "Yoyo", "Incremental"}, true, "loop mode"),
                 &T::type)
         .Member(Seconds("duration"), &T::duration)
         .Member(Seconds("delay"), &T::delay);
@@ -75,10 +75,10 @@ Table<T> Looping(const char* type) {
 
 Table<AwaitEffect> Await() {
     Table<AwaitEffect> t("AwaitEffect", true);
-    t.Member(FieldSpec::Of("content", Kind::Text, "the text the dots follow"),
+    t.Member(FieldRule::Of("content", Kind::Text, "the text the dots follow"),
              &AwaitEffect::content)
         .Member(Seconds("delay"), &AwaitEffect::delay)
-        .Member(FieldSpec::Of("interval", Kind::Int, "frames between dots"),
+        .Member(FieldRule::Of("interval", Kind::Int, "frames between dots"),
                 &AwaitEffect::interval);
     return t;
 }
@@ -95,7 +95,7 @@ Table<ButtonScaleEffect> ButtonScale() {
 Table<DropEffect> Drop() {
     Table<DropEffect> t("DropEffect", true);
     t.Member(Ease(), &DropEffect::ease)
-        .Member(FieldSpec::Of("childs", Kind::TextList,
+        .Member(FieldRule::Of("childs", Kind::TextList,
                               "paths of the children below the effect's object, comma-separated"),
                 &DropEffect::childPaths)
         .Field(
@@ -111,7 +111,7 @@ Table<DropEffect> Drop() {
 
 Table<HpWord> Hp() {
     Table<HpWord> t("HpWord", true);
-    t.Member(FieldSpec::Of("hp", Kind::Text,
+    t.Member(FieldRule::Of("hp", Kind::Text,
                            "path of the label's object below the effect's (\"\" for its own)"),
              &HpWord::hpPath)
         .Member(Seconds("duration1"), &HpWord::duration1)
@@ -132,8 +132,8 @@ Table<ResEffect> Res() {
 Table<SwitchPanelEffect> SwitchPanel() {
     Table<SwitchPanelEffect> t("SwitchPanelEffect", true);
     t.Member(Number("end_x", "where the panel slides to"), &SwitchPanelEffect::end_x)
-        .Member(FieldSpec::Of("move_dir", Kind::Int, "1 or -1"), &SwitchPanelEffect::move_dir)
-        .Member(FieldSpec::Of("visiable", Kind::Bool), &SwitchPanelEffect::visiable)
+        .Member(FieldRule::Of("move_dir", Kind::Int, "1 or -1"), &SwitchPanelEffect::move_dir)
+        .Member(FieldRule::Of("visiable", Kind::Bool), &SwitchPanelEffect::visiable)
         .Member(Seconds("strength"), &SwitchPanelEffect::strength)
         .Member(Ease(), &SwitchPanelEffect::ease);
     return t;
@@ -164,7 +164,7 @@ Table<ThisDestroy> Destroy() {
 Table<Orvex::UIInvisibleWidget> Invisible() {
     // Its place in the drawing order is all it has.
     Table<Orvex::UIInvisibleWidget> t("Orvex.UIInvisibleWidget");
-    t.Field(FieldSpec::Of("depth", Kind::Int),
+    t.Field(FieldRule::Of("depth", Kind::Int),
             [](Orvex::UIInvisibleWidget& w, const TemplateValue& v) {
                 w.SetDepth(static_cast<int>(engine::FieldNumber(v)));
             });

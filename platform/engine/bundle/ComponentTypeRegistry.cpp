@@ -15,7 +15,7 @@ std::string Qualified(const std::string& module, const std::string& type) {
 
 void ComponentTypeRegistry::Register(std::string module, std::string type, Factory factory,
                                      FieldSetter setField, Copier copy,
-                                     std::vector<FieldSpec> fields) {
+                                     std::vector<FieldRule> fields) {
     if (type.empty()) throw std::invalid_argument("component type without a name");
     if (!factory)
         throw std::invalid_argument("component type " + Qualified(module, type) +
@@ -55,8 +55,8 @@ const ComponentTypeRegistry::Entry* ComponentTypeRegistry::FindByTypeName(
     return found;
 }
 
-const FieldSpec* ComponentTypeRegistry::Entry::FindField(std::string_view name) const {
-    for (const FieldSpec& f : fields)
+const FieldRule* ComponentTypeRegistry::Entry::FindField(std::string_view name) const {
+    for (const FieldRule& f : fields)
         if (f.name == name) return &f;
     return nullptr;
 }
@@ -75,7 +75,7 @@ std::string ComponentTypeRegistry::FieldReference() const {
     for (const Entry* e : Entries()) {
         if (e->setField && e->fields.empty()) continue;  // fields not described
         std::string fields;
-        for (const FieldSpec& f : e->fields)
+        for (const FieldRule& f : e->fields)
             fields += (fields.empty() ? "" : "; ") + DescribeField(f);
         text += "| `" + Qualified(e->module, e->type) + "` | " +
                 (fields.empty() ? "none" : fields) + " |\n";

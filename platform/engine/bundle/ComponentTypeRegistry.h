@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/bundle/FieldSpec.h"
+#include "platform/engine/bundle/FieldRule.h"
 #include "platform/engine/bundle/TemplateValue.h"
 
 namespace engine {
@@ -38,16 +38,16 @@ public:
         Copier copy;           // may be empty: a copy starts as the factory makes it
         // The fields the type takes, when it describes them (types registered through a
         // FieldTable do); empty: unknown, only texts are checked.
-        std::vector<FieldSpec> fields;
+        std::vector<FieldRule> fields;
 
-        // The spec of a field, or null.
-        const FieldSpec* FindField(std::string_view name) const;
+        // The rule of a field, or null.
+        const FieldRule* FindField(std::string_view name) const;
     };
 
     // Registers a type. Throws std::invalid_argument for an empty type name, an empty factory
     // or a (module, type) pair that is already registered.
     void Register(std::string module, std::string type, Factory factory, FieldSetter setField = {},
-                  Copier copy = {}, std::vector<FieldSpec> fields = {});
+                  Copier copy = {}, std::vector<FieldRule> fields = {});
 
     // The entry of (module, type), or null. The pointer stays valid until the registry dies.
     const Entry* Find(std::string_view module, std::string_view type) const;

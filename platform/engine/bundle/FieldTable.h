@@ -1,5 +1,5 @@
 #pragma once
-// One declarative table per component class: each row is a field's spec (name, kind, range)
+// One declarative table per component class: each row is a field's rule (name, kind, range)
 // and how its value reaches the component (a member, or a setter for fields that act on
 // more than one member). The same rows read a template, copy a component (rows that copy) and
 // describe the type in its registry entry, so a field added to the table is read, copied,
@@ -17,14 +17,14 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/bundle/ComponentTypeRegistry.h"
-#include "platform/engine/bundle/FieldSpec.h"
+#include "platform/engine/bundle/FieldRule.h"
 
 namespace engine {
 
 template <class T>
 class FieldTable {
 public:
-    // Gets a value the row's spec accepted (its kind is right, its range clamped).
+    // Gets a value the row's rule accepted (its kind is right, its range clamped).
     using Read = std::function<void(T&, const TemplateValue&)>;
     using Copy = std::function<void(const T&, T&)>;
 
@@ -34,18 +34,18 @@ public:
         : m_type(std::move(typeName)), m_qualified(qualified) {}
 
     // A field that reaches the component through `read`; copied by `copy` when given.
-    FieldTable& Field(FieldSpec spec, Read read, Copy copy = {}) {
-        m_rows.push_back({std::move(spec), std::move(read), std::move(copy)});
+    FieldTable& Field(FieldRule rule, Read read, Copy copy = {}) {
+        m_rows.push_back({std::move(rule), std::move(read), std::move(copy)});
         return *this;
     }
     // A field that is the member itself (of T or a base): read by the member's type, copied
     // by assignment.
     template <class M, class B>
-    FieldTable& Member(FieldSpec spec, M B::*member) {
+    FieldTable& Member(FieldRule rule, M B::*member) {
         static_assert(std::is_base_of_v<B, T>);
-        FieldSpec kept = spec;
+        FieldRule kept = rule;
         return Field(
-            std::move(spec),
+            std::move(rule),
             [member, kept](T& c, const TemplateValue& v) { c.*member = Convert<M>(kept, v); },
             [member](const T& from, T& to) { to.*member = from.*member; });
     }
@@ -57,34 +57,34 @@ public:
             Copy copy;
             if (row.copy) copy = [c = row.copy](const T& from, T& to) { c(from, to); };
             Field(
-                row.spec, [r = row.read](T& c, const TemplateValue& v) { r(c, v); },
+                row.rule, [r = row.read](T& c, const TemplateValue& v) { r(c, v); },
                 std::move(copy));
         }
         return *this;
     }
 
     struct Row {
-        FieldSpec spec;
+        FieldRule rule;
         Read read;
         Copy copy;
     };
     const std::vector<Row>& Rows() const { return m_rows; }
     const std::string& TypeName() const { return m_type; }
 
-    std::vector<FieldSpec> Specs() const {
-        std::vector<FieldSpec> specs;
-        for (const Row& row : m_rows) specs.push_back(row.spec);
-        return specs;
+    std::vector<FieldRule> Rules() const {
+        std::vector<FieldRule> rules;
+        for (const Row& row : m_rows) rules.push_back(row.rule);
+        return rules;
     }
 
     // Gives one template field to the component. Throws std::invalid_argument for a field the
-    // table does not hold or a value its spec refuses; a value it clamps is used clamped.
+    // table does not hold or a value its rule refuses; a value it clamps is used clamped.
     void Set(T& component, std::string_view name, const TemplateValue& value) const {
         for (const Row& row : m_rows) {
-            if (row.spec.name != name) continue;
+            if (row.rule.name != name) continue;
             const std::string label =
                 m_qualified ? BareName() + "." + std::string(name) : std::string(name);
-            FieldCheck check = CheckField(row.spec, value, label);
+            FieldCheck check = CheckField(row.rule, value, label);
             if (check.result == FieldCheck::Result::Refused)
                 throw std::invalid_argument(check.reason);
             row.read(component, check.value);
@@ -101,11 +101,11 @@ public:
 
     // The value of a field as a member of type M.
     template <class M>
-    static M Convert(const FieldSpec& spec, const TemplateValue& v) {
+    static M Convert(const FieldRule& rule, const TemplateValue& v) {
         if constexpr (std::is_same_v<M, bool>) {
             return std::get<bool>(v);
         } else if constexpr (std::is_enum_v<M>) {
-            return static_cast<M>(FieldEnumIndex(spec, v));
+            return static_cast<M>(FieldEnumIndex(rule, v));
         } else if constexpr (std::is_arithmetic_v<M>) {
             return static_cast<M>(FieldNumber(v));
         } else if constexpr (std::is_same_v<M, std::string>) {
@@ -162,7 +162,7 @@ void RegisterComponentType(ComponentTypeRegistry& registry, const std::string& m
         [shared](void* c, std::string_view field, const TemplateValue& value) {
             shared->Set(*static_cast<T*>(c), field, value);
         },
-        std::move(copier), shared->Specs());
+        std::move(copier), shared->Rules());
 }
 
 }  // namespace engine

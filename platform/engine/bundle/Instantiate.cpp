@@ -51,8 +51,8 @@ void AddComponents(SceneObject& object, const SceneNode& node, const ComponentTy
             };
             // A value the packer would refuse but an older package may hold: used clamped,
             // with a warning. A refused one reaches the setter, which says what is wrong.
-            const FieldSpec* spec = entry->FindField(field);
-            FieldCheck check = spec ? CheckField(*spec, value, field) : CheckText(value, field);
+            const FieldRule* rule = entry->FindField(field);
+            FieldCheck check = rule ? CheckField(*rule, value, field) : CheckText(value, field);
             if (check.result == FieldCheck::Result::Clamped)
                 Log::Warning(where() + check.reason + "; " + check.used);
             try {

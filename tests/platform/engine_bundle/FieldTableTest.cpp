@@ -1,4 +1,4 @@
-// Field specs check template values (refused by kind, clamped by range and text rules), and a
+// Field rules check template values (refused by kind, clamped by range and text rules), and a
 // field table reads, copies and describes a class's fields from its rows.
 
 #include "platform/engine/bundle/FieldTable.h"
@@ -12,20 +12,20 @@
 namespace {
 
 using engine::FieldCheck;
-using engine::FieldSpec;
+using engine::FieldRule;
 using engine::TemplateValue;
-using Kind = FieldSpec::Kind;
+using Kind = FieldRule::Kind;
 using Result = FieldCheck::Result;
 
-TEST(FieldSpec, ValuesAreRefusedByKindAndClampedByRange) {
-    const FieldSpec origin = FieldSpec::Ranged("fillOrigin", Kind::Int, 0, 3);
-    const FieldSpec amount = FieldSpec::Ranged("fillAmount", Kind::Number, 0, 1);
-    const FieldSpec loop = FieldSpec::OneOf("type", {"Restart", "Yoyo", "Incremental"}, true);
-    const FieldSpec clip = FieldSpec::OneOf("clipping", {"None", "Rect"});
-    const FieldSpec size = FieldSpec::Vec("size", 2, 3);
-    const FieldSpec text = FieldSpec::Of("text", Kind::Text);
+TEST(FieldRule, ValuesAreRefusedByKindAndClampedByRange) {
+    const FieldRule origin = FieldRule::Ranged("fillOrigin", Kind::Int, 0, 3);
+    const FieldRule amount = FieldRule::Ranged("fillAmount", Kind::Number, 0, 1);
+    const FieldRule loop = FieldRule::OneOf("type", {"Restart", "Yoyo", "Incremental"}, true);
+    const FieldRule clip = FieldRule::OneOf("clipping", {"None", "Rect"});
+    const FieldRule size = FieldRule::Vec("size", 2, 3);
+    const FieldRule text = FieldRule::Of("text", Kind::Text);
     struct Case {
-        const FieldSpec& spec;
+        const FieldRule& rule;
         TemplateValue value;
         Result result;
         std::string reason;
@@ -71,7 +71,7 @@ TEST(FieldSpec, ValuesAreRefusedByKindAndClampedByRange) {
         {text, true, Result::Refused, "text must be a text", {}},
     };
     for (const Case& c : cases) {
-        const FieldCheck got = engine::CheckField(c.spec, c.value, c.spec.name);
+        const FieldCheck got = engine::CheckField(c.rule, c.value, c.rule.name);
         EXPECT_EQ(got.result, c.result) << c.reason;
         EXPECT_EQ(got.reason, c.reason);
         if (c.result != Result::Refused) {
@@ -91,11 +91,11 @@ struct Settings {
 
 engine::FieldTable<Settings> SettingsTable() {
     engine::FieldTable<Settings> t("Settings", true);
-    t.Member(FieldSpec::Ranged("duration", Kind::Number, 0, 10), &Settings::duration)
-        .Member(FieldSpec::Of("loop", Kind::Int), &Settings::loop)
-        .Member(FieldSpec::Of("paths", Kind::TextList), &Settings::paths)
-        .Member(FieldSpec::Vec("end", 3, 3), &Settings::end)
-        .Field(FieldSpec::Of("note", Kind::Text),
+    t.Member(FieldRule::Ranged("duration", Kind::Number, 0, 10), &Settings::duration)
+        .Member(FieldRule::Of("loop", Kind::Int), &Settings::loop)
+        .Member(FieldRule::Of("paths", Kind::TextList), &Settings::paths)
+        .Member(FieldRule::Vec("end", 3, 3), &Settings::end)
+        .Field(FieldRule::Of("note", Kind::Text),
                [](Settings& s, const TemplateValue& v) { s.note = std::get<std::string>(v); });
     return t;
 }
@@ -122,9 +122,9 @@ TEST(FieldTable, RowsReadCopyAndDescribeTheFields) {
     EXPECT_EQ(b.note, "");
 
     std::vector<std::string> names;
-    for (const FieldSpec& s : table.Specs()) names.push_back(s.name);
+    for (const FieldRule& s : table.Rules()) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"duration", "loop", "paths", "end", "note"}));
-    EXPECT_EQ(engine::DescribeField(table.Specs()[0]), "`duration` (number, 0..10)");
+    EXPECT_EQ(engine::DescribeField(table.Rules()[0]), "`duration` (number, 0..10)");
 }
 
 TEST(FieldTable, UnknownFieldsAndRefusedValuesThrowNamingTheType) {

@@ -1,10 +1,10 @@
 #pragma once
 // What a component's template field holds and which values it takes: the one description from
 // which a template is read (at load time), checked (at pack time) and documented. A component
-// type registers its specs with its entry in the ComponentTypeRegistry; FieldTable (for a
-// concrete class) pairs each spec with how the value reaches the component.
+// type registers its rules with its entry in the ComponentTypeRegistry; FieldTable (for a
+// concrete class) pairs each rule with how the value reaches the component.
 //
-// Values of the right kind outside a spec's range (a number past its bounds, an enumeration's
+// Values of the right kind outside a rule's range (a number past its bounds, an enumeration's
 // number past its names, a text that is not UTF-8 or holds a NUL) are *clamped*: the packer
 // refuses them, a loader warns and uses the nearest value it takes, so that packages built
 // before the range existed still load. A value of the wrong kind is *refused* everywhere.
@@ -19,7 +19,7 @@
 
 namespace engine {
 
-struct FieldSpec {
+struct FieldRule {
     enum class Kind {
         Bool,
         Int,          // a whole number in min..max
@@ -42,17 +42,17 @@ struct FieldSpec {
     std::string doc;   // a few words for the reference, may be empty
 
     // Builders for the table rows.
-    static FieldSpec Of(std::string name, Kind kind, std::string doc = {});
-    static FieldSpec Ranged(std::string name, Kind kind, double min, double max,
+    static FieldRule Of(std::string name, Kind kind, std::string doc = {});
+    static FieldRule Ranged(std::string name, Kind kind, double min, double max,
                             std::string doc = {});
-    static FieldSpec Vec(std::string name, int minSize, int maxSize, std::string doc = {});
-    static FieldSpec OneOf(std::string name, std::vector<std::string> names, bool numbered = false,
+    static FieldRule Vec(std::string name, int minSize, int maxSize, std::string doc = {});
+    static FieldRule OneOf(std::string name, std::vector<std::string> names, bool numbered = false,
                            std::string doc = {});
-    static FieldSpec AssetOf(std::string name, std::string what, bool orText = false,
+    static FieldRule AssetOf(std::string name, std::string what, bool orText = false,
                              std::string doc = {});
 };
 
-// The outcome of checking one value against its spec. `label` names the field in reasons
+// The outcome of checking one value against its rule. `label` names the field in reasons
 // ("fillOrigin", "DropEffect.speed").
 struct FieldCheck {
     enum class Result { Ok, Clamped, Refused };
@@ -65,19 +65,19 @@ struct FieldCheck {
     // The value to use: the given one, or its clamped form.
     TemplateValue value;
 };
-FieldCheck CheckField(const FieldSpec& spec, const TemplateValue& value, std::string_view label);
+FieldCheck CheckField(const FieldRule& rule, const TemplateValue& value, std::string_view label);
 
-// Checks only what every text must be (UTF-8, no NUL), for fields without a spec.
+// Checks only what every text must be (UTF-8, no NUL), for fields without a rule.
 FieldCheck CheckText(const TemplateValue& value, std::string_view label);
 
-// "a whole number", "one of \"None\", \"Rect\"", ...: what a value of the spec must be.
-std::string WantedOf(const FieldSpec& spec);
+// "a whole number", "one of \"None\", \"Rect\"", ...: what a value of the rule must be.
+std::string WantedOf(const FieldRule& rule);
 // One line for the reference of the template format: "`fillOrigin` (0..3): doc".
-std::string DescribeField(const FieldSpec& spec);
+std::string DescribeField(const FieldRule& rule);
 
 // The value as the component reads it, after a check passed (the kind is right).
 double FieldNumber(const TemplateValue& value);
-int FieldEnumIndex(const FieldSpec& spec, const TemplateValue& value);
+int FieldEnumIndex(const FieldRule& rule, const TemplateValue& value);
 std::vector<std::string> FieldTextList(const TemplateValue& value);
 
 }  // namespace engine

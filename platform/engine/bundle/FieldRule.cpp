@@ -1,4 +1,4 @@
-#include "platform/engine/bundle/FieldSpec.h"
+#include "platform/engine/bundle/FieldRule.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,42 +9,42 @@
 
 namespace engine {
 
-FieldSpec FieldSpec::Of(std::string name, Kind kind, std::string doc) {
-    FieldSpec s;
+FieldRule FieldRule::Of(std::string name, Kind kind, std::string doc) {
+    FieldRule s;
     s.name = std::move(name);
     s.kind = kind;
     s.doc = std::move(doc);
     return s;
 }
 
-FieldSpec FieldSpec::Ranged(std::string name, Kind kind, double min, double max, std::string doc) {
-    FieldSpec s = Of(std::move(name), kind, std::move(doc));
+FieldRule FieldRule::Ranged(std::string name, Kind kind, double min, double max, std::string doc) {
+    FieldRule s = Of(std::move(name), kind, std::move(doc));
     s.min = min;
     s.max = max;
     return s;
 }
 
-FieldSpec FieldSpec::Vec(std::string name, int minSize, int maxSize, std::string doc) {
+FieldRule FieldRule::Vec(std::string name, int minSize, int maxSize, std::string doc) {
     return Ranged(std::move(name), Kind::Vector, minSize, maxSize, std::move(doc));
 }
 
-FieldSpec FieldSpec::OneOf(std::string name, std::vector<std::string> names, bool numbered,
+FieldRule FieldRule::OneOf(std::string name, std::vector<std::string> names, bool numbered,
                            std::string doc) {
-    FieldSpec s = Of(std::move(name), Kind::Enum, std::move(doc));
+    FieldRule s = Of(std::move(name), Kind::Enum, std::move(doc));
     s.names = std::move(names);
     s.numbered = numbered;
     return s;
 }
 
-FieldSpec FieldSpec::AssetOf(std::string name, std::string what, bool orText, std::string doc) {
-    FieldSpec s = Of(std::move(name), orText ? Kind::AssetOrText : Kind::Asset, std::move(doc));
+FieldRule FieldRule::AssetOf(std::string name, std::string what, bool orText, std::string doc) {
+    FieldRule s = Of(std::move(name), orText ? Kind::AssetOrText : Kind::Asset, std::move(doc));
     s.what = std::move(what);
     return s;
 }
 
 namespace {
 
-using Kind = FieldSpec::Kind;
+using Kind = FieldRule::Kind;
 using Result = FieldCheck::Result;
 
 std::string Number(double v) {
@@ -60,18 +60,18 @@ std::string Quoted(const std::vector<std::string>& names) {
     return all;
 }
 
-bool HasRange(const FieldSpec& s) {
+bool HasRange(const FieldRule& s) {
     return std::isfinite(s.min) || std::isfinite(s.max);
 }
 
-std::string RangeText(const FieldSpec& s) {
+std::string RangeText(const FieldRule& s) {
     if (std::isfinite(s.min) && std::isfinite(s.max)) return Number(s.min) + ".." + Number(s.max);
     if (std::isfinite(s.min)) return "at least " + Number(s.min);
     return "at most " + Number(s.max);
 }
 
-FieldCheck Refuse(const FieldSpec& spec, std::string_view label) {
-    return {Result::Refused, std::string(label) + " must be " + WantedOf(spec), {}, {}};
+FieldCheck Refuse(const FieldRule& rule, std::string_view label) {
+    return {Result::Refused, std::string(label) + " must be " + WantedOf(rule), {}, {}};
 }
 
 // The length of the UTF-8 sequence at `i`, or 0 when it is not a valid one (overlong forms,
@@ -142,8 +142,8 @@ std::optional<Cleaned> CleanText(const std::string& text, std::string_view label
 
 }  // namespace
 
-std::string WantedOf(const FieldSpec& spec) {
-    switch (spec.kind) {
+std::string WantedOf(const FieldRule& rule) {
+    switch (rule.kind) {
         case Kind::Bool:
             return "true or false";
         case Kind::Int:
@@ -156,20 +156,20 @@ std::string WantedOf(const FieldSpec& spec) {
         case Kind::Colour:
             return "a colour";
         case Kind::Vector: {
-            const auto lo = static_cast<int>(spec.min), hi = static_cast<int>(spec.max);
+            const auto lo = static_cast<int>(rule.min), hi = static_cast<int>(rule.max);
             return lo == hi ? "a vector of " + std::to_string(lo) + " numbers"
                             : "a vector of " + std::to_string(lo) + " to " + std::to_string(hi) +
                                   " numbers";
         }
         case Kind::Enum:
-            return "one of " + Quoted(spec.names) +
-                   (spec.numbered
-                        ? " or its number (0 to " + std::to_string(spec.names.size() - 1) + ")"
+            return "one of " + Quoted(rule.names) +
+                   (rule.numbered
+                        ? " or its number (0 to " + std::to_string(rule.names.size() - 1) + ")"
                         : "");
         case Kind::Asset:
-            return "a reference to " + spec.what + " (@path)";
+            return "a reference to " + rule.what + " (@path)";
         case Kind::AssetOrText:
-            return "a reference to " + spec.what + " (@path) or a file path";
+            return "a reference to " + rule.what + " (@path) or a file path";
     }
     return "a value";
 }
@@ -183,91 +183,91 @@ FieldCheck CheckText(const TemplateValue& value, std::string_view label) {
     return {Result::Ok, {}, {}, value};
 }
 
-FieldCheck CheckField(const FieldSpec& spec, const TemplateValue& value, std::string_view label) {
-    switch (spec.kind) {
+FieldCheck CheckField(const FieldRule& rule, const TemplateValue& value, std::string_view label) {
+    switch (rule.kind) {
         case Kind::Bool:
-            if (!std::holds_alternative<bool>(value)) return Refuse(spec, label);
+            if (!std::holds_alternative<bool>(value)) return Refuse(rule, label);
             break;
         case Kind::Int:
         case Kind::Number: {
             const auto* i = std::get_if<std::int64_t>(&value);
             const auto* d = std::get_if<double>(&value);
-            if (!i && !(d && spec.kind == Kind::Number)) return Refuse(spec, label);
+            if (!i && !(d && rule.kind == Kind::Number)) return Refuse(rule, label);
             // Whole numbers outside an int are a wrong value, not a near miss.
-            if (i && spec.kind == Kind::Int && (*i < INT32_MIN || *i > INT32_MAX))
-                return Refuse(spec, label);
+            if (i && rule.kind == Kind::Int && (*i < INT32_MIN || *i > INT32_MAX))
+                return Refuse(rule, label);
             const double v = i ? static_cast<double>(*i) : *d;
-            if (v < spec.min || v > spec.max) {
-                const double used = v < spec.min ? spec.min : spec.max;
+            if (v < rule.min || v > rule.max) {
+                const double used = v < rule.min ? rule.min : rule.max;
                 TemplateValue clamped =
                     i ? TemplateValue(static_cast<std::int64_t>(used)) : TemplateValue(used);
                 return {Result::Clamped,
-                        std::string(label) + " " + Number(v) + " is outside " + RangeText(spec),
+                        std::string(label) + " " + Number(v) + " is outside " + RangeText(rule),
                         "using " + Number(used), std::move(clamped)};
             }
             break;
         }
         case Kind::Text:
         case Kind::TextList:
-            if (!std::holds_alternative<std::string>(value)) return Refuse(spec, label);
+            if (!std::holds_alternative<std::string>(value)) return Refuse(rule, label);
             return CheckText(value, label);
         case Kind::Colour:
-            if (!std::holds_alternative<TemplateColor>(value)) return Refuse(spec, label);
+            if (!std::holds_alternative<TemplateColor>(value)) return Refuse(rule, label);
             break;
         case Kind::Vector: {
             const auto* v = std::get_if<TemplateVector>(&value);
-            if (!v || v->size < spec.min || v->size > spec.max) return Refuse(spec, label);
+            if (!v || v->size < rule.min || v->size > rule.max) return Refuse(rule, label);
             break;
         }
         case Kind::Enum: {
             if (const auto* s = std::get_if<std::string>(&value)) {
-                for (const std::string& n : spec.names)
+                for (const std::string& n : rule.names)
                     if (n == *s) return {Result::Ok, {}, {}, value};
-                return Refuse(spec, label);
+                return Refuse(rule, label);
             }
             const auto* i = std::get_if<std::int64_t>(&value);
-            if (!i || !spec.numbered || spec.names.empty()) return Refuse(spec, label);
-            const auto last = static_cast<std::int64_t>(spec.names.size()) - 1;
+            if (!i || !rule.numbered || rule.names.empty()) return Refuse(rule, label);
+            const auto last = static_cast<std::int64_t>(rule.names.size()) - 1;
             if (*i < 0 || *i > last) {
                 const std::int64_t used = *i < 0 ? 0 : last;
                 return {Result::Clamped,
                         std::string(label) + " " + std::to_string(*i) + " is outside 0.." +
                             std::to_string(last),
                         "using " + std::to_string(used) + " (\"" +
-                            spec.names[static_cast<std::size_t>(used)] + "\")",
+                            rule.names[static_cast<std::size_t>(used)] + "\")",
                         TemplateValue(used)};
             }
             break;
         }
         case Kind::Asset:
-            if (!std::holds_alternative<AssetReference>(value)) return Refuse(spec, label);
+            if (!std::holds_alternative<AssetReference>(value)) return Refuse(rule, label);
             break;
         case Kind::AssetOrText:
             if (std::holds_alternative<AssetReference>(value)) break;
-            if (!std::holds_alternative<std::string>(value)) return Refuse(spec, label);
+            if (!std::holds_alternative<std::string>(value)) return Refuse(rule, label);
             return CheckText(value, label);
     }
     return {Result::Ok, {}, {}, value};
 }
 
-std::string DescribeField(const FieldSpec& spec) {
-    std::string line = "`" + spec.name + "`";
+std::string DescribeField(const FieldRule& rule) {
+    std::string line = "`" + rule.name + "`";
     std::string detail;
-    switch (spec.kind) {
+    switch (rule.kind) {
         case Kind::Int:
         case Kind::Number:
-            detail = (spec.kind == Kind::Int ? "whole number" : "number");
-            if (HasRange(spec)) detail += ", " + RangeText(spec);
+            detail = (rule.kind == Kind::Int ? "whole number" : "number");
+            if (HasRange(rule)) detail += ", " + RangeText(rule);
             break;
         case Kind::Enum:
-            detail = Quoted(spec.names);
-            if (spec.numbered) detail += ", or 0.." + std::to_string(spec.names.size() - 1);
+            detail = Quoted(rule.names);
+            if (rule.numbered) detail += ", or 0.." + std::to_string(rule.names.size() - 1);
             break;
         default:
-            detail = WantedOf(spec);
+            detail = WantedOf(rule);
     }
     line += " (" + detail + ")";
-    if (!spec.doc.empty()) line += ": " + spec.doc;
+    if (!rule.doc.empty()) line += ": " + rule.doc;
     return line;
 }
 
@@ -277,10 +277,10 @@ double FieldNumber(const TemplateValue& value) {
     return 0;
 }
 
-int FieldEnumIndex(const FieldSpec& spec, const TemplateValue& value) {
+int FieldEnumIndex(const FieldRule& rule, const TemplateValue& value) {
     if (const auto* s = std::get_if<std::string>(&value)) {
-        for (std::size_t i = 0; i < spec.names.size(); ++i)
-            if (spec.names[i] == *s) return static_cast<int>(i);
+        for (std::size_t i = 0; i < rule.names.size(); ++i)
+            if (rule.names[i] == *s) return static_cast<int>(i);
         return 0;
     }
     return static_cast<int>(FieldNumber(value));
