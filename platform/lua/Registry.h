@@ -131,8 +131,11 @@ public:
     virtual FormDoc Doc() const { return {}; }
     // The class the first parameter takes when it is a registered object, else null.
     virtual const ClassInfo* FirstClass(lua_State*) const { return nullptr; }
-    // TryInvoke for a first argument already known to be a box of exactly FirstClass.
-    virtual int TryInvokeFirstKnown(lua_State* L, int n) const { return TryInvoke(L, n); }
+    // TryInvoke for a first argument already known to be `first`, a box of exactly FirstClass.
+    virtual int TryInvokeFirstKnown(lua_State* L, int n, const Box* first) const {
+        static_cast<void>(first);
+        return TryInvoke(L, n);
+    }
 
     std::vector<std::string> names;  // parameter names given at registration, if any
 };

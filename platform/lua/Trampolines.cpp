@@ -47,7 +47,7 @@ int Dispatch(lua_State* L, const FunctionInfo& f) noexcept {
                 for (const auto& form : f.forms) {
                     if (form->FirstClass(L) != box->cls) continue;
                     exact = form.get();
-                    if (const int results = exact->TryInvokeFirstKnown(L, n);
+                    if (const int results = exact->TryInvokeFirstKnown(L, n, box);
                         results != Form::kNoFit)
                         return results;
                     break;
