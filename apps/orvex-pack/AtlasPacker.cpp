@@ -12,6 +12,7 @@
 #include <stb/stb_rect_pack.h>
 
 #include "apps/orvex-pack/Packer.h"
+#include "platform/engine/WholeFile.h"
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/Texture.h"
@@ -28,9 +29,11 @@ constexpr int kPadding = 2;
 constexpr int kMaxPage = 4096;
 
 std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PackError(file.string() + ": cannot read");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        return engine::ReadWholeFile(file);
+    } catch (const engine::FileReadError& e) {
+        throw PackError(e.what());
+    }
 }
 
 std::string EncodePng(int w, int h, const std::vector<std::uint8_t>& rgba, const fs::path& folder) {
@@ -129,12 +132,17 @@ std::string PackAtlas(const fs::path& folder, std::vector<std::pair<std::string,
             auto it = sprites.find(name);
             if (it == sprites.end()) throw PackError(where + "no sprite named " + name);
             engine::AtlasSprite& s = it->second;
-            if (l + rt > s.width || t + b > s.height)
+            // Compared without adding: two borders near the int limit would overflow.
+            if (l > s.width || rt > s.width - l || t > s.height || b > s.height - t)
                 throw PackError(where + "borders wider than the sprite " + name);
             s.borderLeft = l, s.borderRight = rt, s.borderTop = t, s.borderBottom = b;
         }
     }
-    return engine::Atlas::Encode(EncodePng(pageW, pageH, page, folder), pageW, pageH, sprites);
+    try {
+        return engine::Atlas::Encode(EncodePng(pageW, pageH, page, folder), pageW, pageH, sprites);
+    } catch (const engine::BundleError& e) {
+        throw PackError(folder.string() + ": " + e.what());
+    }
 }
 
 }  // namespace orvex_pack

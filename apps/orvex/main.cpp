@@ -177,6 +177,8 @@ std::unique_ptr<audio::Output> OpenAudio(const runner::RunnerOptions& options) {
 
 // Frames a second while the application is in the background.
 constexpr int kBackgroundFrameRate = 10;
+// How long the runner naps after a frame that only waited and showed nothing new.
+constexpr std::chrono::microseconds kWaitingNap{500};
 
 // Runs frames until the game quits, a limit is reached, the window is closed or the process
 // is interrupted; paced to the game's frame rate unless --fast. Returns the frames run.
@@ -201,7 +203,10 @@ long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
         const bool away = app.inBackground;
         if (!away || app.runInBackground) world.RunFrame();
         ++frames;
-        screen.AfterFrame(frames, /*draw=*/!away);
+        // Asked for each frame anew: what only waits says so again next frame.
+        const bool onlyWaiting = app.onlyWaiting;
+        app.onlyWaiting = false;
+        screen.AfterFrame(frames, onlyWaiting && !options.fast, /*draw=*/!away);
         if (frames == 1 && !app.quitRequested) {
             if (auto* host = engine::SceneObject::Find("GameManager"))
                 engine::Log::Info("orvex: started; \"GameManager\" holds " + ComponentList(*host));
@@ -218,7 +223,13 @@ long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
             int fps =
                 app.targetFrameRate > 0 ? app.targetFrameRate : Orvex::AppConst::GameFrameRate;
             if (away) fps = std::min(fps, kBackgroundFrameRate);
-            std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
+            auto next = frameStart + std::chrono::microseconds(1000000 / fps);
+            // A frame that only waited and showed nothing new is not paced: what it waits for
+            // (a file, an answer) is seen a frame later instead of a paced frame later. A short
+            // nap keeps the wait from spinning on the threads that do the work.
+            if (onlyWaiting && screen.ShowedNothingNew())
+                next = std::min(next, std::chrono::steady_clock::now() + kWaitingNap);
+            std::this_thread::sleep_until(next);
         }
     }
     return frames;

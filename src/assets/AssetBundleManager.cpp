@@ -22,9 +22,16 @@ public:
     CycleBreaker(const engine::BundleManifest& manifest, AssetKeyMap<std::vector<std::string>>& out)
         : m_manifest(manifest), m_out(out) {}
 
+    // Cycles named one per line up to this many; the rest are counted in one line.
+    static constexpr std::size_t kMaxReported = 100;
+
     void Run() {
         for (const std::string& key : m_manifest.GetAllAssetBundles())
             if (m_state[key] == 0) Visit(key);
+        if (m_cycles > kMaxReported)
+            engine::Log::Error("AssetBundleManager: " + std::to_string(m_cycles - kMaxReported) +
+                               " more dependency cycles; the dependency that closes each is "
+                               "ignored as well");
     }
 
 private:
@@ -67,6 +74,8 @@ private:
     // by its ends only: a manifest can close thousands of cycles thousands of bundles long,
     // and spelling each out whole would cost time and log in the square of that.
     void Report(const std::string& from, std::size_t start) {
+        // A manifest of 200,000 bundles can close hundreds of thousands of cycles.
+        if (++m_cycles > kMaxReported) return;
         constexpr std::size_t kHead = 4;
         constexpr std::size_t kTail = 3;
         const std::string& to = m_path[start];
@@ -93,6 +102,7 @@ private:
     // kUnvisited, kDone, or (while on the current path) its position there plus one.
     AssetKeyMap<long> m_state;
     std::vector<std::string> m_path;
+    std::size_t m_cycles = 0;
 };
 
 }  // namespace
@@ -140,19 +150,6 @@ std::string AssetBundleManager::BundleLoadPath(std::string_view path) const {
     return engine::Application::streamingAssetsPath() + "/" + std::string(path);
 }
 
-bool AssetBundleManager::IsSafeBundleKey(std::string_view key) {
-    if (key.empty() || key.front() == '/') return false;
-    if (key.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
-    std::size_t start = 0;
-    while (start <= key.size()) {
-        std::size_t end = key.find('/', start);
-        if (end == std::string_view::npos) end = key.size();
-        if (key.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 void AssetBundleManager::LoadAssetAsync(std::string_view path, const AssetLoadCallbck& callback,
                                         const Value& userData) {
     std::string key = engine::AssetKeyOf(path);
@@ -164,7 +161,7 @@ void AssetBundleManager::LoadAssetAsync(std::string_view path, const AssetLoadCa
 
     auto it = m_AssetResourceList.find(key);
     if (it == m_AssetResourceList.end()) {
-        auto record = std::make_unique<AssetResourceObject>(key, engine::AssetNameOf(path));
+        auto record = std::make_unique<AssetResourceObject>(*this, key, engine::AssetNameOf(path));
         CheckCachedReleaseWaitTime(*record);
         it = m_AssetResourceList.emplace(key, std::move(record)).first;
     }
@@ -188,7 +185,7 @@ AssetBundleObject& AssetBundleManager::AssetBundleRecord(std::string_view path) 
     std::string key = engine::AsciiLower(path);
     auto it = m_AssetBundleList.find(key);
     if (it == m_AssetBundleList.end()) {
-        it = m_AssetBundleList.emplace(key, std::make_unique<AssetBundleObject>(key)).first;
+        it = m_AssetBundleList.emplace(key, std::make_unique<AssetBundleObject>(*this, key)).first;
         CheckCachedReleaseWaitTime(*it->second);
     }
     return *it->second;

@@ -16,6 +16,7 @@
 #include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
 #include "platform/lua/State.h"
+#include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetPoolObject.h"
 #include "src/assets/GResources.h"
 #include "src/core/AppFacade.h"
@@ -81,7 +82,7 @@ protected:
         lua.Close();
         world.DestroyImmediate(host);
 
-        AssetPoolObject parked("key", "bundle");
+        AssetPoolObject parked(AssetBundleManager::Me(), "key", "bundle");
         auto& instance = engine::SceneObject::Create("instance");
         parked.SetLoadObject(&instance);
         seen.pooledUnderUI = instance.GetTransform().Parent() == &pool->GetTransform();
@@ -137,6 +138,37 @@ TEST_F(ServicesTest, TheLogRepeatIntervalComesFromTheApplicationSettings) {
     }
     EXPECT_EQ(Probe(), Installed{});
     Services again;  // and a later one may be created
+}
+
+TEST_F(ServicesTest, BoundsFromTheSettingsAreCheckedAtInstallAndAWrongOneIsAnErrorNamingTheKey) {
+    struct Case {
+        const char* text;
+        const char* key;  // null: accepted
+    };
+    const Case cases[] = {
+        {"bundle_open_threads = 1\n", nullptr},
+        {"bundle_open_threads = 64\n", nullptr},
+        {"bundle_open_threads = 0\n", "bundle_open_threads"},
+        {"bundle_open_threads = 65\n", "bundle_open_threads"},
+        {"bundle_open_threads = 100000\n", "bundle_open_threads"},
+        {"extract_parallel_reads = 1024\n", nullptr},
+        {"extract_parallel_reads = 0\n", "extract_parallel_reads"},
+        {"extract_parallel_reads = 1025\n", "extract_parallel_reads"},
+        {"update_parallel_downloads = 65\n", "update_parallel_downloads"},
+        {"text_cache_max_bytes = 0\n", "text_cache_max_bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        appSettings = engine::AppSettings::Parse(c.text, "test");
+        try {
+            Services services(WithAppSettings());
+            EXPECT_EQ(c.key, nullptr) << "accepted";
+        } catch (const engine::AppSettingsError& e) {
+            ASSERT_NE(c.key, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+            EXPECT_EQ(Probe(), Installed{});
+        }
+    }
 }
 
 TEST_F(ServicesTest, StartUpAddsTheManagersThroughTheInstalledCommand) {
