@@ -70,7 +70,7 @@ protected:
 
     engine::World world;
     NetworkManager* net = nullptr;
-    std::int32_t networkState = 0;
+    std::atomic<std::int32_t> networkState{0};  // read on the state watch's thread too
 };
 
 std::vector<std::string> Texts(const std::vector<NetworkEvent>& events) {

@@ -209,7 +209,8 @@ private:
     void Drain() {
         m_queue.Dispatch(~std::size_t{0}, [this](const NetworkEventView& e) {
             m_events.emplace_back(e.code, e.msgId,
-                                  e.text ? std::optional<std::string>(*e.text) : std::nullopt);
+                                  e.text ? std::optional<std::string>(*e.text) : std::nullopt,
+                                  e.cause ? std::optional<std::string>(*e.cause) : std::nullopt);
         });
     }
 
