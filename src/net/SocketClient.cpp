@@ -120,8 +120,8 @@ std::string CauseOf(const asio::error_code& ec, bool up) {
     return Cause(word, ec.message());
 }
 
-void SetIntOption(asio::ip::tcp::socket& socket, int level, int option, int value) {
-    ::setsockopt(socket.native_handle(), level, option, &value, sizeof value);
+bool SetIntOption(int fd, int level, int option, int value) {
+    return ::setsockopt(fd, level, option, &value, sizeof value) == 0;
 }
 
 // Connections are numbered across all clients: the event queue they share drops the events of
@@ -210,6 +210,19 @@ std::string_view SendResultText(SendResult result) {
             return "nothing to send";
     }
     return "unknown";
+}
+
+bool ApplyLinkOptions(int fd, const NetLimits& l) {
+    bool ok = SetIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
+    ok = SetIntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(l.keepaliveIdle.count())) && ok;
+    ok = SetIntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL,
+                      static_cast<int>(l.keepaliveInterval.count())) &&
+         ok;
+    ok = SetIntOption(fd, IPPROTO_TCP, TCP_KEEPCNT, l.keepaliveCount) && ok;
+    ok = SetIntOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT,
+                      static_cast<int>(std::chrono::milliseconds(l.KeepaliveBound()).count())) &&
+         ok;
+    return ok;
 }
 
 ResolveResult SocketClient::SystemResolve(const std::string& host, std::uint16_t port) {
@@ -348,14 +361,8 @@ void SocketClient::OnConnect(const ConnectionPtr& conn, const asio::error_code& 
     // A peer that vanishes sends nothing, not even a reset: keepalive finds it when the link is
     // idle, and the user time-out when sent data stays unacknowledged (retransmissions would
     // otherwise go on for a quarter of an hour).
-    const NetLimits& l = conn->limits;
-    SetIntOption(conn->socket, SOL_SOCKET, SO_KEEPALIVE, 1);
-    SetIntOption(conn->socket, IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(l.keepaliveIdle.count()));
-    SetIntOption(conn->socket, IPPROTO_TCP, TCP_KEEPINTVL,
-                 static_cast<int>(l.keepaliveInterval.count()));
-    SetIntOption(conn->socket, IPPROTO_TCP, TCP_KEEPCNT, l.keepaliveCount);
-    SetIntOption(conn->socket, IPPROTO_TCP, TCP_USER_TIMEOUT,
-                 static_cast<int>(std::chrono::milliseconds(l.KeepaliveBound()).count()));
+    if (!ApplyLinkOptions(conn->socket.native_handle(), conn->limits))
+        Log::Warning("OnConnect--->>>keepalive could not be set: a vanished server may go unseen");
     conn->connected = true;
     conn->lastRead = std::chrono::steady_clock::now();
     WatchIdle(conn);

@@ -78,6 +78,10 @@ struct ResolveResult {
     std::string error;
 };
 
+// Turns on TCP keepalive with the limits' idle, interval and count on a connected socket, and
+// bounds unacknowledged data by the same sum. Returns whether every option was taken.
+bool ApplyLinkOptions(int fd, const NetLimits& limits);
+
 class SocketClient {
 public:
     static constexpr std::int32_t MAX_NET_BUFFER = 131072;

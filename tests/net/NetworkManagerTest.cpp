@@ -51,7 +51,7 @@ protected:
         AppFacade::Instance().RegisterCommand(NotiConst::DISPATCH_MESSAGE,
                                               CommandType::Of<RecordingCommand>());
         net = &engine::SceneObject::Create("GameManager").AddComponent<NetworkManager>();
-        net->SetNetworkStateSource([this] { return networkState; });
+        net->SetNetworkStateSource([this] { return networkState.load(); });
         world.SetAwaitBackgroundWork(true);
         world.RunFrame();
     }
