@@ -71,6 +71,8 @@ public:
     void SetMode(Mode mode) { m_mode = mode; }
     void SetDelay(std::chrono::milliseconds delay) { m_delayMs = static_cast<int>(delay.count()); }
     void SetResetAfter(std::size_t bytes) { m_resetAfter = bytes; }
+    // Where connections accepted from now on are forwarded (a restarted server's new port).
+    void SetUpstream(int port) { m_upstreamPort = port; }
     // Connections accepted so far.
     int Accepted() const { return m_accepted; }
 
@@ -102,7 +104,7 @@ private:
         int upstream = -1;
         if (m_upstreamPort != 0) {
             upstream = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in to = Loopback(m_upstreamPort);
+            sockaddr_in to = Loopback(m_upstreamPort.load());
             if (::connect(upstream, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
                 ::close(upstream);
                 Reset(client);
@@ -163,7 +165,7 @@ private:
         }
     }
 
-    int m_upstreamPort;
+    std::atomic<int> m_upstreamPort;
     bool m_blackHole;
     int m_listen = -1;
     int m_port = 0;

@@ -74,7 +74,7 @@ local function new(options)
         local has = self.hasDefinition
         if has == nil and type(self.net.HasMsgDef) == "function" then
             local net = self.net
-            has = function(id) return net.HasMsgDef(id) end
+            has = function(id) return net:HasMsgDef(id) end
         end
         if not has or not has(hb.msg) then
             error("NetLink: the heartbeat message " .. tostring(hb.msg) .. " has no definition", 2)

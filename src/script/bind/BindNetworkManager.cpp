@@ -224,7 +224,8 @@ void BindNetworkManager(lua::Registry& r) {
         .Function("IsConnected", &NetworkManager::IsConnected)
         .Function("DroppedSends",
                   [](NetworkManager& n) { return static_cast<double>(n.DroppedSends()); })
-        .Static("HasMsgDef", &NetworkManager::HasMsgDef)
+        .Function("HasMsgDef",
+                  [](NetworkManager&, std::int32_t id) { return NetworkManager::HasMsgDef(id); })
         .Function("InitMsgDef", &NetworkManager::InitMsgDef)
         // AddEvent(code, msgId [, text]): a connect or disconnect carries no text.
         .Static("AddEvent", &NetworkManager::AddEvent, lua::Defaults(std::optional<std::string>()))

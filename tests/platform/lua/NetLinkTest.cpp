@@ -17,7 +17,7 @@ protected:
             function net:SendConnect(host, port) self.connects = self.connects + 1 return unpack(self.answer) end
             function net:SendMessage(m) self.sent[#self.sent + 1] = m return true end
             function net:CloseSocket() self.closes = self.closes + 1 end
-            net.HasMsgDef = function(id) return net.defs[id] == true end
+            function net:HasMsgDef(id) return self.defs[id] == true end
             events = {}
             function make(options)
                 options = options or {}
