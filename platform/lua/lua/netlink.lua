@@ -13,7 +13,8 @@
 -- forwards its Network.OnSocket calls to
 -- link:OnSocket. link:Send(msg, important) sends; messages marked important are kept until
 -- link:Forget(msg), and link:ResendImportant() sends them again: the game calls it when it is
--- ready (after its login, say). The link never resends anything by itself.
+-- ready (after its login, say). The link never resends anything by itself. link:Reconnect()
+-- brings a waiting retry forward to the soonest the throttle allows; link:Stop() ends it all.
 --
 -- Time is the frames' unscaled time (UpdateBeat): nothing here reads a clock.
 
@@ -108,6 +109,13 @@ function Link:Stop()
     UpdateBeat:Remove(self.Update, self)
     self.state = "stopped"
     self.net:CloseSocket()
+end
+
+-- While waiting to retry: the next attempt as soon as the connect throttle allows, instead of
+-- at the backoff's time (a player pressed a button, say).
+function Link:Reconnect()
+    if self.state ~= "waiting" then return end
+    self.retryAt = max(self.now, self.lastAttempt and self.lastAttempt + THROTTLE or self.now)
 end
 
 function Link:connect()
