@@ -58,7 +58,8 @@ NetworkEventView EventBatch::Front() const {
     NetworkEventView v{r.code, r.msgId, std::nullopt, std::nullopt, r.source};
     const std::uint32_t textLength = r.length - r.causeLength;
     if (r.hasText) v.text = std::string_view(m_text.data() + r.offset, textLength);
-    if (r.hasCause) v.cause = std::string_view(m_text.data() + r.offset + textLength, r.causeLength);
+    if (r.hasCause)
+        v.cause = std::string_view(m_text.data() + r.offset + textLength, r.causeLength);
     return v;
 }
 

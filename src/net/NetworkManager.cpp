@@ -205,13 +205,12 @@ void NetworkManager::SetNetworkStateSource(std::function<std::int32_t()> source)
     if (socket) StartStateWatch();
 }
 
-std::optional<std::string> NetworkManager::SendConnect(const std::string& host,
-                                                       std::int32_t port) {
+std::optional<std::string> NetworkManager::SendConnect(const std::string& host, std::int32_t port) {
     // A script that retries every frame would write a line a frame: one line, then a count.
     auto ignored = [&](const char* reason) {
         Log::WarningThrottled(std::string("SendConnect ignored: ") + reason,
-                              std::string("SendConnect--->>>") + host + ":" +
-                                  std::to_string(port) + " ignored (" + reason + ")");
+                              std::string("SendConnect--->>>") + host + ":" + std::to_string(port) +
+                                  " ignored (" + reason + ")");
         return std::optional<std::string>(reason);
     };
     if (NetworkState() == 2) return ignored(NoNetwork);

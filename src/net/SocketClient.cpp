@@ -36,7 +36,7 @@ public:
           connectTimer(io),
           idleTimer(io) {}
 
-    const std::uint64_t id;         // the source of its events
+    const std::uint64_t id;        // the source of its events
     asio::ip::tcp::socket socket;  // touched on the I/O thread only
     NetworkEventQueue& queue;
     const NetLimits limits;
@@ -113,8 +113,7 @@ std::string CauseOf(const asio::error_code& ec, bool up) {
         word = up ? ConnectionCause::DeadLink : ConnectionCause::TimedOut;
     } else if (ec == e::connection_reset || ec == e::broken_pipe || ec == e::connection_aborted) {
         word = ConnectionCause::Reset;
-    } else if (ec == e::network_unreachable || ec == e::host_unreachable ||
-               ec == e::network_down) {
+    } else if (ec == e::network_unreachable || ec == e::host_unreachable || ec == e::network_down) {
         word = ConnectionCause::Unreachable;
     }
     return Cause(word, ec.message());
@@ -214,7 +213,8 @@ std::string_view SendResultText(SendResult result) {
 
 bool ApplyLinkOptions(int fd, const NetLimits& l) {
     bool ok = SetIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
-    ok = SetIntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(l.keepaliveIdle.count())) && ok;
+    ok = SetIntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(l.keepaliveIdle.count())) &&
+         ok;
     ok = SetIntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL,
                       static_cast<int>(l.keepaliveInterval.count())) &&
          ok;
@@ -253,13 +253,13 @@ int SocketClient::LookupsRunning() const {
 void SocketClient::SendConnect(const std::string& host, std::int32_t port) {
     if (!m_registered) throw Orvex::Error("SocketClient: SendConnect after OnRemove");
     if (port < 1 || port > 65535)
-        throw Orvex::Error("SendConnect: the port of \"" + host + "\" must be from 1 to 65535, not " +
-                           std::to_string(port));
+        throw Orvex::Error("SendConnect: the port of \"" + host +
+                           "\" must be from 1 to 65535, not " + std::to_string(port));
     if (Current()) Close();
 
     EnsureThread();
-    auto conn = std::make_shared<Connection>(++g_connectionIds, m_io, m_queue, m_limits,
-                                             m_readObserver);
+    auto conn =
+        std::make_shared<Connection>(++g_connectionIds, m_io, m_queue, m_limits, m_readObserver);
     {
         std::lock_guard lock(m_lockObject);
         m_current = conn;
@@ -321,7 +321,8 @@ void SocketClient::OnResolved(const ConnectionPtr& conn, const ResolveResult& re
     if (conn->closed) return;
     if (!result.error.empty()) {
         Log::Error("host invalid");
-        OnDisconnected(*conn, DisType::Exception, Cause(ConnectionCause::HostInvalid, result.error));
+        OnDisconnected(*conn, DisType::Exception,
+                       Cause(ConnectionCause::HostInvalid, result.error));
         return;
     }
     StartConnect(conn, result.endpoints);
@@ -330,10 +331,9 @@ void SocketClient::OnResolved(const ConnectionPtr& conn, const ResolveResult& re
 void SocketClient::StartConnect(const ConnectionPtr& conn,
                                 const std::vector<asio::ip::tcp::endpoint>& endpoints) {
     if (conn->closed) return;
-    asio::async_connect(conn->socket, endpoints,
-                        [conn](const asio::error_code& e, const asio::ip::tcp::endpoint&) {
-                            OnConnect(conn, e);
-                        });
+    asio::async_connect(
+        conn->socket, endpoints,
+        [conn](const asio::error_code& e, const asio::ip::tcp::endpoint&) { OnConnect(conn, e); });
 }
 
 void SocketClient::OnConnectTimer(const ConnectionPtr& conn, const asio::error_code& ec) {
@@ -385,8 +385,8 @@ void SocketClient::OnIdleTimer(const ConnectionPtr& conn, const asio::error_code
         WatchIdle(conn);
         return;
     }
-    const std::string cause = Cause(ConnectionCause::DeadLink,
-                                    "no byte for " + Seconds(conn->limits.readIdleTimeout));
+    const std::string cause =
+        Cause(ConnectionCause::DeadLink, "no byte for " + Seconds(conn->limits.readIdleTimeout));
     Log::Error("OnRead end--->>>" + cause);
     OnDisconnected(*conn, DisType::Exception, cause);
 }

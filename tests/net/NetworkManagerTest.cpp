@@ -206,9 +206,9 @@ TEST_F(NetworkManagerTest, ANetworkChangeIsQueuedAsEvent105WithTheNewState) {
     for (std::int32_t state : {2, 0, 1}) {
         SCOPED_TRACE(state);
         networkState = state;
-        ASSERT_TRUE(nettest::RunFramesUntil([&] { world.RunFrame(); }, [&] {
-            return !Delivered::events.empty() && Delivered::events.back().msgId == state;
-        }));
+        ASSERT_TRUE(nettest::RunFramesUntil(
+            [&] { world.RunFrame(); },
+            [&] { return !Delivered::events.empty() && Delivered::events.back().msgId == state; }));
         EXPECT_EQ(Delivered::events.back().code, Protocal::NetworkChanged);
     }
     // One event per change, none while the state stays.
@@ -225,8 +225,8 @@ TEST_F(NetworkManagerTest, SendsSayWhetherTheyWentAndDroppedOnesAreCounted) {
     nettest::Listener server;
     net->SendConnect("127.0.0.1", server.Port());
     auto peer = server.Accept();
-    ASSERT_TRUE(nettest::RunFramesUntil([&] { world.RunFrame(); },
-                                        [&] { return net->IsConnected(); }));
+    ASSERT_TRUE(
+        nettest::RunFramesUntil([&] { world.RunFrame(); }, [&] { return net->IsConnected(); }));
     EXPECT_EQ(net->SendMessage(MsgValue::Map{{"msg", 2999}, {"tick", 2}}), SendResult::Sent);
     EXPECT_EQ(peer->Read(14).size(), 14u);
     EXPECT_EQ(net->DroppedSends(), 1u);

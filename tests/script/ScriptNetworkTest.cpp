@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "ScriptHostSupport.h"
-#include "tests/net/FaultProxy.h"
 #include "platform/engine/Log.h"
 #include "src/core/CommandType.h"
 #include "src/core/ControllerCommand.h"
@@ -21,6 +20,7 @@
 #include "src/net/SocketCommand.h"
 #include "src/net/XNetWorkMsgDecoder.h"
 #include "tests/apps/DemoServerProcess.h"
+#include "tests/net/FaultProxy.h"
 
 namespace Orvex::test {
 namespace {
@@ -334,7 +334,6 @@ TEST_F(ScriptByteBufferTest, MisuseIsAScriptError) {
                "return #b:ToBytes()"),
         0);
 }
-
 
 // The reconnecting link over the real manager, a proxy and the demo server: it comes up and
 // logs in, its heartbeats are answered, a partition takes it down with "dead link" and a

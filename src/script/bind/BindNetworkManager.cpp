@@ -25,8 +25,8 @@
 namespace Orvex::bind {
 namespace {
 
-// Delivers network events to Network.OnSocket(code, msgId, text, cause) in the runtime of the script
-// host registered as "LuaScriptMgr". The function is looked up for every event as Lua's own
+// Delivers network events to Network.OnSocket(code, msgId, text, cause) in the runtime of the
+// script host registered as "LuaScriptMgr". The function is looked up for every event as Lua's own
 // indexing finds it (a script may replace it at any time), and the text is pushed straight
 // from the event queue's memory. A script error is logged once, with its traceback, and the
 // next event goes on. Main thread.
