@@ -13,6 +13,7 @@
 
 #include "FaultProxy.h"
 #include "SocketTestSupport.h"
+#include "platform/engine/AppSettings.h"
 #include "platform/engine/Log.h"
 #include "src/net/Protocal.h"
 #include "src/net/SocketClient.h"
@@ -34,6 +35,7 @@ class TestResolver {
 public:
     SocketClient::Resolver Get() {
         return [this](const std::string& host, std::uint16_t port) {
+            ++calls;
             ResolveResult r;
             if (host == "bad.test") {
                 r.error = "Name or service not known";
@@ -54,6 +56,8 @@ public:
         }
         m_released.notify_all();
     }
+
+    std::atomic<int> calls{0};
 
 private:
     std::mutex m_mutex;
@@ -242,6 +246,11 @@ TEST_F(LinkFaultTest, AHungLookupHoldsBackNeitherTheCallerNorALaterConnect) {
     ASSERT_TRUE(events.WaitCount(1));
     EXPECT_EQ(events.Codes(), std::vector<std::int32_t>{Protocal::Connect});
     EXPECT_EQ(client.LookupsRunning(), 1) << "the first lookup is still hanging";
+    EXPECT_EQ(resolver.calls, 2);
+    Connect("127.0.0.1", server.Port());
+    auto third = server.Accept();
+    ASSERT_TRUE(events.WaitCount(2));
+    EXPECT_EQ(resolver.calls, 2) << "a numeric address is no lookup";
     resolver.Release();
     client.Close();
 }
@@ -267,6 +276,36 @@ TEST(LinkOptions, ASocketTakesTheKeepaliveAndTheBoundOnUnacknowledgedData) {
     ::close(fd);
     EXPECT_LE(NetLimits{}.KeepaliveBound(), std::chrono::seconds(30))
         << "the defaults find a vanished peer within 30 s of silence";
+}
+
+TEST(LinkSettings, TheTimeOutsAndKeepaliveAreReadAndCheckedByKey) {
+    const NetLimits defaults = NetLimits::FromSettings(nullptr);
+    EXPECT_EQ(defaults.connectTimeout, std::chrono::seconds(10));
+    EXPECT_EQ(defaults.readIdleTimeout.count(), 0) << "off unless a game turns it on";
+    EXPECT_EQ(defaults.statePollInterval, std::chrono::seconds(1));
+    const auto set = engine::AppSettings::Parse(
+        "net_connect_timeout = 4\nnet_read_idle_timeout = 20\nnet_keepalive_idle = 6\n"
+        "net_keepalive_interval = 2\nnet_keepalive_count = 3\nnet_state_poll_interval = 5\n",
+        "test");
+    const NetLimits l = NetLimits::FromSettings(&set);
+    EXPECT_EQ(l.connectTimeout, std::chrono::seconds(4));
+    EXPECT_EQ(l.readIdleTimeout, std::chrono::seconds(20));
+    EXPECT_EQ(l.KeepaliveBound(), std::chrono::seconds(12));
+    EXPECT_EQ(l.statePollInterval, std::chrono::seconds(5));
+    EXPECT_EQ(NetLimits::FromSettings(nullptr).KeepaliveBound(), std::chrono::seconds(30));
+
+    for (const char* bad : {"net_connect_timeout = 0", "net_read_idle_timeout = -1",
+                            "net_keepalive_count = 128", "net_keepalive_idle = x"}) {
+        SCOPED_TRACE(bad);
+        const auto wrong = engine::AppSettings::Parse(bad, "test");
+        const std::string key = std::string(bad).substr(0, std::string(bad).find(' '));
+        try {
+            NetLimits::FromSettings(&wrong);
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::AppSettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(LinkFaultTest, FiveHundredReconnectsLeaveNoDescriptorOrThreadBehind) {
