@@ -2,12 +2,20 @@
 // resolver: each ends the connection with the right event and cause, within a bound that the
 // limits set (short ones here, so the run is quick; the proxy's time is the only real time).
 // Then: a lookup that hangs holds back neither the caller nor later lookups, the link options
-// are taken by a socket, and 500 reconnects leave no descriptor or thread behind.
+// are taken by a socket, and 500 reconnects leave no descriptor or thread behind. A peer that
+// vanishes without a word (its packets dropped, which loopback alone cannot do) is played in a
+// network namespace the test creates, whose loopback it takes down.
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/tcp.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -306,6 +314,100 @@ TEST(LinkSettings, TheTimeOutsAndKeepaliveAreReadAndCheckedByKey) {
             EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
         }
     }
+}
+
+namespace {
+
+constexpr const char* kInNamespace = "ORVEX_TEST_IN_NET_NAMESPACE";
+
+// Takes this namespace's loopback up or down: down, every packet on it is dropped silently.
+void SetLoopback(bool up) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq r{};
+    std::strncpy(r.ifr_name, "lo", IFNAMSIZ - 1);
+    ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &r), 0);
+    if (up)
+        r.ifr_flags = static_cast<short>(r.ifr_flags | IFF_UP);
+    else
+        r.ifr_flags = static_cast<short>(r.ifr_flags & ~IFF_UP);
+    ASSERT_EQ(::ioctl(fd, SIOCSIFFLAGS, &r), 0);
+    ::close(fd);
+}
+
+// The cases, run inside the namespace.
+void VanishedPeerCases() {
+    SetLoopback(true);
+    XNetWorkMsgDecoder::InstallMsgDef(R"([{"id": 2999, "def": [["tick", "I", 0]]}])");
+    NetLimits limits;
+    limits.keepaliveIdle = std::chrono::seconds(1);
+    limits.keepaliveInterval = std::chrono::seconds(1);
+    limits.keepaliveCount = 2;  // found within 3 s of silence
+    for (const bool sending : {false, true}) {
+        SCOPED_TRACE(sending ? "the client sends ten a second" : "the client is idle");
+        Listener server;
+        EventRecorder events;
+        SocketClient client(events.Queue(), limits);
+        client.OnRegister();
+        client.SendConnect("127.0.0.1", server.Port());
+        auto peer = server.Accept();
+        ASSERT_TRUE(events.WaitCount(1));
+        SetLoopback(false);
+        const auto start = std::chrono::steady_clock::now();
+        std::uint32_t sent = 0;
+        while (events.Count() < 2 &&
+               std::chrono::steady_clock::now() - start < limits.KeepaliveBound() + kSlack) {
+            if (sending) client.WriteMessage(Tick(++sent));
+            events.Queue().WaitPublished(events.Queue().Published(), milliseconds(100));
+        }
+        const auto took =
+            std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+        ASSERT_EQ(events.Count(), 2u) << "the vanished peer was never noticed";
+        const NetworkEvent end = events.Events()[1];
+        EXPECT_EQ(end.code, Protocal::Exception);
+        EXPECT_EQ(end.cause->rfind("dead link: ", 0), 0u) << *end.cause;
+        EXPECT_LE(took, limits.KeepaliveBound() + kSlack);
+        std::printf("[ fault    ] %-42s %6lld ms  %s\n",
+                    sending ? "the server host vanishes, client sending"
+                            : "the server host vanishes, client idle",
+                    static_cast<long long>(took.count()), end.cause->c_str());
+        const std::uint64_t dropped = client.DroppedSends();
+        EXPECT_FALSE(client.WriteMessage(Tick(0)));
+        EXPECT_EQ(client.DroppedSends(), dropped + 1) << "a send after the end is counted";
+        SetLoopback(true);
+    }
+}
+
+}  // namespace
+
+// The test runs itself again in a network namespace of its own (root only), so that taking the
+// loopback down touches nothing outside it.
+TEST(LinkKeepalive, AVanishedPeerIsFoundByKeepaliveWhetherIdleOrSending) {
+    if (std::getenv(kInNamespace)) {
+        VanishedPeerCases();
+        return;
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter = "--gtest_filter=LinkKeepalive.*";
+    std::string marker = std::string(kInNamespace) + "=1";
+    std::vector<char*> argv{self.data(), filter.data(), nullptr};
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(marker.data());
+    envp.push_back(nullptr);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNET) != 0) ::_exit(77);
+        ::execve(self.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace could be created";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cases failed in the namespace (output above)";
 }
 
 TEST_F(LinkFaultTest, FiveHundredReconnectsLeaveNoDescriptorOrThreadBehind) {
