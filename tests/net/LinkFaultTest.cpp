@@ -153,7 +153,7 @@ TEST_F(LinkFaultTest, EveryFaultEndsTheConnectionWithItsCauseInBoundedTime) {
              return nullptr;
          },
          Protocal::Exception, "host invalid: Name or service not known", kSlack},
-        {"the server host vanishes, client idle",
+        {"the link stalls, client idle (read-idle time-out)",
          [](LinkFaultTest& t) -> std::shared_ptr<void> {
              auto server = std::make_shared<Listener>();
              auto proxy = std::make_shared<FaultProxy>(server->Port());
@@ -165,7 +165,7 @@ TEST_F(LinkFaultTest, EveryFaultEndsTheConnectionWithItsCauseInBoundedTime) {
                  server, proxy, peer);
          },
          Protocal::Exception, "dead link: no byte for 300 ms", kTimeout + kSlack},
-        {"the server host vanishes, client sending",
+        {"the link stalls, client sending (read-idle time-out)",
          [](LinkFaultTest& t) -> std::shared_ptr<void> {
              auto server = std::make_shared<Listener>();
              auto proxy = std::make_shared<FaultProxy>(server->Port());
@@ -236,7 +236,7 @@ TEST_F(LinkFaultTest, EveryFaultEndsTheConnectionWithItsCauseInBoundedTime) {
         EXPECT_LE(took, c.bound);
         EXPECT_FALSE(client.IsConnected());
         RecordProperty(c.fault, std::to_string(took.count()) + " ms");
-        std::printf("[ fault    ] %-42s %6lld ms  %s\n", c.fault,
+        std::printf("[ fault    ] %-54s %6lld ms  %s\n", c.fault,
                     static_cast<long long>(took.count()), event.cause->c_str());
         client.Close();
     }
@@ -366,7 +366,7 @@ void VanishedPeerCases() {
         EXPECT_EQ(end.code, Protocal::Exception);
         EXPECT_EQ(end.cause->rfind("dead link: ", 0), 0u) << *end.cause;
         EXPECT_LE(took, limits.KeepaliveBound() + kSlack);
-        std::printf("[ fault    ] %-42s %6lld ms  %s\n",
+        std::printf("[ fault    ] %-54s %6lld ms  %s\n",
                     sending ? "the server host vanishes, client sending"
                             : "the server host vanishes, client idle",
                     static_cast<long long>(took.count()), end.cause->c_str());
