@@ -385,7 +385,7 @@ TEST_F(ScriptNetworkTest, TheLinkComesBackAfterAPartitionAndAServerRestart) {
     proxy.SetMode(nettest::FaultProxy::Mode::Stall);  // a partition
     ASSERT_TRUE(framesUntil("lines[2] ~= nil"));
     EXPECT_EQ(Text("return lines[2]"), "down (dead link: no answer for 3 s)");
-    for (int i = 0; i < 40; ++i) {  // ten seconds of link time cut off
+    for (int i = 0; i < 120; ++i) {  // thirty seconds of link time cut off
         clock.Advance(0.25);
         world.RunFrame();
     }
