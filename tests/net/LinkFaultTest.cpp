@@ -96,6 +96,8 @@ public:  // the cases of the table play on the fixture
     }
     void TearDown() override {
         resolver.Release();
+        // The lookup threads use the resolver until they return: it must outlive them.
+        while (client.LookupsRunning() > 0) std::this_thread::yield();
         client.OnRemove();
     }
     void Connect(const std::string& host, int port) {
