@@ -7,6 +7,7 @@
 // network namespace the test creates, whose loopback it takes down.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <netinet/tcp.h>
 #include <sched.h>
@@ -415,18 +416,22 @@ TEST(LinkKeepalive, AVanishedPeerIsFoundByKeepaliveWhetherIdleOrSending) {
 TEST_F(LinkFaultTest, FiveHundredReconnectsLeaveNoDescriptorOrThreadBehind) {
     Listener server;
     auto cycle = [&] {
-        const std::size_t seen = events.Count();
+        events.Forget();
         Connect("127.0.0.1", server.Port());
         auto peer = server.Accept();
-        ASSERT_TRUE(events.WaitCount(seen + 1));
+        ASSERT_TRUE(events.WaitCount(1));
         client.Close();
         ASSERT_TRUE(peer->SeesEnd()) << "the client's socket is closed, not only forgotten";
     };
     for (int i = 0; i < 20; ++i) cycle();  // the I/O thread and the queue's batches settle
     const std::size_t fds = Entries("/proc/self/fd");
     const std::size_t threads = Entries("/proc/self/task");
+    const std::size_t heap = ::mallinfo2().uordblks;
     for (int i = 0; i < 500; ++i) cycle();
     EXPECT_EQ(Entries("/proc/self/fd"), fds);
     EXPECT_EQ(Entries("/proc/self/task"), threads);
+    // Sixty-four bytes kept per connection would be 32 KiB here; the run keeps none. (Under
+    // the sanitizers, whose allocator this does not see, their leak check stands in.)
+    EXPECT_LT(::mallinfo2().uordblks, heap + (32u << 10));
     EXPECT_EQ(client.LookupsRunning(), 0);
 }

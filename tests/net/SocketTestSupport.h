@@ -199,6 +199,11 @@ public:
             m_queue.WaitPublished(seen, Left(end));
         }
     }
+    // Forgets what has arrived so far (keeping the memory), for long runs.
+    void Forget() {
+        Drain();
+        m_events.clear();
+    }
     std::vector<std::int32_t> Codes() {
         std::vector<std::int32_t> out;
         for (const auto& e : Events()) out.push_back(e.code);
