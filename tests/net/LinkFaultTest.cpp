@@ -423,11 +423,19 @@ TEST_F(LinkFaultTest, FiveHundredReconnectsLeaveNoDescriptorOrThreadBehind) {
         client.Close();
         ASSERT_TRUE(peer->SeesEnd()) << "the client's socket is closed, not only forgotten";
     };
-    for (int i = 0; i < 20; ++i) cycle();  // the I/O thread and the queue's batches settle
+    // Counted when the I/O thread has run every completion (closes and frees are posted to
+    // it), so that what is still on its way is not taken for what stays.
+    auto quiesce = [&] {
+        client.OnRemove();
+        client.OnRegister();
+    };
+    for (int i = 0; i < 20; ++i) cycle();  // the queue's batches settle
+    quiesce();
     const std::size_t fds = Entries("/proc/self/fd");
     const std::size_t threads = Entries("/proc/self/task");
     const std::size_t heap = ::mallinfo2().uordblks;
     for (int i = 0; i < 500; ++i) cycle();
+    quiesce();
     EXPECT_EQ(Entries("/proc/self/fd"), fds);
     EXPECT_EQ(Entries("/proc/self/task"), threads);
     // Sixty-four bytes kept per connection would be 32 KiB here; the run keeps none. (Under
