@@ -10,11 +10,11 @@
 -- "up", "down (cause)" or "retrying in N s". The heartbeat message is { msg = heartbeat.msg }
 -- with the fields of heartbeat.fields, or what heartbeat.build(n) returns for the n-th beat;
 -- an answer is any received message, or only heartbeat.answer's id when it is set. The game
--- forwards its Network.OnSocket calls to
--- link:OnSocket. link:Send(msg, important) sends; messages marked important are kept until
--- link:Forget(msg), and link:ResendImportant() sends them again: the game calls it when it is
--- ready (after its login, say). The link never resends anything by itself. link:Reconnect()
--- brings a waiting retry forward to the soonest the throttle allows; link:Stop() ends it all.
+-- forwards its Network.OnSocket calls to link:OnSocket. link:Send(msg, important) sends;
+-- messages marked important are kept until link:Forget(msg), and link:ResendImportant() sends
+-- them again: the game calls it when it is ready (after its login, say). The link never resends
+-- anything by itself. link:Reconnect() brings a waiting retry forward to the soonest the
+-- throttle allows; link:Stop() ends it all.
 --
 -- Time is the frames' unscaled time (UpdateBeat): nothing here reads a clock.
 
