@@ -1,5 +1,6 @@
 #include "src/net/NetworkManager.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -23,6 +24,14 @@ using engine::Log;
 namespace Orvex {
 
 namespace {
+
+// The state the running manager's watch saw last; -1 when no watch runs. A script may read
+// the state every frame: it gets this instead of a system call on the main thread.
+std::atomic<std::int32_t> g_watchedState{-1};
+
+std::int32_t LookAtNetworkState() {
+    return static_cast<std::int32_t>(http::GetNetworkState());
+}
 
 // The HTTP settings are read for every request, so a changed setting takes effect at once.
 http::RequestOptions RequestOptionsFromSettings() {
@@ -91,10 +100,12 @@ void NetworkManager::Awake() {
 
 void NetworkManager::StartStateWatch() {
     std::function<std::int32_t()> source = m_networkState;
-    if (!source) source = &NetworkManager::GetNetworkState;
+    if (!source) source = &LookAtNetworkState;
     m_stateWatch.Start(m_limits.statePollInterval, std::move(source), [](std::int32_t state) {
+        g_watchedState = state;
         Queue().Add(Protocal::NetworkChanged, state, std::nullopt);
     });
+    g_watchedState = m_stateWatch.Last();
 }
 
 void NetworkManager::SetLimits(const NetLimits& limits) {
@@ -107,6 +118,7 @@ void NetworkManager::SetLimits(const NetLimits& limits) {
 
 void NetworkManager::OnDestroy() {
     m_stateWatch.Stop();
+    g_watchedState = -1;
     if (socket) socket->OnRemove();
     m_http.reset();
     Log::Info("~NetworkManager was destroy");
@@ -193,11 +205,12 @@ void NetworkManager::Update() {
 }
 
 std::int32_t NetworkManager::GetNetworkState() {
-    return static_cast<std::int32_t>(http::GetNetworkState());
+    const std::int32_t watched = g_watchedState;
+    return watched >= 0 ? watched : LookAtNetworkState();
 }
 
 std::int32_t NetworkManager::NetworkState() const {
-    return m_networkState ? m_networkState() : GetNetworkState();
+    return m_networkState ? m_networkState() : LookAtNetworkState();
 }
 
 void NetworkManager::SetNetworkStateSource(std::function<std::int32_t()> source) {

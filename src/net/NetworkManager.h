@@ -126,7 +126,8 @@ public:
     // Closes the socket client's connection and forgets the last connect attempt.
     void CloseSocket();
     bool IsConnected() const;
-    // 0 local-area network, 1 carrier network only, 2 no network.
+    // 0 local-area network, 1 carrier network only, 2 no network: what the running manager's
+    // watch saw last (at most net_state_poll_interval old), or a look now when none runs.
     static std::int32_t GetNetworkState();
 
     // Parses a definition document (JSON text), clears the definitions and installs it. Throws

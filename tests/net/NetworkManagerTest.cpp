@@ -210,6 +210,7 @@ TEST_F(NetworkManagerTest, ANetworkChangeIsQueuedAsEvent105WithTheNewState) {
             [&] { world.RunFrame(); },
             [&] { return !Delivered::events.empty() && Delivered::events.back().msgId == state; }));
         EXPECT_EQ(Delivered::events.back().code, Protocal::NetworkChanged);
+        EXPECT_EQ(NetworkManager::GetNetworkState(), state) << "the watch's answer, no look";
     }
     // One event per change, none while the state stays.
     EXPECT_EQ(Delivered::events.size(), 3u);
