@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -33,20 +34,75 @@ std::size_t TextCache::KeyHash::operator()(const KeyView& k) const {
 
 const TextCache::Run& TextCache::Get(std::string_view utf8, const std::string& font, int pixelSize,
                                      FontStyle style) {
+    LoadBound();
     auto it = m_runs.find(KeyView{utf8, font, pixelSize, style});
     if (it == m_runs.end()) {
-        Run run = Rasterise(utf8, font, pixelSize, style);
+        Run run;
+        const bool shaped = Shape(utf8, font, pixelSize, style, run);
+        if (!shaped) run = Rasterise(utf8, font, pixelSize, style);
         it = m_runs.emplace(Key{std::string(utf8), font, pixelSize, style}, m_recency.end()).first;
-        m_recency.push_front(Node{&it->first, run});
+        m_recency.push_front(Node{&it->first, std::move(run)});
         it->second = m_recency.begin();
-        m_bytes += run.bytes;
+        if (shaped) Resolve(it->first, it->second->run);
+        m_bytes += it->second->run.bytes;
         Evict(m_recency.begin());
-    } else if (it->second != m_recency.begin()) {
-        m_recency.splice(m_recency.begin(), m_recency, it->second);
+    } else {
+        if (it->second != m_recency.begin())
+            m_recency.splice(m_recency.begin(), m_recency, it->second);
+        Run& run = it->second->run;
+        if (!run.glyphs.empty()) {
+            if (run.generation != m_atlas.Generation()) {
+                Resolve(it->first, run);
+                Evict(m_recency.begin());
+            } else {
+                // Keeps the pages of glyphs looked up in an earlier frame through this one.
+                for (const int page : run.pages) m_atlas.Touch(page);
+            }
+        }
     }
     Run& run = it->second->run;
     run.lastUsed = m_frame;
     return run;
+}
+
+bool TextCache::Shape(std::string_view utf8, const std::string& font, int pixelSize,
+                      FontStyle style, Run& run) {
+    TTF_Font* f = m_fonts.Get(font, pixelSize, style);
+    if (!m_useAtlas || !f || !m_fonts.Shape(utf8, font, pixelSize, style, m_shaped)) return false;
+    ++m_rasterised;
+    // Placed as SDL_ttf places a run's glyphs: each at its pen position, its cell starting at
+    // its left bearing where that is negative, and the run's left edge at the leftmost ink.
+    run.glyphs.reserve(m_shaped.size());
+    int left = 0;
+    for (const ShapedGlyph& shaped : m_shaped) {
+        int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+        if (TTF_GlyphMetrics32(f, shaped.codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0)
+            minX = 0;
+        run.glyphs.push_back({nullptr, shaped.codepoint, shaped.x + std::min(0, minX)});
+        left = std::min(left, shaped.x + minX);
+    }
+    for (PlacedGlyph& glyph : run.glyphs) glyph.x -= left;
+    run.height = TTF_FontHeight(f);
+    run.bytes = run.glyphs.capacity() * sizeof(PlacedGlyph);
+    return true;
+}
+
+void TextCache::Resolve(const Key& key, Run& run) {
+    TTF_Font* f = m_fonts.Get(key.font, key.pixelSize, key.style);
+    // The atlas may use what the runs leave of the bound.
+    m_atlas.SetMaxBytes(m_maxBytes > m_bytes ? m_maxBytes - m_bytes : 0);
+    run.pages.clear();
+    run.width = 0;
+    for (PlacedGlyph& placed : run.glyphs) {
+        const GlyphAtlas::Glyph& glyph = m_atlas.Get(f, placed.codepoint);
+        placed.glyph = &glyph;
+        run.width = std::max(run.width, placed.x + glyph.width);
+        if (glyph.page &&
+            std::find(run.pages.begin(), run.pages.end(), glyph.pageIndex) == run.pages.end())
+            run.pages.push_back(glyph.pageIndex);
+    }
+    // Pages freed while these were looked up held none of them: they were all drawn this frame.
+    run.generation = m_atlas.Generation();
 }
 
 void TextCache::Free(Recency::iterator node) {
@@ -57,16 +113,21 @@ void TextCache::Free(Recency::iterator node) {
     m_recency.erase(node);
 }
 
-void TextCache::Evict(Recency::iterator keep) {
-    if (m_maxBytes == 0) {
-        // Read once: the start-up has checked the value by now, so a failure keeps the default.
-        try {
-            m_maxBytes = MaxBytesFrom(engine::AppSettings::Current());
-        } catch (const std::exception&) {
-            m_maxBytes = kDefaultMaxBytes;
-        }
+void TextCache::LoadBound() {
+    if (m_maxBytes != 0) return;
+    // Read once: the start-up has checked the value by now, so a failure keeps the default.
+    try {
+        m_maxBytes = MaxBytesFrom(engine::AppSettings::Current());
+    } catch (const std::exception&) {
+        m_maxBytes = kDefaultMaxBytes;
     }
-    while (m_bytes > m_maxBytes && m_recency.size() > 1) {
+}
+
+void TextCache::Evict(Recency::iterator keep) {
+    // Pages first: they are the large part, and the runs on them only look their glyphs up again.
+    while (Bytes() > m_maxBytes && m_atlas.FreeOldestPage()) {
+    }
+    while (Bytes() > m_maxBytes && m_recency.size() > 1) {
         const auto oldest = std::prev(m_recency.end());
         if (oldest == keep) break;  // cannot be: `keep` is the most recent of several
         Free(oldest);
@@ -99,6 +160,7 @@ void TextCache::EndFrame() {
         while (!m_recency.empty() && m_frame - m_recency.back().run.lastUsed >= kKeepFrames)
             Free(std::prev(m_recency.end()));
     }
+    m_atlas.EndFrame();
     ++m_frame;
 }
 

@@ -1,0 +1,126 @@
+// Text drawn as quads of the glyph atlas: placed as the whole-run rasteriser places it (kerning
+// and bearings kept), batched across labels into one geometry call per page and draw run, and
+// held within the text cache's byte bound as glyphs come and go.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DisplayTestSupport.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Target.h"
+
+namespace {
+
+struct Difference {
+    int largest = 0;  // of any channel, in 8-bit steps
+    int pixels = 0;   // that differ by more than 2 steps in some channel
+};
+
+Difference Compare(const display::Image& a, const display::Image& b) {
+    Difference d;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+        int worst = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(a.rgba[i + c] - b.rgba[i + c]));
+        d.largest = std::max(d.largest, worst);
+        if (worst > 2) ++d.pixels;
+    }
+    return d;
+}
+
+// The sum of a row's channels above the background's, which is what a gradient shades.
+long RowSum(const display::Image& image, int y) {
+    long sum = 0;
+    for (int x = 0; x < image.width; ++x)
+        for (int c = 0; c < 3; ++c)
+            sum += image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                               static_cast<std::size_t>(x)) *
+                                  4 +
+                              static_cast<std::size_t>(c)];
+    return sum;
+}
+
+class GlyphAtlasTest : public ::testing::Test {
+protected:
+    display::OffscreenSurface atlasSurface{480, 120};
+    display::Renderer atlas{atlasSurface.Sdl(), 480, 120};
+    display::OffscreenSurface wholeSurface{480, 120};
+    display::Renderer whole{wholeSurface.Sdl(), 480, 120};
+    display::DrawList list;
+
+    void SetUp() override { whole.Texts().UseAtlas(false); }
+
+    display::Image Draw(display::Renderer& renderer) {
+        renderer.Draw(list);
+        display::Image image;
+        renderer.Capture(image);
+        return image;
+    }
+};
+
+TEST_F(GlyphAtlasTest, RunsLandWhereTheWholeRunWouldWithTheirEffects) {
+    struct Case {
+        const char* text;
+        int size;
+        display::FontStyle style;
+        display::TextEffect effect;
+        bool gradient;
+        float x;
+    };
+    // Kerned pairs, negative bearings, CJK and punctuation, at whole and fractional origins.
+    const Case cases[] = {
+        {"AVA To Wa Yo", 24, display::FontStyle::Normal, display::TextEffect::None, false, 10},
+        {"WAVE Tyrannosaurus", 20, display::FontStyle::Normal, display::TextEffect::Shadow, false,
+         12.5f},
+        {"登录 Login 设置", 18, display::FontStyle::Normal, display::TextEffect::Outline, false, 8},
+        {"中文标签测试，你好！", 22, display::FontStyle::Normal, display::TextEffect::Outline8,
+         true, 6},
+        {"Score: 12345 jjj", 16, display::FontStyle::Bold, display::TextEffect::None, true, 20},
+        {"Settings 背包", 28, display::FontStyle::Italic, display::TextEffect::Shadow, false, 4},
+    };
+    for (const Case& c : cases) {
+        list.Clear();
+        list.SolidQuad({0, 0, 480, 120}, {0.2f, 0.3f, 0.5f, 1});
+        display::TextRun& run = list.Text();
+        run.text = c.text;
+        run.size = c.size;
+        run.style = c.style;
+        run.color = {1, 0.9f, 0.6f, 0.9f};
+        run.effect = c.effect;
+        run.effectColor = {0.1f, 0, 0.2f, 1};
+        run.effectDistance = 2;
+        run.gradient = c.gradient;
+        run.gradientBottom = {0.4f, 0.8f, 1, 1};
+        run.origin = {c.x, 30};
+        const display::Image fromAtlas = Draw(atlas);
+        const display::Image fromRun = Draw(whole);
+        EXPECT_EQ(atlas.TextBatches(), 1u) << c.text;
+        const engine::Color background{0.2f, 0.3f, 0.5f, 1};
+        const displaytest::Box ink = displaytest::BoundsOfInk(fromAtlas, background);
+        const displaytest::Box runInk = displaytest::BoundsOfInk(fromRun, background);
+        ASSERT_FALSE(ink.Empty()) << c.text;
+        EXPECT_EQ(ink.x0, runInk.x0) << c.text;
+        EXPECT_EQ(ink.x1, runInk.x1) << c.text;
+        EXPECT_EQ(ink.y0, runInk.y0) << c.text;
+        EXPECT_EQ(ink.y1, runInk.y1) << c.text;
+        if (c.gradient) {
+            // The software renderer rounds texture coordinates of shaded triangles per triangle,
+            // so single pixels at glyph edges differ; each row's colour must still agree.
+            for (int y = ink.y0; y <= ink.y1; ++y)
+                EXPECT_LE(std::abs(RowSum(fromAtlas, y) - RowSum(fromRun, y)),
+                          RowSum(fromRun, y) / 12 + 255)
+                    << c.text << " row " << y;
+            continue;
+        }
+        const Difference d = Compare(fromAtlas, fromRun);
+        // Where two glyphs' ink overlaps, blending them one after the other differs slightly
+        // from the rasteriser's joint coverage: a few pixels at most, never a misplaced glyph.
+        EXPECT_LE(d.pixels, 12) << c.text << " (largest difference " << d.largest << ")";
+        std::printf("%s: %d pixels differ by more than 2, largest %d\n", c.text, d.pixels,
+                    d.largest);
+    }
+}
+}  // namespace
