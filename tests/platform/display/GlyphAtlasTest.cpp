@@ -119,8 +119,103 @@ TEST_F(GlyphAtlasTest, RunsLandWhereTheWholeRunWouldWithTheirEffects) {
         // Where two glyphs' ink overlaps, blending them one after the other differs slightly
         // from the rasteriser's joint coverage: a few pixels at most, never a misplaced glyph.
         EXPECT_LE(d.pixels, 12) << c.text << " (largest difference " << d.largest << ")";
-        std::printf("%s: %d pixels differ by more than 2, largest %d\n", c.text, d.pixels,
-                    d.largest);
+        if (c.style == display::FontStyle::Normal) {
+            EXPECT_LE(d.largest, 2) << c.text;
+        }
     }
 }
+
+TEST_F(GlyphAtlasTest, LabelsOfOneFontBatchUntilSomethingElseIsDrawnBetweenThem) {
+    // Two hundred labels, half of them Chinese, some with effects: one call for all of them.
+    list.Clear();
+    for (int i = 0; i < 200; ++i) {
+        display::TextRun& run = list.Text();
+        run.text = (i % 2 ? "玩家 " : "Player ") + std::to_string(i);
+        run.size = 12;
+        run.color = {1, 1, 1, 1};
+        run.effect = i % 3 ? display::TextEffect::None : display::TextEffect::Shadow;
+        run.origin = {static_cast<float>(i % 8) * 60, static_cast<float>(i / 8) * 4};
+    }
+    atlas.Draw(list);
+    ASSERT_EQ(atlas.Texts().Atlas().Pages(), 1u);
+    EXPECT_EQ(atlas.TextBatches(), 1u);
+
+    // Label, a quad over it, a label over the quad: the order holds, so the batch splits.
+    list.Clear();
+    auto label = [&](float x) {
+        display::TextRun& run = list.Text();
+        run.text = "MMMM";
+        run.size = 40;
+        run.color = {1, 0, 0, 1};
+        run.origin = {x, 20};
+    };
+    label(10);
+    list.SolidQuad({0, 0, 240, 120}, {0, 0, 1, 1});
+    label(250);
+    label(260);
+    const display::Image image = Draw(atlas);
+    EXPECT_EQ(atlas.TextBatches(), 2u);
+    const displaytest::Box red = displaytest::BoundsOfInk(image, {0, 0, 0, 1});
+    EXPECT_TRUE(displaytest::Near(image.At(30, 45), {0, 0, 1, 1})) << "the quad covers the first";
+    EXPECT_GE(red.x1, 250);
+}
+
+TEST_F(GlyphAtlasTest, GlyphsThatChangeEveryFrameStayWithinTheBoundAndRedrawTheSame) {
+    display::TextCache& texts = atlas.Texts();
+    auto text = [](int frame) {
+        // Four characters no earlier frame drew: the atlas fills with new glyphs every frame.
+        std::string s;
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t cp = 0x4E00 + static_cast<std::uint32_t>(frame * 4 + k);
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return s;
+    };
+    auto frame = [&](display::Renderer& renderer, int n) {
+        list.Clear();
+        display::TextRun& title = list.Text();
+        title.text = "Title";
+        title.size = 48;
+        display::TextRun& run = list.Text();
+        run.text = text(n);
+        run.size = 48;
+        run.origin = {0, 50};
+        return Draw(renderer);
+    };
+    frame(atlas, 0);
+    // Room for three full pages and what runs need, where 400 frames of new glyphs need five.
+    // A frame may need three at once: the title's, and the run's spilling from one to the next.
+    const std::size_t page =
+        std::size_t{display::GlyphAtlas::kPageSize} * display::GlyphAtlas::kPageSize * 4;
+    texts.SetMaxBytes(3 * page + 64 * 1024);
+    display::Image last;
+    for (int n = 1; n <= 400; ++n) {
+        last = frame(atlas, n);
+        ASSERT_LE(texts.Bytes(), texts.MaxBytes()) << "frame " << n;
+    }
+    EXPECT_LE(texts.Atlas().Pages(), 3u);
+    EXPECT_GT(texts.Atlas().Rasterised(), texts.Atlas().Glyphs()) << "pages were freed";
+    // After pages went, what is drawn is still what the whole run draws.
+    const display::Image fresh = frame(whole, 400);
+    const Difference d = Compare(last, fresh);
+    EXPECT_LE(d.largest, 2);
+}
+
+TEST_F(GlyphAtlasTest, TextTheAtlasCannotPlaceGlyphByGlyphIsSetWhole) {
+    // A combining accent joins its letter in one glyph; the run is rasterised as a whole.
+    list.Clear();
+    display::TextRun& run = list.Text();
+    run.text = "Cafe\xCC\x81";
+    run.size = 30;
+    run.color = {1, 1, 1, 1};
+    run.origin = {10, 10};
+    const display::Image fromAtlas = Draw(atlas);
+    EXPECT_EQ(atlas.TextBatches(), 0u);
+    EXPECT_EQ(atlas.Texts().Atlas().Glyphs(), 0u);
+    EXPECT_LE(Compare(fromAtlas, Draw(whole)).largest, 0);
+    EXPECT_FALSE(displaytest::BoundsOfInk(fromAtlas, {0, 0, 0, 1}).Empty());
+}
+
 }  // namespace
