@@ -103,16 +103,21 @@ bool GlyphAtlas::Fits(Page& page, int w, int h, int& x, int& y) {
 GlyphAtlas::Page* GlyphAtlas::Place(int w, int h, int& x, int& y) {
     for (auto& page : m_pages)
         if (page && Fits(*page, w, h, x, y)) return page.get();
+    // A small page grows before another is added, so that text stays on one texture.
+    for (auto& page : m_pages) {
+        if (!page || page->size >= kPageSize) continue;
+        int size = page->size;
+        while (size < kPageSize) {
+            size *= 2;
+            if (Grow(*page, size) && Fits(*page, w, h, x, y)) return page.get();
+        }
+    }
     Page* page = AddPage(std::max(w, h));
     if (page && Fits(*page, w, h, x, y)) return page;
     return nullptr;
 }
 
-GlyphAtlas::Page* GlyphAtlas::AddPage(int minSize) {
-    int size = Pages() == 0 ? kFirstPageSize : kPageSize;
-    size = std::max(size, minSize);
-    while (m_bytes + PageBytes(size) > m_maxBytes && FreeOldestPage()) {
-    }
+SDL_Texture* GlyphAtlas::MakeTexture(int size) {
     SDL_Texture* texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_STATIC, size, size);
     if (!texture) return nullptr;
@@ -120,12 +125,74 @@ GlyphAtlas::Page* GlyphAtlas::AddPage(int minSize) {
     const std::vector<Uint8> clear(PageBytes(size), 0);
     SDL_UpdateTexture(texture, nullptr, clear.data(), size * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+bool GlyphAtlas::Grow(Page& page, int size) {
+    if (m_bytes - PageBytes(page.size) + PageBytes(size) > m_maxBytes) return false;
+    SDL_Texture* texture = MakeTexture(size);
+    if (!texture) return false;
+    Page grown;
+    grown.texture = texture;
+    grown.size = size;
+    grown.lastUsed = page.lastUsed;
+    // Set again rather than copied: a texture's pixels cannot be read back from every renderer.
+    struct Moved {
+        Glyph* glyph;
+        SDL_Surface* surface;
+        int x, y;
+    };
+    std::vector<Moved> moved;
+    bool ok = true;
+    for (auto& [key, glyph] : m_glyphs) {
+        if (glyph.page != page.texture) continue;
+        SDL_Surface* raw =
+            TTF_RenderGlyph32_Blended(key.font, key.codepoint, SDL_Color{255, 255, 255, 255});
+        SDL_Surface* surface = raw && raw->format->format != SDL_PIXELFORMAT_ARGB8888
+                                   ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0)
+                                   : raw;
+        if (surface != raw) SDL_FreeSurface(raw);
+        int x = 0, y = 0;
+        ok = surface && Fits(grown, surface->w, surface->h, x, y);
+        if (surface) moved.push_back({&glyph, surface, x, y});
+        if (!ok) break;
+    }
+    if (ok && m_onPageChange) m_onPageChange();
+    const auto s = static_cast<float>(size);
+    for (const Moved& m : moved) {
+        if (ok) {
+            // The glyphs change where they are, so pointers held to them stay good.
+            const SDL_Rect cell{m.x, m.y, m.surface->w, m.surface->h};
+            SDL_UpdateTexture(texture, &cell, m.surface->pixels, m.surface->pitch);
+            m.glyph->page = texture;
+            m.glyph->u0 = static_cast<float>(m.x) / s, m.glyph->v0 = static_cast<float>(m.y) / s;
+            m.glyph->u1 = static_cast<float>(m.x + m.surface->w) / s;
+            m.glyph->v1 = static_cast<float>(m.y + m.surface->h) / s;
+        }
+        SDL_FreeSurface(m.surface);
+    }
+    if (!ok) {
+        SDL_DestroyTexture(texture);
+        return false;
+    }
+    SDL_DestroyTexture(page.texture);
+    m_bytes = m_bytes - PageBytes(page.size) + PageBytes(size);
+    page = std::move(grown);
+    return true;
+}
+
+GlyphAtlas::Page* GlyphAtlas::AddPage(int minSize) {
+    int size = Pages() == 0 ? kFirstPageSize : kPageSize;
+    size = std::max(size, minSize);
+    while (m_bytes + PageBytes(size) > m_maxBytes && FreeOldestPage()) {
+    }
+    SDL_Texture* texture = MakeTexture(size);
+    if (!texture) return nullptr;
     auto page = std::make_unique<Page>();
     page->texture = texture;
     page->size = size;
     page->lastUsed = m_frame;
     m_bytes += PageBytes(size);
-    ++m_pagesMade;
     auto slot = std::find(m_pages.begin(), m_pages.end(), nullptr);
     if (slot == m_pages.end()) slot = m_pages.insert(slot, nullptr);
     *slot = std::move(page);

@@ -1,14 +1,16 @@
 #pragma once
 // Glyphs rasterised once per open font (file, pixel size and style) and character, packed into
 // shared white texture pages that the renderer tints, so that text of one font draws as quads
-// of one texture and batches like sprites. Pages are added as they fill (the first small, later
-// ones larger) and the least recently drawn page goes, with all its glyphs, when the atlas would
-// pass its byte bound or a page has not been drawn from for a while. A page drawn from in the
-// current frame is never freed before the frame ends, so quads queued for it stay valid; the
-// bound can therefore be passed by what a single frame draws. Main thread only.
+// of one texture and batches like sprites. The first page starts small and doubles as it fills
+// (its glyphs are set again into the larger texture, where they keep their identity), further
+// pages are added at full size, and the least recently drawn page goes, with all its glyphs,
+// when the atlas would pass its byte bound or a page has not been drawn from for a while. A page
+// drawn from in the current frame is never freed before the frame ends, so quads queued for it stay
+// valid; the bound can therefore be passed by what a single frame draws. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +44,8 @@ public:
     // The glyph of `codepoint` in `font`, rasterised on first use and marked as drawn in this
     // frame. The pointer stays valid until the generation changes.
     const Glyph& Get(TTF_Font* font, std::uint32_t codepoint);
+    // Called before a page's texture is replaced, while quads queued for it can still be drawn.
+    void OnPageChange(std::function<void()> hook) { m_onPageChange = std::move(hook); }
     // Marks a page as drawn from in this frame (for holders of glyphs looked up earlier).
     void Touch(int pageIndex);
     // Changes whenever glyphs are freed: holders of glyph pointers look them up again.
@@ -89,9 +93,13 @@ private:
     Page* Place(int w, int h, int& x, int& y);
     bool Fits(Page& page, int w, int h, int& x, int& y);
     Page* AddPage(int minSize);
+    // Moves a page's glyphs into a texture of `size`; false (the page unchanged) when it cannot.
+    bool Grow(Page& page, int size);
+    SDL_Texture* MakeTexture(int size);
     void FreePage(std::size_t index);
 
     SDL_Renderer* m_renderer;
+    std::function<void()> m_onPageChange;
     std::unordered_map<Key, Glyph, KeyHash> m_glyphs;
     std::vector<std::unique_ptr<Page>> m_pages;  // null where a page was freed
     std::size_t m_maxBytes = std::size_t{64} << 20;
@@ -99,7 +107,6 @@ private:
     std::uint64_t m_generation = 0;
     long long m_frame = 1;
     std::size_t m_rasterised = 0;
-    std::size_t m_pagesMade = 0;
 };
 
 }  // namespace display

@@ -50,6 +50,8 @@ Renderer::Renderer(SDL_Renderer* sdl, int virtualWidth, int virtualHeight)
     m_clips.reserve(16);
     m_geometry.reserve(256);
     m_text.reserve(6 * 1024);
+    // Quads queued for a page go out before the page moves to a larger texture.
+    m_texts.Atlas().OnPageChange([this] { FlushText(); });
     UpdateViewport();
 }
 
@@ -227,9 +229,14 @@ void Renderer::DrawGlyphs(const TextRun& run, const TextCache::Run& r) {
 void Renderer::QueueGlyphs(const TextCache::Run& r, float x, float y, const engine::Color& top,
                            const engine::Color& bottom) {
     const SDL_Color t = ToSdl(top), b = ToSdl(bottom);
+    // On whole pixels, as the software renderer places a copied texture (truncating), so each
+    // glyph maps texel to pixel and no column of it is doubled or dropped.
+    x = static_cast<float>(static_cast<int>(x));
+    y = static_cast<float>(static_cast<int>(y));
     for (const TextCache::PlacedGlyph& placed : r.glyphs) {
         const GlyphAtlas::Glyph& g = *placed.glyph;
         if (!g.page) continue;
+
         if (g.page != m_textPage) {
             FlushText();
             m_textPage = g.page;

@@ -80,6 +80,7 @@ public:
     // Bytes the runs and the atlas pages hold now.
     std::size_t Bytes() const { return m_bytes + m_atlas.Bytes(); }
     const GlyphAtlas& Atlas() const { return m_atlas; }
+    GlyphAtlas& Atlas() { return m_atlas; }
     // Off: new runs are rasterised whole (to compare the two ways; on by default).
     void UseAtlas(bool on) { m_useAtlas = on; }
     // Replaces the bound (read from the current application settings on first use otherwise);

@@ -70,7 +70,8 @@ TEST_F(GlyphAtlasTest, RunsLandWhereTheWholeRunWouldWithTheirEffects) {
         bool gradient;
         float x;
     };
-    // Kerned pairs, negative bearings, CJK and punctuation, at whole and fractional origins.
+    // Kerned pairs, negative bearings, CJK and punctuation, at whole and fractional origins; the
+    // large ones white with a half-transparent shadow, as a title.
     const Case cases[] = {
         {"AVA To Wa Yo", 24, display::FontStyle::Normal, display::TextEffect::None, false, 10},
         {"WAVE Tyrannosaurus", 20, display::FontStyle::Normal, display::TextEffect::Shadow, false,
@@ -80,6 +81,8 @@ TEST_F(GlyphAtlasTest, RunsLandWhereTheWholeRunWouldWithTheirEffects) {
          true, 6},
         {"Score: 12345 jjj", 16, display::FontStyle::Bold, display::TextEffect::None, true, 20},
         {"Settings 背包", 28, display::FontStyle::Italic, display::TextEffect::Shadow, false, 4},
+        {"Orvex Demo", 52, display::FontStyle::Bold, display::TextEffect::Shadow, false, 6.3333f},
+        {"Orvex Demo", 52, display::FontStyle::Normal, display::TextEffect::Shadow, false, 6.6667f},
     };
     for (const Case& c : cases) {
         list.Clear();
@@ -88,9 +91,10 @@ TEST_F(GlyphAtlasTest, RunsLandWhereTheWholeRunWouldWithTheirEffects) {
         run.text = c.text;
         run.size = c.size;
         run.style = c.style;
-        run.color = {1, 0.9f, 0.6f, 0.9f};
+        run.color = c.size >= 40 ? engine::Color{1, 1, 1, 1} : engine::Color{1, 0.9f, 0.6f, 0.9f};
         run.effect = c.effect;
-        run.effectColor = {0.1f, 0, 0.2f, 1};
+        run.effectColor =
+            c.size >= 40 ? engine::Color{0, 0, 0, 0.5f} : engine::Color{0.1f, 0, 0.2f, 1};
         run.effectDistance = 2;
         run.gradient = c.gradient;
         run.gradientBottom = {0.4f, 0.8f, 1, 1};
@@ -160,19 +164,45 @@ TEST_F(GlyphAtlasTest, LabelsOfOneFontBatchUntilSomethingElseIsDrawnBetweenThem)
     EXPECT_GE(red.x1, 250);
 }
 
+// `count` Chinese characters from the `first`th of the common block on.
+std::string Chinese(int first, int count) {
+    std::string s;
+    for (int k = 0; k < count; ++k) {
+        const std::uint32_t cp = 0x4E00 + static_cast<std::uint32_t>(first + k);
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+TEST_F(GlyphAtlasTest, AFirstPageThatFillsMidFrameGrowsAndWhatWasQueuedStillDraws) {
+    // Twelve lines of new glyphs (overlapping, to show their order): the small first page
+    // fills after the first several.
+    list.Clear();
+    for (int line = 0; line < 12; ++line) {
+        display::TextRun& run = list.Text();
+        run.text = Chinese(line * 25, 25);
+        run.size = 16;
+        run.color = {1, 1, 0.5f, 0.7f};
+        run.origin = {2, static_cast<float>(line) * 9};
+    }
+    const display::Image fromAtlas = Draw(atlas);
+    const std::size_t small =
+        std::size_t{display::GlyphAtlas::kFirstPageSize} * display::GlyphAtlas::kFirstPageSize * 4;
+    EXPECT_EQ(atlas.Texts().Atlas().Pages(), 1u);
+    EXPECT_GT(atlas.Texts().Atlas().Bytes(), small) << "the page grew";
+    EXPECT_EQ(atlas.TextBatches(), 2u) << "the quads queued before it grew went out first";
+    EXPECT_LE(Compare(fromAtlas, Draw(whole)).largest, 2);
+    // And the glyphs moved with it: the next frame draws the same from the grown page.
+    EXPECT_LE(Compare(Draw(atlas), fromAtlas).largest, 0);
+    EXPECT_EQ(atlas.TextBatches(), 1u);
+}
+
 TEST_F(GlyphAtlasTest, GlyphsThatChangeEveryFrameStayWithinTheBoundAndRedrawTheSame) {
     display::TextCache& texts = atlas.Texts();
-    auto text = [](int frame) {
-        // Four characters no earlier frame drew: the atlas fills with new glyphs every frame.
-        std::string s;
-        for (int k = 0; k < 4; ++k) {
-            const std::uint32_t cp = 0x4E00 + static_cast<std::uint32_t>(frame * 4 + k);
-            s += static_cast<char>(0xE0 | (cp >> 12));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        return s;
-    };
+    // Four characters no earlier frame drew: the atlas fills with new glyphs every frame.
+    auto text = [](int frame) { return Chinese(frame * 4, 4); };
     auto frame = [&](display::Renderer& renderer, int n) {
         list.Clear();
         display::TextRun& title = list.Text();
