@@ -16,14 +16,22 @@ std::size_t PageBytes(int size) {
     return static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4;
 }
 
-bool Blank(const SDL_Surface* s) {
+// Where each row of `s` holds ink; true when some row does.
+bool FindInk(const SDL_Surface* s, std::vector<GlyphAtlas::InkSpan>& ink) {
+    ink.assign(static_cast<std::size_t>(s->h), {});
+    bool any = false;
     for (int y = 0; y < s->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(
             static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-            if (row[x] >> 24) return false;
+        GlyphAtlas::InkSpan& span = ink[static_cast<std::size_t>(y)];
+        for (int x = 0; x < s->w && x < 32767; ++x) {
+            if (!(row[x] >> 24)) continue;
+            if (span.left > span.right) span.left = static_cast<std::int16_t>(x);
+            span.right = static_cast<std::int16_t>(x);
+            any = true;
+        }
     }
-    return true;
+    return any;
 }
 
 }  // namespace
@@ -54,7 +62,8 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(TTF_Font* font, std::uint32_t codepoint
     glyph.width = surface ? surface->w : 0;
     glyph.height = surface ? surface->h : 0;
     // A space and the like take no room: it has its width and nothing to draw.
-    if (surface && surface->w > 0 && surface->h > 0 && !Blank(surface)) {
+    const bool inked = surface && surface->w > 0 && surface->h > 0 && FindInk(surface, glyph.ink);
+    if (inked) {
         int x = 0, y = 0;
         if (Page* page = Place(surface->w, surface->h, x, y)) {
             const SDL_Rect cell{x, y, surface->w, surface->h};
@@ -73,7 +82,7 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(TTF_Font* font, std::uint32_t codepoint
             }
         }
     }
-    const bool lost = surface && !glyph.page && !Blank(surface);
+    const bool lost = inked && !glyph.page;
     if (surface != raw) SDL_FreeSurface(surface);
     SDL_FreeSurface(raw);
     if (lost) {

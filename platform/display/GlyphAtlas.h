@@ -28,12 +28,17 @@ public:
     // Pages not drawn from in this many frames are freed.
     static constexpr long long kKeepFrames = 120;
 
+    // The columns of a row of a glyph's cell that hold ink; left > right for a row without.
+    struct InkSpan {
+        std::int16_t left = 1, right = 0;
+    };
     struct Glyph {
         SDL_Texture* page = nullptr;  // null for a glyph that cannot be rasterised
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         int width = 0;  // in pixels; the height is the font's line height
         int height = 0;
         int pageIndex = 0;
+        std::vector<InkSpan> ink;  // one a row
     };
 
     explicit GlyphAtlas(SDL_Renderer* renderer) : m_renderer(renderer) {}

@@ -43,7 +43,14 @@ const TextCache::Run& TextCache::Get(std::string_view utf8, const std::string& f
         it = m_runs.emplace(Key{std::string(utf8), font, pixelSize, style}, m_recency.end()).first;
         m_recency.push_front(Node{&it->first, std::move(run)});
         it->second = m_recency.begin();
-        if (shaped) Resolve(it->first, it->second->run);
+        if (shaped) {
+            Resolve(it->first, it->second->run);
+            // Glyphs blended one over the other cover a shared pixel a little differently from
+            // the rasteriser's joint coverage: such a run is set whole, so it looks as it did.
+            if (InkOverlaps(it->second->run))
+                it->second->run = Rasterise(utf8, font, pixelSize, style);
+        }
+        if (!utf8.empty()) ++m_rasterised;
         m_bytes += it->second->run.bytes;
         Evict(m_recency.begin());
     } else {
@@ -69,7 +76,6 @@ bool TextCache::Shape(std::string_view utf8, const std::string& font, int pixelS
                       FontStyle style, Run& run) {
     TTF_Font* f = m_fonts.Get(font, pixelSize, style);
     if (!m_useAtlas || !f || !m_fonts.Shape(utf8, font, pixelSize, style, m_shaped)) return false;
-    ++m_rasterised;
     // Placed as SDL_ttf places a run's glyphs: each at its pen position, its cell starting at
     // its left bearing where that is negative, and the run's left edge at the leftmost ink.
     run.glyphs.reserve(m_shaped.size());
@@ -85,6 +91,28 @@ bool TextCache::Shape(std::string_view utf8, const std::string& font, int pixelS
     run.height = TTF_FontHeight(f);
     run.bytes = run.glyphs.capacity() * sizeof(PlacedGlyph);
     return true;
+}
+
+bool TextCache::InkOverlaps(const Run& run) {
+    const auto& glyphs = run.glyphs;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const GlyphAtlas::Glyph& a = *glyphs[i].glyph;
+        // Later glyphs whose cells reach into this one's (pen positions only grow).
+        for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
+            const GlyphAtlas::Glyph& b = *glyphs[j].glyph;
+            if (glyphs[j].x >= glyphs[i].x + a.width) continue;
+            const std::size_t rows = std::min(a.ink.size(), b.ink.size());
+            for (std::size_t y = 0; y < rows; ++y) {
+                const GlyphAtlas::InkSpan& sa = a.ink[y];
+                const GlyphAtlas::InkSpan& sb = b.ink[y];
+                if (sa.left > sa.right || sb.left > sb.right) continue;
+                if (std::max(glyphs[i].x + sa.left, glyphs[j].x + sb.left) <=
+                    std::min(glyphs[i].x + sa.right, glyphs[j].x + sb.right))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 void TextCache::Resolve(const Key& key, Run& run) {
@@ -140,7 +168,6 @@ TextCache::Run TextCache::Rasterise(std::string_view utf8, const std::string& fo
     if (utf8.empty()) return run;
     TTF_Font* f = m_fonts.Get(font, pixelSize, style);
     if (!f) return run;
-    ++m_rasterised;
     const std::string text(utf8);
     SDL_Surface* surface = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) return run;

@@ -134,6 +134,8 @@ private:
     // Shapes the run into atlas glyphs; false when it must be rasterised whole.
     bool Shape(std::string_view utf8, const std::string& font, int pixelSize, FontStyle style,
                Run& run);
+    // Whether two glyphs of the run put ink on one pixel.
+    static bool InkOverlaps(const Run& run);
     // Looks the run's glyphs up in the atlas (rasterising the missing ones).
     void Resolve(const Key& key, Run& run);
     void Free(Recency::iterator node);

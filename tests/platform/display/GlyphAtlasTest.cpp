@@ -69,20 +69,27 @@ TEST_F(GlyphAtlasTest, RunsLandWhereTheWholeRunWouldWithTheirEffects) {
         display::TextEffect effect;
         bool gradient;
         float x;
+        bool setWhole;  // glyphs whose ink touches (as in bold text) keep the whole run
     };
     // Kerned pairs, negative bearings, CJK and punctuation, at whole and fractional origins; the
     // large ones white with a half-transparent shadow, as a title.
     const Case cases[] = {
-        {"AVA To Wa Yo", 24, display::FontStyle::Normal, display::TextEffect::None, false, 10},
+        {"AVA To Wa Yo", 24, display::FontStyle::Normal, display::TextEffect::None, false, 10,
+         false},
         {"WAVE Tyrannosaurus", 20, display::FontStyle::Normal, display::TextEffect::Shadow, false,
-         12.5f},
-        {"登录 Login 设置", 18, display::FontStyle::Normal, display::TextEffect::Outline, false, 8},
+         12.5f, false},
+        {"登录 Login 设置", 18, display::FontStyle::Normal, display::TextEffect::Outline, false, 8,
+         false},
         {"中文标签测试，你好！", 22, display::FontStyle::Normal, display::TextEffect::Outline8,
-         true, 6},
-        {"Score: 12345 jjj", 16, display::FontStyle::Bold, display::TextEffect::None, true, 20},
-        {"Settings 背包", 28, display::FontStyle::Italic, display::TextEffect::Shadow, false, 4},
-        {"Orvex Demo", 52, display::FontStyle::Bold, display::TextEffect::Shadow, false, 6.3333f},
-        {"Orvex Demo", 52, display::FontStyle::Normal, display::TextEffect::Shadow, false, 6.6667f},
+         true, 6, false},
+        {"Score: 12345", 16, display::FontStyle::Bold, display::TextEffect::None, true, 20, true},
+        {"Score: jjj", 16, display::FontStyle::Bold, display::TextEffect::None, false, 20, true},
+        {"Settings 背包", 28, display::FontStyle::Italic, display::TextEffect::Shadow, false, 4,
+         false},
+        {"Orvex Demo", 52, display::FontStyle::Bold, display::TextEffect::Shadow, false, 6.3333f,
+         true},
+        {"Orvex Demo", 52, display::FontStyle::Normal, display::TextEffect::Shadow, false, 6.6667f,
+         false},
     };
     for (const Case& c : cases) {
         list.Clear();
@@ -101,7 +108,7 @@ TEST_F(GlyphAtlasTest, RunsLandWhereTheWholeRunWouldWithTheirEffects) {
         run.origin = {c.x, 30};
         const display::Image fromAtlas = Draw(atlas);
         const display::Image fromRun = Draw(whole);
-        EXPECT_EQ(atlas.TextBatches(), 1u) << c.text;
+        EXPECT_EQ(atlas.TextBatches(), c.setWhole ? 0u : 1u) << c.text;
         const engine::Color background{0.2f, 0.3f, 0.5f, 1};
         const displaytest::Box ink = displaytest::BoundsOfInk(fromAtlas, background);
         const displaytest::Box runInk = displaytest::BoundsOfInk(fromRun, background);
@@ -120,12 +127,11 @@ TEST_F(GlyphAtlasTest, RunsLandWhereTheWholeRunWouldWithTheirEffects) {
             continue;
         }
         const Difference d = Compare(fromAtlas, fromRun);
-        // Where two glyphs' ink overlaps, blending them one after the other differs slightly
-        // from the rasteriser's joint coverage: a few pixels at most, never a misplaced glyph.
-        EXPECT_LE(d.pixels, 12) << c.text << " (largest difference " << d.largest << ")";
-        if (c.style == display::FontStyle::Normal) {
+        // A slanted glyph set alone differs from the run at a few edge pixels; the rest match.
+        if (c.style == display::FontStyle::Italic)
+            EXPECT_LE(d.pixels, 12) << c.text << " (largest difference " << d.largest << ")";
+        else
             EXPECT_LE(d.largest, 2) << c.text;
-        }
     }
 }
 
