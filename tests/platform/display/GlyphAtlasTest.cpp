@@ -230,6 +230,9 @@ TEST_F(GlyphAtlasTest, GlyphsThatChangeEveryFrameStayWithinTheBoundAndRedrawTheS
     for (int n = 1; n <= 400; ++n) {
         last = frame(atlas, n);
         ASSERT_LE(texts.Bytes(), texts.MaxBytes()) << "frame " << n;
+        // The title, drawn every frame from glyphs looked up long ago, is never lost to a page
+        // freed under it.
+        ASSERT_LT(displaytest::BoundsOfInk(last, {0, 0, 0, 1}).y0, 20) << "frame " << n;
     }
     EXPECT_LE(texts.Atlas().Pages(), 3u);
     EXPECT_GT(texts.Atlas().Rasterised(), texts.Atlas().Glyphs()) << "pages were freed";
