@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ScriptHostSupport.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "src/core/CommandType.h"
 #include "src/core/ControllerCommand.h"
@@ -358,6 +359,66 @@ TEST_F(ScriptNetworkTest, TheLinkComesBackAfterAPartitionAndAServerRestart) {
         << Text("return table.concat(lines, '|')");
     EXPECT_NE(Text("return table.concat(causes, '|')").find("103 orderly"), std::string::npos)
         << Text("return table.concat(causes, '|')");
+    Run("link:Stop()");
+}
+
+// A call sends the game to the background while the link dies without a word (the proxy stops
+// forwarding and holds the sockets); on the return the link is probed at once and taken down
+// as a dead link within the heartbeat's deadline, long before its next period.
+TEST_F(ScriptNetworkTest, BackInFrontTheLinkIsProbedAndADeadOneIsTakenDown) {
+    auto server = std::make_unique<DemoServerProcess>();
+    nettest::FaultProxy proxy(server->Port());
+    SetGlobal("defs", DemoDefinitions());
+    Run("net:InitMsgDef(defs)");
+    Run(R"(
+        lines, logins = {}, 0
+        link = NetLink.new{
+            net = net, host = '127.0.0.1', port = )" +
+        std::to_string(proxy.Port()) + R"(,
+            heartbeat = { period = 60, deadline = 3,
+                          build = function(n) return { msg = 2999, tick = n } end },
+            onEvent = function(kind, detail, text)
+                lines[#lines + 1] = text
+                if kind == 'down' then downAt = link.now end
+                if kind == 'up' then
+                    link:Send({ msg = 1001, account = 'ann', token = 't', version = 1 })
+                end
+            end,
+        }
+        function Network.OnSocket(code, id, text, cause)
+            if code == 104 and id == 1002 then logins = logins + 1 end
+            link:OnSocket(code, id, text, cause)
+        end
+        link:Start()
+    )");
+    auto& clock = world.GetManualClock();
+    NetworkEventQueue& queue = NetworkManager::Queue();
+    auto frame = [&] {
+        const auto seen = queue.Published();
+        clock.Advance(0.25);
+        world.RunFrame();
+        if (queue.Pending() == 0) queue.WaitPublished(seen, std::chrono::milliseconds(20));
+    };
+    auto framesUntil = [&](const std::string& pred) {
+        for (int i = 0; i < 2000; ++i) {
+            frame();
+            if (Bool("return " + pred)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(framesUntil("logins == 1"));
+    engine::Application::RaiseLifeEvent(engine::LifeEvent::WillEnterBackground);
+    engine::Application::RaiseLifeEvent(engine::LifeEvent::DidEnterBackground);
+    proxy.SetMode(nettest::FaultProxy::Mode::Stall);
+    for (int i = 0; i < 40; ++i) frame();  // ten seconds away: the link hears nothing of it
+    EXPECT_EQ(Text("return table.concat(lines, '|')"), "up");
+    engine::Application::RaiseLifeEvent(engine::LifeEvent::WillEnterForeground);
+    engine::Application::RaiseLifeEvent(engine::LifeEvent::DidEnterForeground);
+    Run("backAt = link.now");
+    ASSERT_TRUE(framesUntil("lines[2] ~= nil"))
+        << Text("return tostring(link.lifeListener) .. ' ' .. tostring(link.beats)");
+    EXPECT_EQ(Text("return lines[2]"), "down (dead link: no answer for 3 s)");
+    EXPECT_LE(Number("return downAt - backAt"), 3.5);
     Run("link:Stop()");
 }
 

@@ -14,7 +14,10 @@
 -- messages marked important are kept until link:Forget(msg), and link:ResendImportant() sends
 -- them again: the game calls it when it is ready (after its login, say). The link never resends
 -- anything by itself. link:Reconnect() brings a waiting retry forward to the soonest the
--- throttle allows; link:Stop() ends it all.
+-- throttle allows; link:Stop() ends it all. Back in front after the background (a call), the
+-- link may have died without a word while the game was away: it is probed (link:Probe(), also
+-- called on the application's "didEnterForeground"), that is the heartbeat goes out at once, so
+-- that a dead link is taken down within heartbeat.deadline of the return.
 --
 -- Time is the frames' unscaled time (UpdateBeat): nothing here reads a clock.
 
@@ -101,12 +104,22 @@ function Link:Start()
     if not self.host or not self.port then error("NetLink:Start needs host and port", 2) end
     self.state = "idle"
     UpdateBeat:Add(self.Update, self)
+    local app = Engine and Engine.Application
+    if app and app.AddLifeListener then
+        self.lifeListener = app.AddLifeListener(function(event)
+            if event == "didEnterForeground" then self:Probe() end
+        end)
+    end
     self:connect()
 end
 
 function Link:Stop()
     if self.state == "stopped" then return end
     UpdateBeat:Remove(self.Update, self)
+    if self.lifeListener then
+        Engine.Application.RemoveLifeListener(self.lifeListener)
+        self.lifeListener = nil
+    end
     self.state = "stopped"
     self.net:CloseSocket()
 end
@@ -155,6 +168,15 @@ function Link:down(cause, close)
     if wasUp then self.attempts = 0 end
     self:emit("down", cause)
     self:retry(cause)
+end
+
+-- While up: the next frame sends a heartbeat (whatever the period says), and a link that does
+-- not answer it within heartbeat.deadline is taken down as a dead link. Returns whether it
+-- probes: not while the link is not up, nor without a heartbeat.
+function Link:Probe()
+    if self.state ~= "up" or not self.heartbeat then return false end
+    self.nextBeat = self.now
+    return true
 end
 
 function Link:OnSocket(code, id, text, cause)

@@ -119,6 +119,23 @@ TEST_F(NetLinkTest, ANamedAnswerIsTheOnlyAnswerAndAHeartbeatNeedsADefinition) {
     EXPECT_EQ(ErrorOf("make{ heartbeat = false }"), "(no error)") << "no heartbeat, no check";
 }
 
+TEST_F(NetLinkTest, AProbeBeatsAtOnceAndItsDeadlineFindsADeadLink) {
+    state.Run("make{ heartbeat = { period = 30, deadline = 3 } } link:Start()");
+    EXPECT_FALSE(Bool("return link:Probe()")) << "not up yet";
+    state.Run("link:OnSocket(101, 0) events = {}");
+    Run(1.0);
+    EXPECT_EQ(Number("return #net.sent"), 0);
+    EXPECT_TRUE(Bool("return link:Probe()"));
+    Run(0.05);
+    EXPECT_EQ(Number("return #net.sent"), 1) << "the probe's beat, long before the period";
+    Run(2.9);
+    EXPECT_EQ(Events(), "");
+    Run(0.2);
+    EXPECT_EQ(Events(), "down (dead link: no answer for 3 s)|retrying in 2.5 s");
+    state.Run("link:Stop() make{ heartbeat = false } link:Start() link:OnSocket(101, 0)");
+    EXPECT_FALSE(Bool("return link:Probe()")) << "nothing to probe with";
+}
+
 TEST_F(NetLinkTest, NoNetworkWaitsForTheNetworkEventAndTheThrottle) {
     state.Run("net.answer = { false, 'no network' } make() link:Start()");
     EXPECT_EQ(Events(), "down (no network)|retrying in 2.5 s");
