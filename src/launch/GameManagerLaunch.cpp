@@ -93,7 +93,9 @@ engine::FrameTask GameManager::OnUpdateResource() {
         m_downloaded.clear();
         m_failedFiles.clear();
     }
-    if (AppConst::UpdateMode) co_await UpdateResources();
+    bool scriptsMayStart = true;
+    if (AppConst::UpdateMode) co_await UpdateResources(scriptsMayStart);
+    if (!scriptsMayStart) co_return;  // on a tree that is neither version nothing runs
     StartTask(OnResourceInited());
 }
 
@@ -122,6 +124,16 @@ void GameManager::BeginDownload(const std::string& url, const std::string& file)
     ThreadEvent ev;
     ev.Key = NotiConst::UPDATE_DOWNLOAD;
     ev.evParams = {url, file};
+    thread->AddEvent(std::move(ev), [this](const NotiData& data) { OnThreadCompleted(data); });
+}
+
+void GameManager::BeginDownload(const std::string& url, const std::string& file,
+                                std::uint64_t maxBytes) {
+    Orvex::ThreadManager* thread = ThreadManager();
+    if (!thread) throw Error("BeginDownload: the manager \"ThreadManager\" is not registered");
+    ThreadEvent ev;
+    ev.Key = NotiConst::UPDATE_DOWNLOAD;
+    ev.evParams = {url, file, static_cast<std::int64_t>(maxBytes)};
     thread->AddEvent(std::move(ev), [this](const NotiData& data) { OnThreadCompleted(data); });
 }
 

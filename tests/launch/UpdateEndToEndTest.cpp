@@ -298,10 +298,12 @@ TEST_F(UpdateEndToEndTest, ACorruptedOrMissingFileIsTriedThreeTimesThenTheOldVer
         fs::remove_all(root / "www");
         fs::remove_all(root / "http");
         Install(Version103());
+        // Tampered with at its listed size: a longer body would be cut before it is checked.
         if (c.missing)
             fs::remove(Set() / "lua/game/a.lua");
         else
-            Spit(Set() / "lua/game/a.lua", "return 'tampered'\n");
+            Spit(Set() / "lua/game/a.lua",
+                 std::string(fs::file_size(Set() / "lua/game/a.lua"), '-'));
         Lighttpd server(root / "www", root / "http");
         auto r = Run(server.Url());
         EXPECT_EQ(Running(r), "1.0.2") << r.err;
