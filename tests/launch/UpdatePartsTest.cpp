@@ -36,6 +36,23 @@ TEST(UpdateVersionTest, VersionsCompareNumericallyComponentByComponent) {
     EXPECT_EQ(FirstVersionComponent("12"), "12");
 }
 
+TEST(UpdateVersionTest, VersionsAndAppsAreTheSameByValueNotByText) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool sameVersion, sameApp;
+    } cases[] = {
+        {"1.0.2.0", "1.0.2", true, true}, {"01.0.3", "1.0.3", true, true},
+        {"1.0.3", "1.0.2", false, true},  {"2.0", "1.9.9", false, false},
+        {"01.0.3", "1.0.2", false, true}, {"x.1", "x.1", true, true},
+        {"x.1", "y.1", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameVersion(c.a, c.b), c.sameVersion) << c.a << " " << c.b;
+        EXPECT_EQ(SameApp(c.a, c.b), c.sameApp) << c.a << " " << c.b;
+    }
+}
+
 TEST(UpdateManifestTest, OneBadLineRejectsTheWholeSet) {
     const std::string good = kMd5A + "|lua/a.lua|10\n";
     struct Case {
@@ -54,6 +71,13 @@ TEST(UpdateManifestTest, OneBadLineRejectsTheWholeSet) {
         {good + kMd5A + "|lua/b.lua\n", "no MD5 digest"},
         {good + kMd5A + "|lua/b.lua|-1\n", "no size"},
         {good + kMd5A + "|lua/b.lua|\n", "no size"},
+        {good + kMd5A + "|lua/./b.lua|1\n", "not plain"},
+        {good + kMd5A + "|lua//b.lua|1\n", "not plain"},
+        {good + kMd5A + "|lua/b/|1\n", "not plain"},
+        {good + kMd5A + "|journal|1\n", "names a file of the client"},
+        {good + kMd5A + "|update.backup/lua/a.lua|1\n", "names a file of the client"},
+        {good + kMd5A + "|lua/a.lua/x.lua|1\n",
+         "line 1 lists a file that other lines use as a directory"},
     };
     for (const Case& c : cases) {
         try {
@@ -85,6 +109,18 @@ TEST(UpdateManifestTest, ThePlanFetchesWhatDiffersAndRemovesWhatIsGone) {
                                                     {kMd5B, "lua/added.lua", 7}}));
     EXPECT_EQ(plan.remove, (std::vector<std::string>{"lua/gone.lua"}));
     EXPECT_EQ(plan.downTotal, 12u);  // the app's settings are never an update's
+}
+
+TEST(UpdateManifestTest, InstalledLinesOutsideTheDataDirectoryAreNeitherRemovedNorCompared) {
+    const auto installed =
+        ReadManifestMap(kMd5A + "|/etc/passwd|1\n" + kMd5A + "|../outside.lua|1\n" + kMd5A +
+                        "|lua/./a.lua|1\n" + kMd5A + "|lua/gone.lua|1\n");
+    const UpdatePlan plan = PlanUpdate(installed, {{kMd5A, "lua/a.lua", 1}});
+    EXPECT_EQ(plan.remove, (std::vector<std::string>{"lua/gone.lua"}));
+    EXPECT_EQ(plan.ignored,
+              (std::vector<std::string>{"../outside.lua", "/etc/passwd", "lua/./a.lua"}));
+    // "lua/./a.lua" is no installed line of "lua/a.lua": it is fetched.
+    EXPECT_EQ(plan.fetch, (std::vector<UpdateEntry>{{kMd5A, "lua/a.lua", 1}}));
 }
 
 TEST(UpdateStagingTest, AJournalReadsBackWholeOrNotAtAll) {
