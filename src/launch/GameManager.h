@@ -97,6 +97,7 @@ private:
     engine::FrameTask ExtractScriptsLocal(ExtractRun& run);
     engine::FrameTask ExtractScriptsAndroid(ExtractRun& run);
     http::Client& Http();
+    void PostDownload(std::vector<Value> evParams);
 
     std::vector<std::string> downloadFiles;
     // Guarded by m_lockObject: the paths of downloadFiles as a set, for IsDownOK, which the

@@ -119,21 +119,20 @@ engine::FrameTask GameManager::OnResourceInited() {
 }
 
 void GameManager::BeginDownload(const std::string& url, const std::string& file) {
-    Orvex::ThreadManager* thread = ThreadManager();
-    if (!thread) throw Error("BeginDownload: the manager \"ThreadManager\" is not registered");
-    ThreadEvent ev;
-    ev.Key = NotiConst::UPDATE_DOWNLOAD;
-    ev.evParams = {url, file};
-    thread->AddEvent(std::move(ev), [this](const NotiData& data) { OnThreadCompleted(data); });
+    PostDownload({url, file});
 }
 
 void GameManager::BeginDownload(const std::string& url, const std::string& file,
                                 std::uint64_t maxBytes) {
+    PostDownload({url, file, static_cast<std::int64_t>(maxBytes)});
+}
+
+void GameManager::PostDownload(std::vector<Value> evParams) {
     Orvex::ThreadManager* thread = ThreadManager();
     if (!thread) throw Error("BeginDownload: the manager \"ThreadManager\" is not registered");
     ThreadEvent ev;
     ev.Key = NotiConst::UPDATE_DOWNLOAD;
-    ev.evParams = {url, file, static_cast<std::int64_t>(maxBytes)};
+    ev.evParams = std::move(evParams);
     thread->AddEvent(std::move(ev), [this](const NotiData& data) { OnThreadCompleted(data); });
 }
 

@@ -2,7 +2,9 @@
 // manifest checked and compared with the installed manifest, every changed file downloaded a
 // bounded number at a time into the staging directory and verified (size and MD5, three tries
 // with growing pauses), then the swap through the journal (UpdateStaging.h). Any failure leaves
-// the installed version as it was, shows its message and lets the scripts start on it.
+// the installed version as it was, shows its message and lets the scripts start on it. The
+// steps, in order: the remote version, what it means, the signed manifest, the plan, the space,
+// the downloads, the commit.
 
 #include <algorithm>
 #include <atomic>
