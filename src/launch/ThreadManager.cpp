@@ -37,6 +37,10 @@ ThreadManager::~ThreadManager() {
 
 void ThreadManager::Awake() {
     m_self = engine::Handle<ThreadManager>(this);
+    // Before the HTTP client, which registers when it is made: a repeatable frame loop waits
+    // for the queue to be handed on first, then for the transfers.
+    engine::BackgroundWork::Register(*this);
+    m_registered = true;
     m_SyncEvent = [this](const NotiData& data) { OnSyncEvent(data); };
     // The client outlives every transfer it runs: a transfer started by the worker goes on after
     // the handler returns and ends, at the latest, when this manager shuts the client down.
@@ -57,9 +61,20 @@ void ThreadManager::OnDestroy() {
 }
 
 void ThreadManager::StopWorker() {
+    if (m_registered) engine::BackgroundWork::Unregister(*this);
+    m_registered = false;
     m_stop.store(true);
     Wake();
     if (m_thread.joinable()) m_thread.join();
+}
+
+void ThreadManager::WaitIdle() {
+    if (!m_thread.joinable()) return;  // nothing hands the queue on
+    std::unique_lock<std::mutex> dispatching(m_dispatchLock);
+    m_dispatched.wait(dispatching, [this] {
+        std::lock_guard<std::mutex> lock(m_lockObject);
+        return events.empty() || m_stop.load();
+    });
 }
 
 void ThreadManager::AddEvent(ThreadEvent ev, ThreadSyncEvent callback) {
@@ -122,6 +137,7 @@ void ThreadManager::OnUpdate() {
             }
         }
         dispatching.unlock();
+        m_dispatched.notify_all();
         // The queue is looked at every millisecond, and at once when an event is queued.
         std::unique_lock<std::mutex> lock(m_wakeLock);
         m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_woken; });

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/BackgroundWork.h"
 #include "src/core/Manager.h"
 #include "src/core/NotiData.h"
 #include "src/launch/ThreadEvent.h"
@@ -32,7 +33,7 @@ struct DownloadProgress;
 
 namespace Orvex {
 
-class ThreadManager : public Manager {
+class ThreadManager : public Manager, public engine::BackgroundSource {
 public:
     using ThreadSyncEvent = std::function<void(const NotiData&)>;
 
@@ -97,6 +98,10 @@ public:
     // Records a completed transfer; for producers and tests. Any thread.
     void SetBytesReceived(const std::string& file, std::int64_t bytes);
 
+    // Blocks until every event queued so far has been handed on (a download to the HTTP
+    // client, which a repeatable frame loop waits for next). Main thread.
+    void WaitIdle() override;
+
     // Whether the worker thread is running (started and not yet stopped).
     bool WorkerRunning() const { return m_thread.joinable(); }
 
@@ -121,6 +126,8 @@ private:
     // Held while the worker hands a batch of events to the HTTP client, so that a cancel sees
     // each event either queued or handed over. Taken before the HTTP client's own lock.
     std::mutex m_dispatchLock;
+    std::condition_variable m_dispatched;  // with m_dispatchLock: a batch was handed on
+    bool m_registered = false;
     mutable std::mutex m_limitsLock;
     DownloadLimits m_limits;
     // Main thread: the progress shown last and its total, so that a report that arrives late
