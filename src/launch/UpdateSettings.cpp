@@ -49,10 +49,16 @@ UpdateSettings UpdateSettings::Read() {
         if (value < 1 || value > 86400) OutOfRange(std::string(key).c_str(), "from 1 to 86400");
         return value;
     };
-    s.connectTimeout = seconds(engine::AppSettings::kHttpConnectTimeout,
-                               engine::AppSettings::kDefaultHttpConnectTimeout);
-    s.requestTimeout = seconds(engine::AppSettings::kHttpTotalTimeout,
-                               engine::AppSettings::kDefaultHttpTotalTimeout);
+    // The HTTP keys are the network manager's too, where 0 means "none": the update keeps its
+    // bound then, and the extraction, which reads these settings as well, is not stopped.
+    const auto shared = [&](std::string_view key, std::int64_t fallback) {
+        const std::int64_t value = app->GetIntOr(key, fallback);
+        return value >= 1 && value <= 86400 ? value : fallback;
+    };
+    s.connectTimeout = shared(engine::AppSettings::kHttpConnectTimeout,
+                              engine::AppSettings::kDefaultHttpConnectTimeout);
+    s.requestTimeout = shared(engine::AppSettings::kHttpTotalTimeout,
+                              engine::AppSettings::kDefaultHttpTotalTimeout);
     s.downloadTimeout = seconds("update_download_timeout", kDefaultDownloadTimeout);
     s.minSpeed = app->GetIntOr("update_min_speed", kDefaultMinSpeed);
     if (s.minSpeed < 1 || s.minSpeed > (std::int64_t{1} << 30))

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/engine/AppSettings.h"
 #include "src/launch/LaunchFiles.h"
 #include "src/launch/UpdateManifest.h"
+#include "src/launch/UpdateSettings.h"
 #include "src/launch/UpdateSignature.h"
 #include "src/launch/UpdateStaging.h"
 #include "src/launch/UpdateVersion.h"
@@ -132,6 +135,34 @@ TEST(UpdateStagingTest, AJournalReadsBackWholeOrNotAtAll) {
           text.substr(0, text.find("put")) + "put ../x\nend\n",
           text.substr(0, text.find("put")) + "move lua/a.lua\nend\n"})
         EXPECT_FALSE(ParseUpdateJournal(damaged).has_value()) << damaged;
+}
+
+TEST(UpdateSettingsTest, EveryRequestOfTheUpdateIsBoundedAndABadBoundNamesItsKey) {
+    const engine::AppSettings environmentOnly;
+    engine::AppSettings::SetCurrent(&environmentOnly);
+    UpdateSettings s = UpdateSettings::Read();
+    EXPECT_EQ(s.connectTimeout, 10);
+    EXPECT_EQ(s.requestTimeout, 30);
+    EXPECT_EQ(s.downloadTimeout, 600);
+    EXPECT_EQ(s.minSpeed, 1024);
+    EXPECT_EQ(s.minSpeedTime, 30);
+    // The network manager's 0 ("none") leaves the update at its bound.
+    ::setenv("ORVEX_HTTP_TOTAL_TIMEOUT", "0", 1);
+    EXPECT_EQ(UpdateSettings::Read().requestTimeout, 30);
+    ::unsetenv("ORVEX_HTTP_TOTAL_TIMEOUT");
+    for (const char* key :
+         {"update_download_timeout", "update_min_speed", "update_min_speed_time"}) {
+        const std::string variable = engine::AppSettings::EnvironmentName(key);
+        ::setenv(variable.c_str(), "0", 1);
+        try {
+            UpdateSettings::Read();
+            ADD_FAILURE() << key << " = 0 accepted";
+        } catch (const engine::AppSettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
+        ::unsetenv(variable.c_str());
+    }
+    engine::AppSettings::SetCurrent(nullptr);
 }
 
 TEST(UpdateSignatureTest, OnlyTheKeysSignatureOverThisVersionAndListVerifies) {
