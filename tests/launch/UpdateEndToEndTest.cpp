@@ -298,6 +298,15 @@ TEST_F(UpdateEndToEndTest, AnEmptyRemoteVersionSkipsTheUpdateAndAnEqualOneByValu
         server.Stop();
         EXPECT_EQ(Requests(server.AccessLog(), "files.dat"), 0) << server.AccessLog();
     }
+    // The same on the local side: a package whose version text is the recorded one by value
+    // is not extracted again.
+    Game same = Version102();
+    same.version = "1.0.2.0";
+    Pack(same, root / "pkg");
+    auto r = Run("");
+    EXPECT_EQ(Running(r), "1.0.2") << r.err;  // the scripts extracted from the first package
+    EXPECT_EQ(r.err.find("AppView: UpdateMessage 游戏加载"), std::string::npos)
+        << "extracted again";
 }
 
 TEST_F(UpdateEndToEndTest, WithTheUpdateOffNoRequestIsMade) {
