@@ -198,7 +198,12 @@ void Backward(const Swap& swap, const UpdateJournal& journal) {
     std::error_code ec;
     fs::remove(swap.staging / kJournalFile, ec);
     if (ec) StepFailed("remove the journal", ec);
-    Discard(swap.sandbox, swap.backup);
+    // Empty directories at most are left there; a later start drops them.
+    try {
+        Discard(swap.sandbox, swap.backup);
+    } catch (const ExtractError& e) {
+        engine::Log::Warning(std::string("update: ") + e.what());
+    }
 }
 
 // After the version file the update is in: what is left is tidying, which a later start does
