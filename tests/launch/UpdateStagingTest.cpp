@@ -2,8 +2,12 @@
 // call, a swap whose undoing fails too is finished or undone by the next start, and conflicts
 // between files and directories are either ordered away or refused before anything is written.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "platform/engine/AppSettings.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/ThreadPool.h"
 #include "src/launch/LaunchFiles.h"
 #include "src/launch/UpdateStaging.h"
@@ -85,6 +90,9 @@ protected:
     void SetUp() override {
         sandbox =
             fs::temp_directory_path() / ("orvex-swap-" + std::to_string(std::random_device{}()));
+        Populate();
+    }
+    void Populate() {
         for (const auto& [path, text] : kOld) Spit(sandbox / path, text);
         Spit(sandbox / "version.dat", Util::Encrypt("1.0.2"));
         for (const auto& [path, text] : kStaged) Spit(StagingDirectory(sandbox) / path, text);
@@ -238,6 +246,58 @@ TEST_F(UpdateSwapTest, AConflictThatRemovesCannotClearIsRefusedBeforeAnythingIsW
                  ExtractError);
     EXPECT_TRUE(fs::is_empty(outside));
     fs::remove_all(outside);
+}
+
+TEST_F(UpdateSwapTest, AFullDiskAtTheCommitLeavesTheOldVersionWhole) {
+    // The data directory on a small file system of its own, in a mount namespace of this
+    // thread, filled up but for `pages` pages: none (the journal cannot be written) or one
+    // (the journal is, the new version file is not).
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    for (int pages : {0, 1}) {
+        SCOPED_TRACE(std::to_string(pages) + " pages free");
+        TearDown();
+        fs::create_directories(sandbox);
+        ASSERT_EQ(::mount("orvex-test", sandbox.c_str(), "tmpfs", 0, "size=1m"), 0);
+        Populate();
+        const fs::path filler = sandbox / "filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string chunk(4096, 'f');
+        for (std::size_t size : {chunk.size(), std::size_t{1}})
+            while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+            }
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(fs::file_size(filler)) - 4096 * pages), 0);
+        ::close(fd);
+        const Tree before = Installed();
+        engine::LogCapture log;
+        try {
+            CommitUpdate(sandbox, kJournal);
+            ADD_FAILURE() << "committed on a full disk";
+        } catch (const UnfinishedUpdateError& e) {
+            ADD_FAILURE() << e.what();
+        } catch (const ExtractError& e) {
+            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(Installed(), before);
+        EXPECT_EQ(Version(), "1.0.2");
+        EXPECT_FALSE(JournalLeft());
+        // With one page the journal was written and the swap ran up to the version file.
+        bool undone = false;
+        for (const std::string& line : log.Texts())
+            undone = undone || line.find("the update to 1.0.3 is undone") != std::string::npos;
+        EXPECT_EQ(undone, pages == 1);
+        EXPECT_EQ(RecoverUpdate(sandbox), std::nullopt);  // the next start
+        EXPECT_EQ(Installed(), before);
+        // With room again the same staged files go in.
+        fs::remove(filler);
+        CommitUpdate(sandbox, kJournal);
+        EXPECT_EQ(Version(), "1.0.3");
+        engine::ThreadPool::Shared().WaitIdle();
+        ASSERT_EQ(::umount2(sandbox.c_str(), MNT_DETACH), 0);
+    }
 }
 
 TEST_F(UpdateSwapTest, PartialDownloadsAreRemovedAndWholeStagedFilesKept) {
