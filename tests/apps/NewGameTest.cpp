@@ -1,0 +1,162 @@
+// `orvex new`: the game it writes packs with orvex-pack and plays off-screen with its own input
+// file, and the picture that file names shows the screen after the click; bad directories are
+// refused as bad usage, and the help lists what the command writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+
+#include "ProcessRun.h"
+#include "tests/apps/Screenshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class NewGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("orvex-new-game-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+};
+
+// The cipher key line of a written game's settings.
+std::string CipherKey(const fs::path& game) {
+    std::smatch m;
+    const std::string settings = Slurp(game / "orvex.settings");
+    static const std::regex line(R"((^|\n)cipher_key = (\S*)\n)");
+    return std::regex_search(settings, m, line) ? m[2].str() : std::string();
+}
+
+TEST_F(NewGameTest, TheWrittenGamePacksRunsItsInputAndShowsTheClickedScreen) {
+    const fs::path game = dir / "mygame";
+    auto made = RunProgram("orvex", {"new", game.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto pack = RunProgram("orvex-pack", {game.string(), (dir / "package").string()});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+
+    // The input file names its picture and frame in a comment line, as the demo's do.
+    const std::string input = Slurp(game / "input/first.input");
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(input, named, std::regex(R"(\n# ([0-9]+): (\S+\.png)\n)")))
+        << input;
+    const fs::path picture = dir / named[2].str();
+    auto run = RunProgram(
+        "orvex",
+        {"run", "--package", (dir / "package").string(), "--data", (dir / "data").string(),
+         "--audio", (dir / "sound.wav").string(), "--display", "offscreen", "--fast", "--frames",
+         named[1].str(), "--input", (game / "input/first.input").string(), "--screenshot",
+         picture.string() + "@" + named[1].str()},
+        "env -u ORVEX_CRASH_APP_ID -u DISPLAY -u ORVEX_UI_RESOLUTION -u ORVEX_CIPHER_KEY");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find(" error] "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[info] Game: the list shows 6 items\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[info] Game: Clicked 1 time\n"), std::string::npos) << run.err;
+
+    std::error_code ignored;
+    fs::copy_file(picture, fs::path(ORVEX_BINARY_DIR) / "new-game-first.png",
+                  fs::copy_options::overwrite_existing, ignored);
+    auto shot = shot::ReadPng(picture);
+    ASSERT_TRUE(shot) << picture;
+    const shot::Rgb background{27, 35, 51}, button{63, 169, 245}, row{52, 70, 107},
+        bar{255, 212, 121};
+    struct Point {
+        int x, y;
+        shot::Rgb want;
+        const char* what;
+    };
+    // The screen is 1280 x 720: the button at x 190..450, y 320..400, its bar below at y 448..472
+    // a quarter full after the one click (its tween over), the list's rows from x 690 to 1110.
+    for (const Point& p :
+         {Point{600, 620, background, "the background"}, Point{230, 330, button, "the button"},
+          Point{200, 460, bar, "the filled quarter of the bar"},
+          Point{700, 160, row, "the first row"}, Point{700, 550, row, "the sixth row"},
+          Point{700, 600, background, "below the last row"}})
+        EXPECT_TRUE(shot::Near(*shot, p.x, p.y, p.want, 6)) << p.what;
+    // Past a quarter the bar is still empty.
+    EXPECT_FALSE(shot::Near(*shot, 400, 460, bar, 40)) << "the bar past a quarter";
+
+    // The click's beep reached the sound output: the WAV holds samples that are not silence.
+    const std::string wav = Slurp(dir / "sound.wav");
+    ASSERT_GT(wav.size(), 44u);
+    int loud = 0;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(
+            static_cast<unsigned char>(wav[i]) | (static_cast<unsigned char>(wav[i + 1]) << 8));
+        if (sample > 3000 || sample < -3000) ++loud;
+    }
+    EXPECT_GT(loud, 100);
+}
+
+TEST_F(NewGameTest, EachGameGetsItsOwnRandomCipherKeyReadableByItsOwnerOnly) {
+    ASSERT_EQ(RunProgram("orvex", {"new", (dir / "a").string()}).status, 0);
+    ASSERT_EQ(RunProgram("orvex", {"new", (dir / "b").string()}).status, 0);
+    const std::string a = CipherKey(dir / "a"), b = CipherKey(dir / "b");
+    EXPECT_TRUE(std::regex_match(a, std::regex("[A-Za-z0-9]{32}"))) << a;
+    EXPECT_TRUE(std::regex_match(b, std::regex("[A-Za-z0-9]{32}"))) << b;
+    EXPECT_NE(a, b);
+    const auto perms = fs::status(dir / "a/orvex.settings").permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+TEST_F(NewGameTest, ADirectoryThatCannotTakeTheGameIsBadUsageAndIsLeftAsItWas) {
+    fs::create_directories(dir / "full");
+    std::ofstream(dir / "full/keep.txt") << "mine";
+    std::ofstream(dir / "file") << "mine";
+    fs::create_directories(dir / "empty");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"new", (dir / "full").string()}, 2, "exists and is not empty"},
+             {{"new", (dir / "file").string()}, 2, "is not a directory"},
+             {{"new"}, 2, "new needs the directory"},
+             {{"new", (dir / "x").string(), (dir / "y").string()}, 2, "new takes one DIR"},
+             {{"new", "--force", (dir / "x").string()}, 2, "new takes only DIR"},
+             {{"new", (dir / "empty").string()}, 0, ""},
+         }) {
+        auto r = RunProgram("orvex", c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Slurp(dir / "full/keep.txt"), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "full"), fs::directory_iterator()), 1);
+    EXPECT_EQ(Slurp(dir / "file"), "mine");
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    EXPECT_TRUE(fs::exists(dir / "empty/lua/Main.lua"));
+}
+
+TEST_F(NewGameTest, TheHelpNamesEveryFileTheCommandWrites) {
+    auto made = RunProgram("orvex", {"new", (dir / "g").string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto help = RunProgram("orvex", {"new", "--help"});
+    ASSERT_EQ(help.status, 0);
+    std::set<std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(dir / "g"))
+        if (e.is_regular_file()) files.insert(e.path().lexically_relative(dir / "g").string());
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        EXPECT_NE(help.out.find(file), std::string::npos) << file << " is missing from\n"
+                                                          << help.out;
+        EXPECT_NE(made.out.find("  " + file + "\n"), std::string::npos) << made.out;
+    }
+    auto general = RunProgram("orvex", {"--help"});
+    EXPECT_NE(general.out.find("orvex new DIR"), std::string::npos) << general.out;
+}
+
+}  // namespace
