@@ -45,7 +45,8 @@ TEST_F(NewGameTest, TheWrittenGamePacksRunsItsInputAndShowsTheClickedScreen) {
     const fs::path game = dir / "mygame";
     auto made = RunProgram("orvex", {"new", game.string()});
     ASSERT_EQ(made.status, 0) << made.err;
-    auto pack = RunProgram("orvex-pack", {game.string(), (dir / "package").string()});
+    // --lint: the scripts use only members the framework has, as luacheck sees them.
+    auto pack = RunProgram("orvex-pack", {"--lint", game.string(), (dir / "package").string()});
     ASSERT_EQ(pack.status, 0) << pack.err;
 
     // The input file names its picture and frame in a comment line, as the demo's do.
