@@ -376,7 +376,23 @@ void WriteFile(const fs::path& file, std::string_view bytes, std::vector<std::st
 int WriteNewGame(const std::string& dir) {
     const fs::path root(dir);
     std::error_code ec;
-    if (fs::exists(root, ec)) {
+    const bool existed = fs::exists(root, ec);
+    if (ec) {
+        std::fprintf(stderr, "orvex: new: cannot use %s: %s\n", dir.c_str(), ec.message().c_str());
+        return 2;
+    }
+    // The nearest folder above that exists must be one, or nothing can be made below it.
+    for (fs::path up = root.parent_path(); !existed && !up.empty() && up != up.root_path();
+         up = up.parent_path()) {
+        if (!fs::exists(up, ec)) continue;
+        if (!fs::is_directory(up, ec)) {
+            std::fprintf(stderr, "orvex: new: cannot use %s: %s is not a directory\n", dir.c_str(),
+                         up.string().c_str());
+            return 2;
+        }
+        break;
+    }
+    if (existed) {
         if (!fs::is_directory(root, ec)) {
             std::fprintf(stderr, "orvex: new: %s exists and is not a directory\n", dir.c_str());
             return 2;
@@ -412,6 +428,14 @@ int WriteNewGame(const std::string& dir) {
         WriteFile(root / "input/first.input", kInput, written, root);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvex: new: %s\n", e.what());
+        // The directory was new or empty: a half-written game would only mislead, so it goes.
+        std::error_code ignored;
+        if (existed) {
+            for (const auto& entry : fs::directory_iterator(root, ignored))
+                fs::remove_all(entry.path(), ignored);
+        } else {
+            fs::remove_all(root, ignored);
+        }
         return 1;
     }
     std::printf("orvex: new: wrote a game into %s:\n", dir.c_str());

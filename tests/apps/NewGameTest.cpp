@@ -126,6 +126,7 @@ TEST_F(NewGameTest, ADirectoryThatCannotTakeTheGameIsBadUsageAndIsLeftAsItWas) {
     for (const Case& c : std::vector<Case>{
              {{"new", (dir / "full").string()}, 2, "exists and is not empty"},
              {{"new", (dir / "file").string()}, 2, "is not a directory"},
+             {{"new", (dir / "file/game").string()}, 2, "cannot use"},
              {{"new"}, 2, "new needs the directory"},
              {{"new", (dir / "x").string(), (dir / "y").string()}, 2, "new takes one DIR"},
              {{"new", "--force", (dir / "x").string()}, 2, "new takes only DIR"},
