@@ -16,6 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The launch panel's bar, #3fa9f5.
+constexpr shot::Rgb kLaunchBar{63, 169, 245};
+
 std::string Slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -49,6 +52,41 @@ TEST_F(NewGameTest, TheWrittenGamePacksRunsItsInputAndShowsTheClickedScreen) {
     auto pack = RunProgram("orvex-pack", {"--lint", game.string(), (dir / "package").string()});
     ASSERT_EQ(pack.status, 0) << pack.err;
 
+    // On the first start of a package, up to the frame in which Main() runs (and asks for the
+    // screen, which comes in a later frame), the launch panel shows the extraction's progress
+    // on its full bar (x 400..880, y 468..492) over the black of an empty screen. A --fast run
+    // repeats itself, so a second run on a fresh copy can picture the frame the first logged.
+    for (const char* copy : {"package-1", "package-2"})
+        fs::copy(dir / "package", dir / copy, fs::copy_options::recursive);
+    const std::vector<std::string> launchArgs = {"run",       "--audio",   "none",
+                                                 "--display", "offscreen", "--fast"};
+    const std::string launchEnv =
+        "env -u ORVEX_CRASH_APP_ID -u DISPLAY -u ORVEX_UI_RESOLUTION -u ORVEX_CIPHER_KEY";
+    auto args = launchArgs;
+    args.insert(args.end(), {"--package", (dir / "package-1").string(), "--data",
+                             (dir / "data-1").string(), "--frames", "30"});
+    auto first = RunProgram("orvex", args, launchEnv);
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::smatch started;
+    ASSERT_TRUE(
+        std::regex_search(first.stampedErr, started,
+                          std::regex(R"( f([0-9]+) info\] Game: the scripts have started)")))
+        << first.stampedErr;
+    args = launchArgs;
+    args.insert(args.end(),
+                {"--package", (dir / "package-2").string(), "--data", (dir / "data-2").string(),
+                 "--frames", started[1].str(), "--screenshot", (dir / "launch.png").string()});
+    auto launch = RunProgram("orvex", args, launchEnv);
+    ASSERT_EQ(launch.status, 0) << launch.err;
+    std::error_code ignored;
+    fs::copy_file(dir / "launch.png", fs::path(ORVEX_BINARY_DIR) / "new-game-launch.png",
+                  fs::copy_options::overwrite_existing, ignored);
+    auto launchShot = shot::ReadPng(dir / "launch.png");
+    ASSERT_TRUE(launchShot);
+    EXPECT_TRUE(shot::Near(*launchShot, 420, 480, kLaunchBar, 6)) << "the launch bar's left end";
+    EXPECT_TRUE(shot::Near(*launchShot, 860, 480, kLaunchBar, 6)) << "the launch bar's right end";
+    EXPECT_TRUE(shot::Near(*launchShot, 640, 600, {0, 0, 0}, 6)) << "below the launch bar";
+
     // The input file names its picture and frame in a comment line, as the demo's do.
     const std::string input = Slurp(game / "input/first.input");
     std::smatch named;
@@ -67,7 +105,6 @@ TEST_F(NewGameTest, TheWrittenGamePacksRunsItsInputAndShowsTheClickedScreen) {
     EXPECT_NE(run.err.find("[info] Game: the list shows 6 items\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("[info] Game: Clicked 1 time\n"), std::string::npos) << run.err;
 
-    std::error_code ignored;
     fs::copy_file(picture, fs::path(ORVEX_BINARY_DIR) / "new-game-first.png",
                   fs::copy_options::overwrite_existing, ignored);
     auto shot = shot::ReadPng(picture);
