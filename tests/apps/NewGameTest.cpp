@@ -3,11 +3,14 @@
 // refused as bad usage, and the help lists what the command writes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "ProcessRun.h"
 #include "tests/apps/Screenshot.h"
@@ -137,6 +140,40 @@ TEST_F(NewGameTest, TheWrittenGamePacksRunsItsInputAndShowsTheClickedScreen) {
         if (sample > 3000 || sample < -3000) ++loud;
     }
     EXPECT_GT(loud, 100);
+}
+
+// The README's commands, run in the game's directory as it says; the windowed run is left out
+// (it runs until its window closes), the pack and the test must work as written.
+TEST_F(NewGameTest, TheReadmeCommandsPackTheGameAndTakeItsPicture) {
+    const fs::path game = dir / "mygame";
+    ASSERT_EQ(RunProgram("orvex", {"new", game.string()}).status, 0);
+    const std::string readme = Slurp(game / "README.md");
+    const std::size_t open = readme.find("```sh\n"), close = readme.find("\n```", open + 1);
+    ASSERT_NE(open, std::string::npos) << readme;
+    ASSERT_NE(close, std::string::npos) << readme;
+    std::string script = "set -e\n";
+    std::istringstream lines(readme.substr(open + 6, close - open - 6));
+    bool windowed = false;
+    for (std::string line; std::getline(lines, line);) {
+        const bool run = line.find("# run:") != std::string::npos;
+        windowed = windowed || run;
+        if (!run) script += line + "\n";
+    }
+    ASSERT_TRUE(windowed) << readme;
+    std::ofstream(dir / "readme.sh") << script;
+    const std::string command =
+        "cd " + ShellQuote(game.string()) +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY "
+        "-u ORVEX_UI_RESOLUTION HOME=" +
+        ShellQuote(dir.string()) + " PATH=" + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin:") +
+        "\"$PATH\" sh " + ShellQuote((dir / "readme.sh").string()) + " </dev/null >" +
+        ShellQuote((dir / "readme.out").string()) + " 2>&1";
+    const int raw = std::system(command.c_str());
+    const std::string out = Slurp(dir / "readme.out");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << script << out;
+    EXPECT_EQ(out.find(" error] "), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(dir / "package/files.dat")) << out;
+    EXPECT_TRUE(shot::ReadPng(game / "first.png")) << out;
 }
 
 TEST_F(NewGameTest, EachGameGetsItsOwnRandomCipherKeyReadableByItsOwnerOnly) {
