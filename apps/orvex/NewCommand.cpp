@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/display/Image.h"
@@ -58,8 +58,8 @@ std::string RandomCipherKey() {
         const ssize_t got = ::getrandom(bytes, sizeof bytes, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("cannot read the system's random source: ") +
-                                     std::strerror(errno));
+            throw std::runtime_error("cannot read the system's random source: " +
+                                     std::error_code(errno, std::system_category()).message());
         }
         for (ssize_t i = 0; i < got && key.size() < 32; ++i)
             if (bytes[i] < kLimit) key += kAlphabet[bytes[i] % kAlphabet.size()];
@@ -419,7 +419,7 @@ int WriteNewGame(const std::string& dir) {
         // One white pixel block: the sprites tint it with their colour.
         display::Image white;
         white.width = white.height = 8;
-        white.rgba.assign(8 * 8 * 4, 0xff);
+        white.rgba.assign(std::size_t{8} * 8 * 4, 0xff);
         fs::create_directories(root / "assets/UI/Game.atlas");
         display::WritePng((root / "assets/UI/Game.atlas/white.png").string(), white);
         written.push_back("assets/UI/Game.atlas/white.png");
