@@ -10,7 +10,8 @@
 // on running but the input's frames do not advance, and every later line, absolute or relative,
 // comes that many frames later.
 //
-// The text, one action a line ('#' starts a comment, blank lines are skipped):
+// The text, one action a line ('#' starts a comment, blank lines are skipped, CRLF ends a line
+// as LF does):
 //   WHEN ACTION ARGUMENTS
 // WHEN is a frame number from 1, or +N for N frames after the previous line's frame (+0: the
 // same frame). Frames never go back. Positions are in the UI's virtual coordinates (top left
