@@ -15,13 +15,13 @@
 
 #include <SDL_rect.h>
 
-#include "platform/display/DrawList.h"
 #include "platform/display/FontLibrary.h"
 #include "platform/display/Image.h"
 #include "platform/display/SoftClip.h"
 #include "platform/display/TextCache.h"
 #include "platform/display/TextureCache.h"
 #include "platform/display/Viewport.h"
+#include "platform/display/types/DrawList.h"
 
 namespace display {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 
 using SDL_Renderer = struct SDL_Renderer;
 using SDL_Texture = struct SDL_Texture;

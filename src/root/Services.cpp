@@ -10,11 +10,13 @@
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Bundle.h"
 #include "platform/tween/TweenerComponents.h"
+#include "platform/tween/ui/AlphaTweener.h"
 #include "platform/ui/ComponentTypes.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleObject.h"
 #include "src/assets/AssetPoolObject.h"
 #include "src/assets/GResources.h"
+#include "src/bind/BindAll.h"
 #include "src/core/AppFacade.h"
 #include "src/core/CommandType.h"
 #include "src/core/NotiConst.h"
@@ -22,7 +24,6 @@
 #include "src/root/StartUpCommand.h"
 #include "src/script/LuaManager.h"
 #include "src/script/ScriptComponentTypes.h"
-#include "src/script/bind/BindAll.h"
 #include "src/ui/EffectComponentTypes.h"
 #include "src/ui/UIUtil.h"
 #include "src/util/Util.h"
@@ -66,6 +67,7 @@ Services::Services(ServicesOptions options) {
     RegisterScriptComponentTypes(m_componentTypes);
     ::RegisterEffectComponentTypes(m_componentTypes);
     tween::RegisterComponentTypes(m_componentTypes);
+    tween::RegisterWidgetComponentTypes(m_componentTypes);
     GResources::SetComponentTypes(&m_componentTypes);
     Util::SetComponentTypes(&m_componentTypes);
 

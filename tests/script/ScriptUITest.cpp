@@ -3,7 +3,7 @@
 // layout, and pointer input injected into the UI camera's queue.
 
 #include "ScriptHostSupport.h"
-#include "platform/display/InputEvents.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/ui/UICamera.h"
 #include "platform/ui/UIRoot.h"
 #include "src/ui/BindRenderQueueToWidget.h"

@@ -7,10 +7,12 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/tween/Tweens.h"
+#include "platform/tween/ui/WidgetTweens.h"
 #include "platform/ui/Widget.h"
 
 using namespace engine;
 using tween::Tweens;
+using tween::WidgetTweens;
 
 namespace {
 
@@ -458,8 +460,8 @@ TEST_F(TweenTest, WidgetColourAndAlpha) {
     auto& w = SceneObject::Create("w").AddComponent<ui::Widget>();
     auto& faded = SceneObject::Create("f").AddComponent<ui::Widget>();
     faded.SetColor({1, 0, 0, 1});
-    Tweens::Color(w, {0, 0, 1, 0}, 1)->SetEase(tween::Ease::Linear);
-    Tweens::Fade(faded, 0, 1)->SetEase(tween::Ease::Linear);
+    WidgetTweens::Color(w, {0, 0, 1, 0}, 1)->SetEase(tween::Ease::Linear);
+    WidgetTweens::Fade(faded, 0, 1)->SetEase(tween::Ease::Linear);
     Frames(2);
     EXPECT_EQ(w.color(), (Color{0.5f, 0.5f, 1, 0.5f}));
     EXPECT_EQ(faded.color(), (Color{1, 0, 0, 0.5f}));
