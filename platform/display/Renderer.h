@@ -53,6 +53,7 @@ public:
     TextMetrics& Metrics() { return m_fonts; }
     const TextureCache& Textures() const { return m_textures; }
     const TextCache& Texts() const { return m_texts; }
+    TextCache& Texts() { return m_texts; }
 
 private:
     void DrawText(const TextRun& run);

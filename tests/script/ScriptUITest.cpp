@@ -111,6 +111,24 @@ TEST_F(ScriptUITest, TheToolkitFunctionsMakeSwitchMeasureAndMove) {
     EXPECT_TRUE(Bool("return UIToolkit.AddChild(nil) == nil"));
 }
 
+TEST_F(ScriptUITest, AClickHandlerThatFailsIsLoggedWithItsTraceback) {
+    Run(R"(
+        local button = Engine.SceneObject.Create('button')
+        button:GetTransform():SetParent(Engine.SceneObject.Find('UI Root'):GetTransform(), false)
+        button:AddComponent('UI.WidgetContainer'):SetDimensions(100, 50)
+        button:AddComponent('Engine.BoxCollider')
+        local function failing() error('the click failed') end
+        UIEventListener.Get(button):AddOnClick(function(go) failing() end)
+    )");
+    engine::LogCapture log;
+    Click(640, 360);
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("the click failed"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("in function 'failing'"), std::string::npos) << errors[0];
+}
+
 TEST_F(ScriptUITest, AScriptPlacesAnEffectAtAnInvisibleWidget) {
     Run(R"(
         local root = Engine.SceneObject.Find('UI Root')

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/AppSettings.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/World.h"
 #include "src/core/Error.h"
 #include "src/util/Util.h"
@@ -107,6 +108,30 @@ TEST_F(UtilFilesTest, TheKeyIsASettingOfExactlyThirtyTwoCharacters) {
     engine::AppSettings::SetCurrent(&settings);
     EXPECT_NE(withOther, Util::Encrypt("1.0.2"));
     EXPECT_THROW(Util::Decrypt(withOther), Orvex::Error);
+}
+
+TEST_F(UtilFilesTest, AKeyOfThirtyTwoBytesThatAreNotAllAsciiWorksWithAWarning) {
+    // 16 two-byte characters: 32 bytes of UTF-8, as keys of stored version files may be.
+    std::string wide;
+    for (int i = 0; i < 16; ++i) wide += "\xC3\xA9";
+    const struct {
+        std::string key;
+        bool warned;
+    } cases[] = {{wide, true}, {std::string(32, 'k'), false}};
+    for (const auto& c : cases) {
+        auto keyed = engine::AppSettings::Parse("cipher_key = " + c.key + "\n", "test");
+        engine::AppSettings::SetCurrent(&keyed);
+        engine::LogCapture log;
+        EXPECT_NO_THROW(Util::CheckCipherKey());
+        EXPECT_EQ(Util::Decrypt(Util::Encrypt("1.0.2")), "1.0.2");
+        const auto warnings = log.Texts(engine::LogLevel::Warning);
+        EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+        for (const std::string& w : warnings) {
+            EXPECT_NE(w.find("\"cipher_key\" is not 32 ASCII characters"), std::string::npos) << w;
+            EXPECT_EQ(w.find(c.key), std::string::npos) << "the key was logged";
+        }
+    }
+    engine::AppSettings::SetCurrent(&settings);
 }
 
 TEST_F(UtilFilesTest, TheCipherGivesTheSameTextOnEveryThread) {

@@ -11,8 +11,10 @@
 #include "apps/orvex-pack/AtlasPacker.h"
 #include "apps/orvex-pack/Packer.h"
 #include "platform/display/Image.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/Bundle.h"
+#include "platform/engine/bundle/BundleError.h"
 
 namespace {
 
@@ -106,6 +108,9 @@ TEST(AtlasPackerTest, BadSourcesNameTheFileAtFault) {
         {"ok.png", "missing 1 1 1 1\n", "borders.txt:1: no sprite named missing"},
         {"ok.png", "ok 9 9 0 0\n", "borders.txt:1: borders wider than the sprite ok"},
         {"ok.png", "ok 1 2\n", "borders.txt:1: expected <name> <left> <right> <top> <bottom>"},
+        // Their sum is past the int range: compared one at a time, both are too wide.
+        {"ok.png", "ok 2147483647 2147483647 0 0\n",
+         "borders.txt:1: borders wider than the sprite ok"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -124,6 +129,46 @@ TEST(AtlasPackerTest, BadSourcesNameTheFileAtFault) {
             EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(AtlasPackerTest, ASpriteThatDoesNotFitItsPageIsRefusedWhenPackedAndLeftOutWhenLoaded) {
+    // The packer's last step refuses what no page could show.
+    const std::vector<std::pair<const char*, engine::AtlasSprite>> refused = {
+        {"lies outside the page", {"wide", 4, 0, 8, 8}},
+        {"lies outside the page", {"left", -1, 0, 2, 2}},
+        {"lies outside the page", {"far", 2147483647, 0, 2147483647, 1}},
+        {"has borders wider than itself", {"thin", 0, 0, 8, 8, 2147483647, 2147483647, 0, 0}},
+    };
+    for (const auto& [reason, sprite] : refused) {
+        try {
+            engine::Atlas::Encode("", 8, 8, {{sprite.name, sprite}});
+            ADD_FAILURE() << sprite.name;
+        } catch (const engine::BundleError& e) {
+            EXPECT_EQ(std::string(e.what()), "sprite " + sprite.name + " " + reason);
+        }
+    }
+
+    // An atlas packed before that, with such sprites in its text, still loads without them.
+    TempDir dir;
+    const fs::path file = dir.path / "A.atlas" / "ok.png";
+    WritePng(file, 8, 8, 1, 2, 3);
+    std::string bytes = orvex_pack::PackAtlas(dir.path / "A.atlas", {{"ok", file}}, {});
+    // Right after the page line (the packer's page is larger than the image, with padding).
+    const std::size_t at = bytes.find('\n', bytes.find("\npage ") + 1);
+    ASSERT_NE(at, std::string::npos);
+    bytes.insert(at + 1,
+                 "sprite huge 9223372036854775000 0 1000 1\n"
+                 "sprite past 0 0 100000 1\n"
+                 "sprite borders 0 0 8 8 9223372036854775000 9223372036854775000 0 0\n");
+    engine::LogCapture log;
+    auto atlas = engine::Atlas::Decode("A", bytes, "A.atlas");
+    ASSERT_EQ(atlas->Sprites().size(), 1u);
+    EXPECT_NE(atlas->Find("ok"), nullptr);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+              (std::vector<std::string>{
+                  "A.atlas:3: sprite huge lies outside the page; it is left out",
+                  "A.atlas:4: sprite past lies outside the page; it is left out",
+                  "A.atlas:5: sprite borders has borders wider than itself; it is left out"}));
 }
 
 TEST(AtlasPackerTest, ThePackerMakesOneAtlasBundlePerAtlasFolder) {
