@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/Error.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WholeFile.h"
 
 namespace tools {
 
@@ -374,16 +374,13 @@ ScriptedInput ScriptedInput::Parse(std::string_view text, const std::string& sou
 }
 
 ScriptedInput ScriptedInput::Load(const std::string& path) {
-    // A directory opens as a stream that reads nothing, which would play as an empty input.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw Error("Input script " + path + ": is a directory, not a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("Input script " + path + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw Error("Input script " + path + ": cannot be read");
-    return Parse(text.str(), path);
+    std::string text;
+    try {
+        text = engine::ReadWholeFile(path);
+    } catch (const engine::FileReadError& e) {
+        throw Error("Input script " + path + ": cannot be read (" + e.reason() + ")");
+    }
+    return Parse(text, path);
 }
 
 int ScriptedInput::PushFrame(long long frame, Display& display) {

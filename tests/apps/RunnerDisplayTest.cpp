@@ -79,7 +79,8 @@ TEST_F(RunnerDisplayTest, AnInputFileWithABadLineStopsTheStartNamingTheLine) {
     const struct {
         fs::path path;
         std::string reason;
-    } unreadable[] = {{dir / "none.txt", "cannot be read"}, {dir, "is a directory, not a file"}};
+    } unreadable[] = {{dir / "none.txt", "cannot be read"},
+                      {dir, "cannot be read (is a directory)"}};
     for (const auto& u : unreadable) {
         auto bad = Orvex({"run", "--fast", "--frames", "2", "--display", "offscreen", "--input",
                           u.path.string()});

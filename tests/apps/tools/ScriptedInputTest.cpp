@@ -147,7 +147,7 @@ TEST(ScriptedInputTest, AMistakeIsNamedWithItsLine) {
         ScriptedInput::Load(dir);
         ADD_FAILURE() << "no error for the directory " << dir;
     } catch (const display::Error& e) {
-        EXPECT_EQ(e.what(), "Input script " + dir + ": is a directory, not a file");
+        EXPECT_EQ(e.what(), "Input script " + dir + ": cannot be read (is a directory)");
     }
 }
 
