@@ -100,7 +100,9 @@ engine::FrameTask GameManager::OnUpdateResource() {
         m_downloaded.clear();
         m_failedFiles.clear();
     }
-    if (AppConst::UpdateMode) co_await UpdateResources();
+    bool scriptsMayStart = true;
+    if (AppConst::UpdateMode) co_await UpdateResources(scriptsMayStart);
+    if (!scriptsMayStart) co_return;  // on a tree that is neither version nothing runs
     StartTask(OnResourceInited());
 }
 
@@ -126,11 +128,20 @@ engine::FrameTask GameManager::OnResourceInited() {
 }
 
 void GameManager::BeginDownload(const std::string& url, const std::string& file) {
+    PostDownload({url, file});
+}
+
+void GameManager::BeginDownload(const std::string& url, const std::string& file,
+                                std::uint64_t maxBytes) {
+    PostDownload({url, file, static_cast<std::int64_t>(maxBytes)});
+}
+
+void GameManager::PostDownload(std::vector<Value> evParams) {
     Orvex::ThreadManager* thread = ThreadManager();
     if (!thread) throw Error("BeginDownload: the manager \"ThreadManager\" is not registered");
     ThreadEvent ev;
     ev.Key = NotiConst::UPDATE_DOWNLOAD;
-    ev.evParams = {url, file};
+    ev.evParams = std::move(evParams);
     thread->AddEvent(std::move(ev), [this](const NotiData& data) { OnThreadCompleted(data); });
 }
 
