@@ -12,7 +12,7 @@ endif
 # The demo server's port: the demo's setting demo_server_port, which the login connects to.
 DEMO_PORT := $(shell sed -n 's/^demo_server_port *= *//p' demo/orvex.settings)
 
-.PHONY: run demo-server screenshots soak test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench lint format clean
+.PHONY: run demo-server screenshots soak test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit test-arm64 bench lint format clean
 
 # Packs the demo game (only when its sources or the packer changed, so that the second run finds
 # its extracted scripts and goes straight to them) and runs the client on it.
@@ -82,6 +82,18 @@ test-luajit:
 	cmake --preset luajit >/dev/null
 	cmake --build --preset luajit -j $(JOBS)
 	ctest --preset luajit -j $(JOBS)
+
+# The arm64 build under user-mode emulation: scripts/bootstrap-arm64 prepares the machine (see
+# the README), then every program, test and benchmark is cross-built and the whole suite, and the
+# script tests on LuaJIT, run under qemu-aarch64. The sanitizer builds stay on the host.
+test-arm64:
+	@scripts/bootstrap-arm64
+	cmake --preset arm64 >/dev/null
+	cmake --build --preset arm64 -j $(JOBS)
+	ctest --preset arm64 -j $(JOBS)
+	cmake --preset arm64-luajit >/dev/null
+	cmake --build --preset arm64-luajit -j $(JOBS)
+	ctest --preset arm64-luajit -j $(JOBS)
 
 bench: bootstrap
 	cmake --preset bench >/dev/null
