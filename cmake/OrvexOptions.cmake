@@ -59,6 +59,12 @@ function(orvex_test name)
   if(DEFINED ORVEX_TEST_TIMEOUT_${name})
     set(_timeout ${ORVEX_TEST_TIMEOUT_${name}})
   endif()
+  # Emulated code runs several times slower; the limits catch hangs, they do not time the code.
+  set(_discovery "")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    math(EXPR _timeout "${_timeout} * 3")
+    set(_discovery DISCOVERY_TIMEOUT 60)
+  endif()
   set(_props TIMEOUT ${_timeout})
   if(A_LABELS)
     # CTest keeps one label string per test here; -L takes a regular expression, so
@@ -74,6 +80,7 @@ function(orvex_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    ${_discovery}
     PROPERTIES ${_props})
 endfunction()
 
