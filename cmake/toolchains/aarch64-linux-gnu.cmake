@@ -24,5 +24,5 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 # Test programs, test discovery and tests that start other programs of the build go through the
 # emulator, so that nothing depends on binfmt_misc being registered on the machine.
-find_program(ORVEX_QEMU_AARCH64 qemu-aarch64 REQUIRED)
+find_program(ORVEX_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVEX_QEMU_AARCH64})
