@@ -24,10 +24,15 @@ inline std::vector<std::string> EmulatorCommand() {
     return words;
 }
 
-// For a shell command line: the emulator's words and a space, or nothing in a native build.
+// For a shell command line: the emulator's words, each quoted, and a space; nothing in a native
+// build.
 inline std::string EmulatorPrefix() {
     std::string prefix;
-    for (const std::string& word : EmulatorCommand()) prefix += word + " ";
+    for (const std::string& word : EmulatorCommand()) {
+        prefix += "'";
+        for (char c : word) prefix += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        prefix += "' ";
+    }
     return prefix;
 }
 
