@@ -129,12 +129,17 @@ std::string PackAtlas(const fs::path& folder, std::vector<std::pair<std::string,
             auto it = sprites.find(name);
             if (it == sprites.end()) throw PackError(where + "no sprite named " + name);
             engine::AtlasSprite& s = it->second;
-            if (l + rt > s.width || t + b > s.height)
+            // Compared without adding: two borders near the int limit would overflow.
+            if (l > s.width || rt > s.width - l || t > s.height || b > s.height - t)
                 throw PackError(where + "borders wider than the sprite " + name);
             s.borderLeft = l, s.borderRight = rt, s.borderTop = t, s.borderBottom = b;
         }
     }
-    return engine::Atlas::Encode(EncodePng(pageW, pageH, page, folder), pageW, pageH, sprites);
+    try {
+        return engine::Atlas::Encode(EncodePng(pageW, pageH, page, folder), pageW, pageH, sprites);
+    } catch (const engine::BundleError& e) {
+        throw PackError(folder.string() + ": " + e.what());
+    }
 }
 
 }  // namespace orvex_pack

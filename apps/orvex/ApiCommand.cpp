@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/lua/ApiWriters.h"
+#include "apps/tools/ApiWriters.h"
+#include "platform/lua/ApiView.h"
 #include "platform/lua/Registry.h"
 #include "platform/lua/State.h"
-#include "src/script/bind/BindAll.h"
+#include "src/bind/BindAll.h"
 
 namespace runner {
 
@@ -19,9 +20,10 @@ int PrintApiReference(const std::string& format) {
         state.Types().Finish();
         // Classes registered on first use are listed as well.
         state.Types().DefineAllPending();
-        const std::string reference = format == "luals"      ? lua::LualsAnnotations(state.Types())
-                                      : format == "luacheck" ? lua::LuacheckGlobals(state.Types())
-                                                             : state.Types().ApiReference();
+        const lua::ApiView view(state.Types());
+        const std::string reference = format == "luals"      ? tools::LualsAnnotations(view)
+                                      : format == "luacheck" ? tools::LuacheckGlobals(view)
+                                                             : tools::MarkdownReference(view);
         std::fwrite(reference.data(), 1, reference.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const std::exception& e) {

@@ -48,7 +48,7 @@ RunnerScreen::RunnerScreen(const RunnerOptions& options, int virtualWidth, int v
     if (!HasWindow()) m_terminal.emplace(::isatty(STDERR_FILENO) == 1);
     if (!m_display) return;
     if (options.input) {
-        m_input = display::ScriptedInput::Load(*options.input);
+        m_input = tools::ScriptedInput::Load(*options.input);
         engine::Log::Info("orvex: playing the input of " + *options.input + " (" +
                           std::to_string(m_input->Actions().size()) + " events to frame " +
                           std::to_string(m_input->LastFrame()) + ")");
@@ -85,7 +85,7 @@ bool RunnerScreen::BeforeFrame(engine::World& world, long long frame) {
             engine::Log::Error(std::string(e.what()) + "; the rest of the input is dropped");
             m_inputDropped = true;
             // A wait that never ended leaves the rest of the run meaningless.
-            m_inputFailed = dynamic_cast<const display::WaitTimedOut*>(&e) != nullptr;
+            m_inputFailed = dynamic_cast<const tools::WaitTimedOut*>(&e) != nullptr;
         }
     }
     return m_display->PollEvents(world, m_queue);

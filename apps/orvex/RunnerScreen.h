@@ -12,10 +12,10 @@
 
 #include "apps/orvex/LaunchScreen.h"
 #include "apps/orvex/RunnerOptions.h"
+#include "apps/tools/ScriptedInput.h"
 #include "platform/display/Display.h"
-#include "platform/display/DrawList.h"
-#include "platform/display/InputEvents.h"
-#include "platform/display/ScriptedInput.h"
+#include "platform/display/types/DrawList.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/engine/Object.h"
 
 namespace engine {
@@ -70,7 +70,7 @@ private:
     bool Write(Shot& shot, long long frame);
 
     std::vector<Shot> m_shots;
-    std::optional<display::ScriptedInput> m_input;
+    std::optional<tools::ScriptedInput> m_input;
     bool m_inputDropped = false;  // SDL refused an event or a wait ran out
     bool m_inputFailed = false;
     std::unique_ptr<display::Display> m_display;

@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "apps/orvex/ApiCommand.h"
-#include "apps/orvex/AssetWatcher.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/RunnerScreen.h"
 #include "apps/orvex/StartScene.h"
+#include "apps/tools/AssetWatcher.h"
+#include "apps/tools/ScriptWatcher.h"
 #include "platform/audio/AudioError.h"
 #include "platform/audio/DeviceOutput.h"
 #include "platform/audio/WavFileOutput.h"
@@ -36,7 +37,6 @@
 #include "platform/ui/UIRoot.h"
 #include "src/core/AppConst.h"
 #include "src/root/Services.h"
-#include "src/script/ScriptWatcher.h"
 #include "src/util/Util.h"
 
 namespace fs = std::filesystem;
@@ -287,11 +287,10 @@ int Run(const runner::RunnerOptions& options) {
         auto& watcher = engine::SceneObject::Create("ScriptWatcher");
         world.DontDestroyOnLoad(watcher);
         try {
-            watcher.AddComponent<Orvex::ScriptWatcher>().Watch(*options.watch);
+            watcher.AddComponent<tools::ScriptWatcher>().Watch(*options.watch);
             // Templates, images and tables are repacked into the package the client reads.
             if (!where.packageDir.empty())
-                watcher.AddComponent<runner::AssetWatcher>().Watch(*options.watch,
-                                                                   where.packageDir);
+                watcher.AddComponent<tools::AssetWatcher>().Watch(*options.watch, where.packageDir);
         } catch (const std::exception& e) {
             return StartupError(e.what());
         }

@@ -1,7 +1,8 @@
 // Destroying a scene object with many children (a template instance of 25,000 to 200,000
-// siblings, or a world that ends with them), against the baseline of freeing as many plain
-// heap objects of the same size in the same run. Linear destruction keeps the ratio flat as
-// the count grows; the complexity fit reports the growth of each.
+// siblings, or a world that ends with them), and destroying as many objects one by one in one
+// frame (each queued with Destroy: siblings under one parent, and roots), against the baseline
+// of freeing as many plain heap objects of the same size in the same run. Linear destruction keeps
+// the ratio flat as the count grows; the complexity fit reports the growth of each.
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +46,35 @@ void BM_WorldEndsWithSiblings(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// Each object queued on its own, all destroyed at the end of one frame.
+void DestroyEachInOneFrame(benchmark::State& state, bool siblings) {
+    std::unique_ptr<engine::World> world;
+    std::vector<engine::SceneObject*> objects;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.reset();
+        world = std::make_unique<engine::World>();
+        objects.clear();
+        engine::SceneObject& parent = engine::SceneObject::Create("Pool");
+        for (int i = 0; i < state.range(0); ++i) {
+            objects.push_back(&engine::SceneObject::Create("item"));
+            if (siblings) objects.back()->GetTransform().SetParent(&parent.GetTransform(), false);
+        }
+        state.ResumeTiming();
+        for (engine::SceneObject* o : objects) world->Destroy(*o);
+        world->RunFrame();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_DestroySiblingsOneByOneInOneFrame(benchmark::State& state) {
+    DestroyEachInOneFrame(state, true);
+}
+
+void BM_DestroyRootsOneByOneInOneFrame(benchmark::State& state) {
+    DestroyEachInOneFrame(state, false);
+}
+
 // Baseline: freeing the same number of objects of a scene object's size.
 struct Plain {
     char bytes[sizeof(engine::SceneObject) + sizeof(engine::Transform)];
@@ -65,6 +95,18 @@ void BM_Baseline_FreePlainObjects(benchmark::State& state) {
 
 BENCHMARK(BM_DestroyRootWithSiblings)->RangeMultiplier(2)->Range(25000, 200000)->Complexity();
 BENCHMARK(BM_WorldEndsWithSiblings)->RangeMultiplier(2)->Range(25000, 200000)->Complexity();
+BENCHMARK(BM_DestroySiblingsOneByOneInOneFrame)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Complexity();
+BENCHMARK(BM_DestroyRootsOneByOneInOneFrame)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Complexity();
 BENCHMARK(BM_Baseline_FreePlainObjects)->RangeMultiplier(2)->Range(25000, 200000)->Complexity();
 
 BENCHMARK_MAIN();

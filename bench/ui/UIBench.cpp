@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/Atlas.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/DrawList.h"
 #include "platform/display/EventPump.h"
 #include "platform/display/Image.h"
-#include "platform/display/InputEvents.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/SdlInit.h"
 #include "platform/display/Target.h"
+#include "platform/display/types/DrawList.h"
+#include "platform/display/types/InputEvents.h"
 
 namespace engine {
 class World;

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/display/InputEvents.h"
 #include "platform/display/Target.h"
 #include "platform/display/Viewport.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/engine/Input.h"
 
 union SDL_Event;

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/display/DrawList.h"
 #include "platform/display/SdlInit.h"
+#include "platform/display/types/DrawList.h"
 
 using TTF_Font = struct _TTF_Font;
 

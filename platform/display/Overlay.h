@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 
 namespace display {
 

@@ -15,13 +15,13 @@
 
 #include <SDL_rect.h>
 
-#include "platform/display/DrawList.h"
 #include "platform/display/FontLibrary.h"
 #include "platform/display/Image.h"
 #include "platform/display/SoftClip.h"
 #include "platform/display/TextCache.h"
 #include "platform/display/TextureCache.h"
 #include "platform/display/Viewport.h"
+#include "platform/display/types/DrawList.h"
 
 namespace display {
 
@@ -53,6 +53,7 @@ public:
     TextMetrics& Metrics() { return m_fonts; }
     const TextureCache& Textures() const { return m_textures; }
     const TextCache& Texts() const { return m_texts; }
+    TextCache& Texts() { return m_texts; }
 
 private:
     void DrawText(const TextRun& run);

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 
 namespace display {
 

@@ -3,15 +3,24 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <exception>
 #include <functional>
+#include <iterator>
 
 #include "platform/display/FontLibrary.h"
+#include "platform/engine/AppSettings.h"
 
 namespace display {
 
 TextCache::~TextCache() {
-    for (auto& [key, run] : m_runs)
-        if (run.texture) SDL_DestroyTexture(run.texture);
+    for (Node& node : m_recency)
+        if (node.run.texture) SDL_DestroyTexture(node.run.texture);
+}
+
+std::size_t TextCache::MaxBytesFrom(const engine::AppSettings* settings) {
+    const engine::AppSettings environmentOnly;
+    return static_cast<std::size_t>(
+        (settings ? settings : &environmentOnly)->GetPositiveOr(kMaxBytesKey, kDefaultMaxBytes));
 }
 
 std::size_t TextCache::KeyHash::operator()(const KeyView& k) const {
@@ -25,13 +34,43 @@ std::size_t TextCache::KeyHash::operator()(const KeyView& k) const {
 const TextCache::Run& TextCache::Get(std::string_view utf8, const std::string& font, int pixelSize,
                                      FontStyle style) {
     auto it = m_runs.find(KeyView{utf8, font, pixelSize, style});
-    if (it == m_runs.end())
-        it = m_runs
-                 .emplace(Key{std::string(utf8), font, pixelSize, style},
-                          Rasterise(utf8, font, pixelSize, style))
-                 .first;
-    it->second.lastUsed = m_frame;
-    return it->second;
+    if (it == m_runs.end()) {
+        Run run = Rasterise(utf8, font, pixelSize, style);
+        it = m_runs.emplace(Key{std::string(utf8), font, pixelSize, style}, m_recency.end()).first;
+        m_recency.push_front(Node{&it->first, run});
+        it->second = m_recency.begin();
+        m_bytes += run.bytes;
+        Evict(m_recency.begin());
+    } else if (it->second != m_recency.begin()) {
+        m_recency.splice(m_recency.begin(), m_recency, it->second);
+    }
+    Run& run = it->second->run;
+    run.lastUsed = m_frame;
+    return run;
+}
+
+void TextCache::Free(Recency::iterator node) {
+    // A run drawn earlier in this frame may go: SDL finishes the draws of a texture it destroys.
+    if (node->run.texture) SDL_DestroyTexture(node->run.texture);
+    m_bytes -= node->run.bytes;
+    m_runs.erase(m_runs.find(*node->key));
+    m_recency.erase(node);
+}
+
+void TextCache::Evict(Recency::iterator keep) {
+    if (m_maxBytes == 0) {
+        // Read once: the start-up has checked the value by now, so a failure keeps the default.
+        try {
+            m_maxBytes = MaxBytesFrom(engine::AppSettings::Current());
+        } catch (const std::exception&) {
+            m_maxBytes = kDefaultMaxBytes;
+        }
+    }
+    while (m_bytes > m_maxBytes && m_recency.size() > 1) {
+        const auto oldest = std::prev(m_recency.end());
+        if (oldest == keep) break;  // cannot be: `keep` is the most recent of several
+        Free(oldest);
+    }
 }
 
 TextCache::Run TextCache::Rasterise(std::string_view utf8, const std::string& font, int pixelSize,
@@ -47,6 +86,8 @@ TextCache::Run TextCache::Rasterise(std::string_view utf8, const std::string& fo
     run.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
     run.width = surface->w;
     run.height = surface->h;
+    if (run.texture)
+        run.bytes = static_cast<std::size_t>(run.width) * static_cast<std::size_t>(run.height) * 4;
     SDL_FreeSurface(surface);
     if (run.texture) SDL_SetTextureBlendMode(run.texture, SDL_BLENDMODE_BLEND);
     return run;
@@ -54,14 +95,9 @@ TextCache::Run TextCache::Rasterise(std::string_view utf8, const std::string& fo
 
 void TextCache::EndFrame() {
     if (m_frame % kKeepFrames == 0) {
-        for (auto it = m_runs.begin(); it != m_runs.end();) {
-            if (m_frame - it->second.lastUsed >= kKeepFrames) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-                it = m_runs.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        // From the least recently drawn: the first still in use ends the walk.
+        while (!m_recency.empty() && m_frame - m_recency.back().run.lastUsed >= kKeepFrames)
+            Free(std::prev(m_recency.end()));
     }
     ++m_frame;
 }

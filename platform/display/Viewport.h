@@ -2,7 +2,7 @@
 // How the virtual UI resolution sits in the real target: scaled by one factor (aspect kept) and
 // centred, with bars on the two sides that are left over.
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 #include "platform/engine/Math.h"
 
 namespace display {

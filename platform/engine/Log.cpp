@@ -122,6 +122,21 @@ void Log::Throttled(LogLevel level, std::string_view key, std::string_view line)
     ++it->second.suppressed;
 }
 
+std::string Log::Key(std::string_view kind, std::string_view subject) {
+    subject = subject.substr(0, subject.find('\n'));
+    if (subject.size() > kMaxSubject) {
+        // Cut on a character's first byte, so that a key stays valid UTF-8.
+        std::size_t cut = kMaxSubject;
+        while (cut > 0 && (static_cast<unsigned char>(subject[cut]) & 0xC0) == 0x80) --cut;
+        subject = subject.substr(0, cut);
+    }
+    if (subject.empty()) return std::string(kind);
+    std::string key;
+    key.reserve(kind.size() + 2 + subject.size());
+    key.append(kind).append(": ").append(subject);
+    return key;
+}
+
 void Log::BeginFrame(long long frame, double secondsSinceStartup) {
     LogState& state = State();
     state.frame.store(frame);

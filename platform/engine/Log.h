@@ -69,6 +69,19 @@ public:
     static void ErrorThrottled(std::string_view key, std::string_view line) {
         Throttled(LogLevel::Error, key, line);
     }
+    // The key of a throttled line. `kind` names one kind of message in words, the same for
+    // every line of its template and different from every other template's ("a packet with an
+    // undefined id", "a packet that cannot be decoded"): two templates under one kind would let
+    // the first of a flood hide the other for good. Never put a value that changes from line to
+    // line (an id, a size, an instance's name) in a kind, or nothing is ever counted.
+    // `subject`, when not empty, splits a kind by what its lines are about where each deserves
+    // a first line of its own: the kind and the subject's first line (at most kMaxSubject
+    // bytes), "kind: subject". A script error keys on its first line (where it was raised and
+    // what it said), so one raised every frame is counted while a new one is still written; an
+    // error of a scene template keys on the template and the field, so 50 instances of one
+    // template make one line and a count, and a second template gets its own first line.
+    static std::string Key(std::string_view kind, std::string_view subject = {});
+    static constexpr std::size_t kMaxSubject = 160;
     // Seconds of one throttle interval (default kDefaultThrottleInterval); 0 or less writes
     // every line. Forgets the kinds seen so far.
     static void SetThrottleInterval(double seconds);

@@ -9,6 +9,7 @@
 
 #include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/ErrorText.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/WorldSupport.h"
@@ -38,7 +39,12 @@ void LogCallbackError(const Behaviour& b, const char* callback, const char* what
     line += callback;
     line += ": ";
     line += what;
-    Log::Error(line);
+    // A callback that fails every frame fails alike each time: counted, not written 60 times a
+    // second, while another failure still gets its own first line.
+    Log::ErrorThrottled(Log::Key(kCallbackErrorKind, line), line);
+}
+void LogCallbackError(const Behaviour& b, const char* callback, const std::exception& e) {
+    LogCallbackError(b, callback, ErrorText(e).c_str());
 }
 }  // namespace detail
 using detail::LogCallbackError;
@@ -149,7 +155,7 @@ void World::RunBehaviours(const char* name) {
         try {
             (b->*Callback)();
         } catch (const std::exception& e) {
-            LogCallbackError(*b, name, e.what());
+            LogCallbackError(*b, name, e);
         }
     }
 }
@@ -187,7 +193,7 @@ void World::RunStarts() {
             try {
                 b->Start();
             } catch (const std::exception& e) {
-                LogCallbackError(*b, "Start", e.what());
+                LogCallbackError(*b, "Start", e);
             }
         }
         if (!progressed) break;  // the rest are inactive or disabled
@@ -217,7 +223,7 @@ void World::RunInvokes() {
         try {
             call();
         } catch (const std::exception& ex) {
-            LogCallbackError(*host, m_invokes[i].method.c_str(), ex.what());
+            LogCallbackError(*host, m_invokes[i].method.c_str(), ex);
         }
     }
     std::erase_if(m_invokes, [](const InvokeEntry& e) { return e.cancelled; });
@@ -263,7 +269,7 @@ void World::StartTask(Behaviour& host, FrameTask task) {
             try {
                 std::rethrow_exception(root.promise().error);
             } catch (const std::exception& e) {
-                LogCallbackError(host, "frame task", e.what());
+                LogCallbackError(host, "frame task", e);
             }
         }
         // The entry may have moved if the task started others; find it by handle.
@@ -326,7 +332,7 @@ void World::ResumeTasks(WaitKind phaseKind) {
                     break;
             }
         } catch (const std::exception& e) {
-            LogCallbackError(*host, "frame task condition", e.what());
+            LogCallbackError(*host, "frame task condition", e);
             m_tasks[i].stopped = true;
             m_tasksDirty = true;
             continue;
@@ -339,7 +345,7 @@ void World::ResumeTasks(WaitKind phaseKind) {
                 try {
                     std::rethrow_exception(root.promise().error);
                 } catch (const std::exception& e) {
-                    LogCallbackError(*host, "frame task", e.what());
+                    LogCallbackError(*host, "frame task", e);
                 } catch (...) {
                     LogCallbackError(*host, "frame task", "unknown exception");
                 }

@@ -41,6 +41,7 @@ namespace engine {
 class Behaviour;
 class Component;
 class SceneObject;
+class Transform;
 
 class World {
 public:
@@ -166,6 +167,14 @@ private:
     // pass, so that destroying many objects stays linear.
     void RetireObject(SceneObject& object);
     void FreeRetiredObjects();
+    // Inside a batch (the end of frame's destruction of everything Destroy queued), retired
+    // objects stay in their parents' child lists and their tasks and invocations stay listed
+    // until EndRetireBatch, which detaches and cancels them all in one pass each, then frees:
+    // one pass per object over a parent of 100,000 children, or over every task, would make
+    // destroying many objects quadratic. Nothing is freed while a batch is open.
+    void BeginRetireBatch() { ++m_retireBatch; }
+    void EndRetireBatch();
+    void CancelWorkOf(std::vector<const Behaviour*>& behaviours);
     void DestroyComponentNow(Component& component);
     void CallOnDisable(Behaviour& b);
     template <void (Behaviour::*Callback)(), unsigned char Unused>
@@ -185,7 +194,10 @@ private:
     std::uint64_t m_hierarchyGeneration = 0;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
-    bool m_retired = false;                // objects were retired and not freed yet
+    bool m_retired = false;                             // objects were retired and not freed yet
+    int m_retireBatch = 0;                              // open retire batches
+    std::vector<Transform*> m_batchParents;             // parents of batch-retired roots
+    std::vector<const Behaviour*> m_batchUnregistered;  // their behaviours
     std::vector<Behaviour*> m_behaviours;  // null where one was removed; compacted each frame
     std::size_t m_removedBehaviours = 0;
     std::size_t m_pendingStarts = 0;

@@ -33,13 +33,59 @@ void World::DestroyImmediate(Object& object) {
 }
 
 void World::RunDeferredDestruction() {
+    if (m_pendingDestroy.empty()) return;
+    BeginRetireBatch();
     // Destruction may queue more (an OnDestroy that destroys another object): run to the end.
     while (!m_pendingDestroy.empty()) {
         m_destroyScratch.swap(m_pendingDestroy);
-        for (auto& h : m_destroyScratch)
-            if (Object* o = h.Get()) DestroyImmediate(*o);
+        for (auto& h : m_destroyScratch) {
+            Object* o = h.Get();
+            if (!o) continue;
+            if (auto* so = dynamic_cast<SceneObject*>(o))
+                RetireObject(*so);
+            else
+                DestroyImmediate(*o);
+        }
         m_destroyScratch.clear();
     }
+    EndRetireBatch();
+}
+
+void World::EndRetireBatch() {
+    if (--m_retireBatch > 0) return;
+    // Each parent's list loses its destroyed children in one pass, the order of the rest kept.
+    std::sort(m_batchParents.begin(), m_batchParents.end());
+    m_batchParents.erase(std::unique(m_batchParents.begin(), m_batchParents.end()),
+                         m_batchParents.end());
+    for (Transform* parent : m_batchParents) {
+        std::erase_if(parent->m_children, [](Transform* child) {
+            if (child->GetSceneObject().IsAlive()) return false;
+            child->m_parent = nullptr;
+            return true;
+        });
+    }
+    m_batchParents.clear();
+    ++m_hierarchyGeneration;
+    CancelWorkOf(m_batchUnregistered);
+    m_batchUnregistered.clear();
+    FreeRetiredObjects();
+}
+
+void World::CancelWorkOf(std::vector<const Behaviour*>& behaviours) {
+    if (behaviours.empty()) return;
+    std::sort(behaviours.begin(), behaviours.end());
+    auto gone = [&](const void* host) {
+        return std::binary_search(behaviours.begin(), behaviours.end(),
+                                  static_cast<const Behaviour*>(host));
+    };
+    for (TaskEntry& e : m_tasks) {
+        if (gone(e.host.Identity())) {
+            e.stopped = true;
+            m_tasksDirty = true;
+        }
+    }
+    for (InvokeEntry& e : m_invokes)
+        if (gone(e.host.Identity())) e.cancelled = true;
 }
 
 void World::CallOnDisable(Behaviour& b) {
@@ -48,7 +94,7 @@ void World::CallOnDisable(Behaviour& b) {
     try {
         b.OnDisable();
     } catch (const std::exception& e) {
-        LogCallbackError(b, "OnDisable", e.what());
+        LogCallbackError(b, "OnDisable", e);
     }
 }
 
@@ -64,7 +110,7 @@ void World::DestroyComponentNow(Component& component) {
             try {
                 b->OnDestroy();
             } catch (const std::exception& e) {
-                LogCallbackError(*b, "OnDestroy", e.what());
+                LogCallbackError(*b, "OnDestroy", e);
             }
         }
         UnregisterBehaviour(*b);
@@ -88,9 +134,10 @@ void World::DestroyObjectNow(SceneObject& object) {
 void World::RetireObject(SceneObject& object) {
     // The whole subtree, parents before children.
     std::vector<SceneObject*> subtree{&object};
+    // A child retired earlier in the same batch is still listed, but done with.
     for (std::size_t i = 0; i < subtree.size(); ++i)
         for (Transform* child : subtree[i]->GetTransform().Children())
-            subtree.push_back(&child->GetSceneObject());
+            if (child->GetSceneObject().IsAlive()) subtree.push_back(&child->GetSceneObject());
 
     for (SceneObject* o : subtree) o->m_destroyPending = true;
     for (SceneObject* o : subtree)
@@ -103,13 +150,18 @@ void World::RetireObject(SceneObject& object) {
             try {
                 b->OnDestroy();
             } catch (const std::exception& e) {
-                LogCallbackError(*b, "OnDestroy", e.what());
+                LogCallbackError(*b, "OnDestroy", e);
             }
         }
     }
-    object.GetTransform().DetachFromParent();
+    const bool batched = m_retireBatch > 0;
+    if (!batched)
+        object.GetTransform().DetachFromParent();
+    else if (Transform* parent = object.GetTransform().Parent())
+        m_batchParents.push_back(parent);
 
-    std::vector<const Behaviour*> unregistered;
+    std::vector<const Behaviour*> local;
+    std::vector<const Behaviour*>& unregistered = batched ? m_batchUnregistered : local;
     for (SceneObject* o : subtree) {
         for (auto& c : o->m_components) {
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
@@ -123,26 +175,13 @@ void World::RetireObject(SceneObject& object) {
     // After the marks: whoever looks from here on sees the subtree gone.
     ++m_hierarchyGeneration;
     // Tasks and invocations of the whole subtree in one pass each, not one pass per behaviour.
-    if (!unregistered.empty()) {
-        std::sort(unregistered.begin(), unregistered.end());
-        auto gone = [&](const void* host) {
-            return std::binary_search(unregistered.begin(), unregistered.end(),
-                                      static_cast<const Behaviour*>(host));
-        };
-        for (TaskEntry& e : m_tasks) {
-            if (gone(e.host.Identity())) {
-                e.stopped = true;
-                m_tasksDirty = true;
-            }
-        }
-        for (InvokeEntry& e : m_invokes)
-            if (gone(e.host.Identity())) e.cancelled = true;
-    }
+    if (!batched) CancelWorkOf(unregistered);
     m_retired = true;
 }
 
 void World::FreeRetiredObjects() {
-    if (!m_retired) return;
+    // A batch still refers to what it retired (its parents' lists): it frees at its end.
+    if (!m_retired || m_retireBatch > 0) return;
     m_retired = false;
     // One pass over the objects, whatever was retired: destroying a subtree stays linear in the
     // number of objects. Freed outside the container, so that destructors never see it

@@ -34,7 +34,7 @@ void FrameEvents::Raise(const FunctionRef& hook, std::initializer_list<Value> ar
     try {
         hook.Call(args);
     } catch (const Error& e) {
-        engine::Log::Error(e.Full());
+        engine::Log::ErrorThrottled(engine::Log::Key(kScriptErrorKind, e.what()), e.Full());
     }
 }
 

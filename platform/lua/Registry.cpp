@@ -5,7 +5,6 @@
 #include <set>
 
 #include "platform/engine/Log.h"
-#include "platform/lua/ApiWriters.h"
 #include "platform/lua/Context.h"
 #include "platform/lua/LuaApi.h"
 #include "platform/lua/StackGuard.h"
@@ -342,10 +341,6 @@ void Registry::Finish() {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", seconds);
     engine::Log::Debug(std::string("Register lua type cost time: ") + text);
-}
-
-std::string Registry::ApiReference() const {
-    return MarkdownReference(*this);
 }
 
 }  // namespace lua

@@ -266,12 +266,8 @@ public:
     // registered.
     void Finish();
 
-    // Markdown reference of everything registered: modules, classes, bases, members, kinds,
-    // and each function's parameters and results form by form (see ApiWriters.h).
-    std::string ApiReference() const;
-
-    // What the API writers read: the classes in order of registration and the functions put
-    // straight into module tables.
+    // What the API writers read (through ApiView): the classes in order of registration and the
+    // functions put straight into module tables.
     struct ModuleFunction {
         std::string module;
         std::string name;

@@ -7,6 +7,7 @@
 #include "platform/lua/BaseLibrary.h"
 #include "platform/lua/Call.h"
 #include "platform/lua/Context.h"
+#include "platform/lua/Error.h"
 #include "platform/lua/LuaApi.h"
 #include "platform/lua/Modules.h"
 #include "platform/lua/Profiler.h"
@@ -57,12 +58,15 @@ int Print(lua_State* L) {
     return 0;
 }
 
-// The base library's error reporter: one error line with the script's traceback.
+// The base library's error reporter: one error line with the script's traceback. A listener or
+// coroutine that fails every frame fails the same way each time: keyed on the error's first
+// line, it is counted instead of written 60 times a second.
 int LogError(lua_State* L) {
     size_t len = 0;
     const char* text = luaL_optlstring(L, 1, "", &len);
     try {
-        engine::Log::Error(std::string_view(text, len));
+        const std::string_view line(text, len);
+        engine::Log::ErrorThrottled(engine::Log::Key(kScriptErrorKind, line), line);
     } catch (...) {
     }
     return 0;

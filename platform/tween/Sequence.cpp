@@ -18,6 +18,10 @@ void Sequence::Grow(double end) {
 void Sequence::Place(double at, const TweenPtr& tween) {
     if (!tween) throw std::invalid_argument("a sequence takes a tween, not nil");
     if (tween.get() == this) throw std::invalid_argument("a sequence cannot contain itself");
+    // A cycle through other sequences would make rendering recurse without end.
+    if (tween->Holds(this))
+        throw std::invalid_argument(
+            "a sequence cannot contain a sequence that already contains it");
     if (tween->m_inSequence) throw std::invalid_argument("the tween is already in a sequence");
     if (IsStarted()) throw std::logic_error("a sequence cannot change once it has started");
     // The sequence plays it from now on: out of the running list and the target index.
@@ -29,6 +33,13 @@ void Sequence::Place(double at, const TweenPtr& tween) {
     m_items.push_back(Item{at, tween, {}});
     m_lastAt = at;
     Grow(at + tween->Span());
+}
+
+bool Sequence::Holds(const Tween* tween) const {
+    // Each tween sits in at most one sequence, so this walks a tree: no tween is seen twice.
+    for (const Item& item : m_items)
+        if (item.tween && (item.tween.get() == tween || item.tween->Holds(tween))) return true;
+    return false;
 }
 
 Sequence& Sequence::Append(const TweenPtr& tween) {

@@ -32,6 +32,7 @@ protected:
     void Render(double time, int cycle) override;
     void OnRestart() override;
     void ReleaseContent() override { m_items.clear(); }
+    bool Holds(const Tween* tween) const override;
 
 private:
     struct Item {

@@ -294,8 +294,10 @@ void TweenManager::Update(double dt, double unscaledDt, long long frame) {
             t.Advance(t.m_independent ? unscaledDt : dt);
         }
     } catch (...) {
-        // A callback threw: the tweens after it get their step next frame; the ended ones are
-        // dropped now.
+        // A setter, getter or callback threw: that tween would throw again every frame, so it
+        // is killed (the error is logged once, by whoever runs this step). The tweens after it
+        // get their step next frame; the ended ones are dropped now.
+        if (i < m_running.size()) m_running[i]->Finish(false);
         m_updating = false;
         Compact();
         throw;

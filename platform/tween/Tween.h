@@ -92,6 +92,8 @@ protected:
     virtual void OnRestart() {}
     // Lets go of what the tween holds beyond its own callbacks, once it has ended.
     virtual void ReleaseContent() {}
+    // True when `tween` is played by this one, at any depth (only sequences hold others).
+    virtual bool Holds(const Tween* /*tween*/) const { return false; }
     void SetDuration(float duration) {
         m_duration = duration < 0 ? 0 : duration;
         m_inverseDuration = m_duration > 0 ? 1.0 / m_duration : 0;

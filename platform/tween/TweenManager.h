@@ -34,7 +34,9 @@ public:
     void Add(TweenPtr tween, long long frame = -1);
 
     // Steps every running tween: scaled `dt`, or `unscaledDt` for tweens independent of the time
-    // scale. `frame` identifies the frame so that tweens made in it wait for the next one.
+    // scale. `frame` identifies the frame so that tweens made in it wait for the next one. An
+    // exception from a tween's step (its setter, getter or a callback) kills that tween (without
+    // its completion) and leaves this call; the rest are stepped at the next call.
     void Update(double dt, double unscaledDt, long long frame = -1);
 
     // Per-target operations; each returns the number of tweens it affected and costs in

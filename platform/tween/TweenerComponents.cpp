@@ -11,7 +11,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/ComponentTypes.h"
-#include "platform/ui/Widget.h"
+#include "platform/tween/TweenerFields.h"
 
 namespace tween {
 
@@ -119,20 +119,6 @@ void ScaleTweener::CopyFrom(const ScaleTweener& other) {
     to = other.to;
 }
 
-void AlphaTweener::Apply(float value) {
-    auto* w = GetSceneObject().GetComponent<ui::Widget>();
-    if (!w) return;
-    engine::Color c = w->color();
-    c.a = from + (to - from) * value;
-    w->SetColor(c);
-}
-
-void AlphaTweener::CopyFrom(const AlphaTweener& other) {
-    CopyTweenerState(other);
-    from = other.from;
-    to = other.to;
-}
-
 namespace {
 
 using engine::TemplateValue;
@@ -235,19 +221,19 @@ void RegisterComponentTypes(engine::ComponentTypeRegistry& registry) {
                 Unknown(type, field);
         },
         [](const ScaleTweener& from, ScaleTweener& to) { to.CopyFrom(from); });
-    engine::RegisterComponentType<AlphaTweener>(
-        registry, "UI", "AlphaTweener",
-        [](AlphaTweener& t, std::string_view field, const TemplateValue& v) {
-            const char* type = "UI.AlphaTweener";
-            if (BaseField(t, type, field, v)) return;
-            if (field == "from")
-                t.from = Number(type, field, v);
-            else if (field == "to")
-                t.to = Number(type, field, v);
-            else
-                Unknown(type, field);
-        },
-        [](const AlphaTweener& from, AlphaTweener& to) { to.CopyFrom(from); });
+}
+
+bool ReadTweenerField(TweenerBase& t, const char* type, std::string_view field,
+                      const TemplateValue& v) {
+    return BaseField(t, type, field, v);
+}
+
+float ReadTweenerNumber(const char* type, std::string_view field, const TemplateValue& v) {
+    return Number(type, field, v);
+}
+
+void NoTweenerField(const char* type, std::string_view field) {
+    Unknown(type, field);
 }
 
 }  // namespace tween

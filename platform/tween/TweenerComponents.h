@@ -5,7 +5,8 @@
 // `duration` seconds through the easing curve: once (and then disables itself and calls its
 // finished callbacks), in a loop, or back and forth. PlayForward / PlayReverse set the direction
 // and enable it; ResetToBeginning puts it back at the start of the current direction. Settable
-// in scene templates ("UI.PositionTweener", "UI.ScaleTweener", "UI.AlphaTweener"). Main thread.
+// in scene templates ("UI.PositionTweener", "UI.ScaleTweener"; "UI.AlphaTweener" comes with the
+// widget bridge, platform/tween/ui). Main thread.
 
 #include <functional>
 #include <vector>
@@ -89,18 +90,8 @@ protected:
     void Apply(float value) override;
 };
 
-// Fades the widget on its own object (the first ui::Widget found there).
-class AlphaTweener final : public TweenerBase {
-public:
-    float from = 1, to = 1;
-    const char* TypeName() const override { return "AlphaTweener"; }
-    void CopyFrom(const AlphaTweener& other);
-
-protected:
-    void Apply(float value) override;
-};
-
-// Registers the three tweeners with the module "UI"; fields: from, to, duration, delay,
+// Registers the position and scale tweeners with the module "UI" (the alpha tweener, which needs
+// the widget toolkit, is registered by platform/tween/ui); fields: from, to, duration, delay,
 // style ("Once", "Loop", "PingPong" or 0-2), ease (a name such as "OutQuad", or a number),
 // ignoreTimeScale, and worldSpace for the position tweener. Throws std::invalid_argument when a
 // name is already registered.

@@ -1,7 +1,6 @@
 #include "platform/tween/Tweens.h"
 
 #include "platform/engine/World.h"
-#include "platform/ui/Widget.h"
 
 namespace tween {
 
@@ -103,31 +102,6 @@ std::shared_ptr<PathTweener> Tweens::LocalPath(engine::Transform& t,
                                       std::move(points), duration, type, mode);
     tw->SetLookSetter([p](const engine::Quaternion& q) { p->SetLocalRotation(q); });
     tw->SetTarget(t);
-    return Start(std::move(tw));
-}
-
-std::shared_ptr<ValueTweener<engine::Color>> Tweens::Color(ui::Widget& w, const engine::Color& to,
-                                                           float duration) {
-    ui::Widget* p = &w;
-    auto tw = std::make_shared<ValueTweener<engine::Color>>(
-        FunctionAccess<engine::Color>{[p] { return p->color(); },
-                                      [p](const engine::Color& c) { p->SetColor(c); }},
-        to, duration);
-    tw->SetTarget(w);
-    return Start(std::move(tw));
-}
-
-std::shared_ptr<ValueTweener<float>> Tweens::Fade(ui::Widget& w, float alpha, float duration) {
-    ui::Widget* p = &w;
-    auto tw = std::make_shared<ValueTweener<float>>(
-        FunctionAccess<float>{[p] { return p->color().a; },
-                              [p](const float& a) {
-                                  engine::Color c = p->color();
-                                  c.a = a;
-                                  p->SetColor(c);
-                              }},
-        alpha, duration);
-    tw->SetTarget(w);
     return Start(std::move(tw));
 }
 

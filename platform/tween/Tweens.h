@@ -1,8 +1,9 @@
 #pragma once
 // The library's front: making tweens of any value through a getter and a setter, sequences and
-// paths; shortcuts for transforms and widgets; and the operations on every tween of a target.
+// paths; shortcuts for transforms (those for widgets are in platform/tween/ui); and the
+// operations on every tween of a target.
 // Every tween made here joins the current world's running list at once and starts counting its
-// time from the current frame. Shortcuts take the transform or widget as the tween's target, so
+// time from the current frame. Shortcuts take the transform as the tween's target, so
 // Tweens::Kill(&transform) stops them. Main thread only; without a current world these throw
 // std::logic_error.
 
@@ -16,10 +17,6 @@
 #include "platform/tween/Sequence.h"
 #include "platform/tween/TweenManager.h"
 #include "platform/tween/Tweener.h"
-
-namespace ui {
-class Widget;
-}
 
 namespace tween {
 
@@ -49,7 +46,7 @@ public:
                                              PathMode mode = PathMode::Full3D);
     static SequencePtr Sequence();
 
-    // --- Shortcuts; the target is the transform or widget.
+    // --- Shortcuts; the target is the transform.
     static std::shared_ptr<TransformTweener> LocalMove(engine::Transform& t,
                                                        const engine::Vector3& to, float duration,
                                                        bool snapping = false);
@@ -71,10 +68,6 @@ public:
                                                   std::vector<engine::Vector3> points,
                                                   float duration, PathType type = PathType::Linear,
                                                   PathMode mode = PathMode::Ignore);
-    static std::shared_ptr<ValueTweener<engine::Color>> Color(ui::Widget& w,
-                                                              const engine::Color& to,
-                                                              float duration);
-    static std::shared_ptr<ValueTweener<float>> Fade(ui::Widget& w, float alpha, float duration);
 
     // --- Every tween of a target; each returns how many it affected. Kill with `complete`
     // jumps each to its end and calls its completion once.

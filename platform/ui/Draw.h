@@ -17,7 +17,7 @@
 //
 // Space: see UIRoot.h; every item lands in the root's virtual screen, top left origin, y down.
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 #include "platform/ui/Widget.h"
 
 namespace engine {

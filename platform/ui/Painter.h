@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 #include "platform/engine/Math.h"
 #include "platform/ui/Widget.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 #include "platform/ui/Widget.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display/DrawList.h"
+#include "platform/display/types/DrawList.h"
 
 namespace ui {
 

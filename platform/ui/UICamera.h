@@ -20,7 +20,7 @@
 
 #include <vector>
 
-#include "platform/display/InputEvents.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"

@@ -22,9 +22,16 @@ public:
     CycleBreaker(const engine::BundleManifest& manifest, AssetKeyMap<std::vector<std::string>>& out)
         : m_manifest(manifest), m_out(out) {}
 
+    // Cycles named one per line up to this many; the rest are counted in one line.
+    static constexpr std::size_t kMaxReported = 100;
+
     void Run() {
         for (const std::string& key : m_manifest.GetAllAssetBundles())
             if (m_state[key] == 0) Visit(key);
+        if (m_cycles > kMaxReported)
+            engine::Log::Error("AssetBundleManager: " + std::to_string(m_cycles - kMaxReported) +
+                               " more dependency cycles; the dependency that closes each is "
+                               "ignored as well");
     }
 
 private:
@@ -67,6 +74,8 @@ private:
     // by its ends only: a manifest can close thousands of cycles thousands of bundles long,
     // and spelling each out whole would cost time and log in the square of that.
     void Report(const std::string& from, std::size_t start) {
+        // A manifest of 200,000 bundles can close hundreds of thousands of cycles.
+        if (++m_cycles > kMaxReported) return;
         constexpr std::size_t kHead = 4;
         constexpr std::size_t kTail = 3;
         const std::string& to = m_path[start];
@@ -93,6 +102,7 @@ private:
     // kUnvisited, kDone, or (while on the current path) its position there plus one.
     AssetKeyMap<long> m_state;
     std::vector<std::string> m_path;
+    std::size_t m_cycles = 0;
 };
 
 }  // namespace

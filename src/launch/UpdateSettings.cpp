@@ -21,8 +21,11 @@ FreeSpaceQuery g_query;
 }  // namespace
 
 UpdateSettings UpdateSettings::Read() {
+    return From(engine::AppSettings::Current());
+}
+
+UpdateSettings UpdateSettings::From(const engine::AppSettings* app) {
     UpdateSettings s;
-    const engine::AppSettings* app = engine::AppSettings::Current();
     if (!app) return s;
     s.updateMode = app->GetBoolOr("update_mode", false);
     const std::int64_t parallel =

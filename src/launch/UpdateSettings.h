@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+namespace engine {
+class AppSettings;
+}
+
 namespace Orvex {
 
 struct UpdateSettings {
@@ -28,6 +32,8 @@ struct UpdateSettings {
     // The current application settings (engine::AppSettings::Current()); the defaults without
     // any. Throws engine::AppSettingsError naming the key of a value out of range.
     static UpdateSettings Read();
+    // The same from `app`; the start-up calls it to refuse a wrong value before anything runs.
+    static UpdateSettings From(const engine::AppSettings* app);
 };
 
 // Free bytes on the file system that holds `path`, or none when it cannot be asked. Replaceable

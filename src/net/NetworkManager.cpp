@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Log.h"
@@ -37,6 +38,17 @@ http::RequestOptions RequestOptionsFromSettings() {
     // The HTTP layer can also read file:// for the launch; scripts must not reach it here.
     options.allowedSchemes = {"http", "https"};
     return options;
+}
+
+// The options, or none after logging why: a time-out setting that does not read must end the
+// request as failed (its callback told), not leave the script waiting for an answer.
+std::optional<http::RequestOptions> RequestOptionsOrLog() {
+    try {
+        return RequestOptionsFromSettings();
+    } catch (const engine::AppSettingsError& e) {
+        Log::Error(std::string("HTTP request not sent: ") + e.what());
+        return std::nullopt;
+    }
 }
 
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -264,7 +276,12 @@ void NetworkManager::SendHttpMessage(const std::string& url, const std::string& 
 
 engine::FrameTask NetworkManager::SendPostMessage(HttpCallback func, std::string url,
                                                   std::string postData) {
-    auto request = HttpClient().Post(url + "?" + postData, RequestOptionsFromSettings());
+    const std::optional<http::RequestOptions> options = RequestOptionsOrLog();
+    if (!options) {
+        if (func) func(HttpFailed);
+        co_return;
+    }
+    auto request = HttpClient().Post(url + "?" + postData, *options);
     // A named awaiter: GCC 12 destroys some temporaries of a co_await expression twice, which
     // here released the request under the task's feet.
     auto done = engine::UntilDone(*request);
@@ -282,21 +299,25 @@ void NetworkManager::NetworkTime(const std::string& url, TimeCallback func) {
 }
 
 engine::FrameTask NetworkManager::NetworkTime(TimeCallback func, std::string url) {
-    auto request = HttpClient().Get(url, RequestOptionsFromSettings());
-    // A named awaiter: GCC 12 destroys some temporaries of a co_await expression twice, which
-    // here released the request under the task's feet.
-    auto done = engine::UntilDone(*request);
-    co_await done;
-    if (!func) co_return;
-    if (!request->IsNetworkError() && !request->IsHttpError()) {
-        // HTTP/2 and many servers send the name in lower case: the first match in any case.
-        if (auto date = request->FindHeader("Date")) {
-            if (auto seconds = ParseHttpDate(*date)) {
-                func(std::to_string(*seconds), "net");
-                co_return;
+    // Without options the request fails before it is sent: the answer is the fallback below.
+    if (const std::optional<http::RequestOptions> options = RequestOptionsOrLog()) {
+        auto request = HttpClient().Get(url, *options);
+        // A named awaiter: GCC 12 destroys some temporaries of a co_await expression twice,
+        // which here released the request under the task's feet.
+        auto done = engine::UntilDone(*request);
+        co_await done;
+        if (!func) co_return;
+        if (!request->IsNetworkError() && !request->IsHttpError()) {
+            // HTTP/2 and many servers send the name in lower case: the first match in any case.
+            if (auto date = request->FindHeader("Date")) {
+                if (auto seconds = ParseHttpDate(*date)) {
+                    func(std::to_string(*seconds), "net");
+                    co_return;
+                }
             }
         }
     }
+    if (!func) co_return;
     // The device clock is the documented fallback, so this is the one wall-clock read.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     func(std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()), "local");

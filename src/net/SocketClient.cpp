@@ -64,9 +64,15 @@ public:
 
 namespace {
 
-// The kind of the lines about single packets that cannot be decoded: a peer can send them by
-// the thousand, so they are throttled (the first, then a count per interval).
+// The kinds of the lines about single bad packets: a peer can send them by the thousand, so they
+// are throttled (the first, then a count per interval), each kind on its own so that a flood of
+// one never hides the first line of another.
 constexpr std::string_view kUndecodable = "a packet that cannot be decoded";
+constexpr std::string_view kUndefinedId = "a packet with an undefined id";
+constexpr std::string_view kSizeMismatch = "a packet whose size does not match its definition";
+constexpr std::string_view kBadEnvelope = "an envelope that cannot be opened";
+constexpr std::string_view kEnvelopeInnerSize = "an envelope whose inner size is over capacity";
+constexpr std::string_view kEnvelopeInnerId = "the inner id of an envelope over capacity";
 
 void SetTimeout(asio::ip::tcp::socket& socket, int option) {
     timeval tv{};
@@ -279,10 +285,10 @@ void SocketClient::MessageHandle(Connection& conn, std::uint16_t id, std::int32_
         }
         DecodeAndQueue(conn, id, size, body);
     } catch (const CompressedEnvelope::InnerSizeError& e) {
-        Log::Error(e.what());
-        Log::Error(std::to_string(e.innerId));
+        Log::ErrorThrottled(kEnvelopeInnerSize, e.what());
+        Log::ErrorThrottled(kEnvelopeInnerId, std::to_string(e.innerId));
     } catch (const std::exception& e) {
-        Log::ErrorThrottled(kUndecodable, std::string("OnRead end--->>>") + e.what());
+        Log::ErrorThrottled(kBadEnvelope, std::string("OnRead end--->>>") + e.what());
     }
 }
 
@@ -294,6 +300,13 @@ void SocketClient::DecodeAndQueue(Connection& conn, std::uint16_t id, std::int32
     try {
         decoded =
             XNetWorkMsgDecoder::DecodeMsgText(conn.table, conn.limits.decode, id, size, body, text);
+    } catch (const std::exception& e) {
+        conn.batch->AbandonText();
+        // Told apart only here, off the path of the packets that decode.
+        const bool defined = conn.table && conn.table->Find(id);
+        Log::ErrorThrottled(defined ? kUndecodable : kUndefinedId,
+                            std::string("OnRead end--->>>") + e.what());
+        return;
     } catch (...) {
         conn.batch->AbandonText();
         throw;
@@ -302,8 +315,8 @@ void SocketClient::DecodeAndQueue(Connection& conn, std::uint16_t id, std::int32
         conn.batch->CommitText(Protocal::Cmd, id);
     } else {
         conn.batch->AbandonText();
-        Log::ErrorThrottled(kUndecodable, "DecodeMsg failed:[msg=" + std::to_string(id) +
-                                              ",size=" + std::to_string(size) + "]");
+        Log::ErrorThrottled(kSizeMismatch, "DecodeMsg failed:[msg=" + std::to_string(id) +
+                                               ",size=" + std::to_string(size) + "]");
     }
 }
 

@@ -4,25 +4,29 @@
 
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Output.h"
+#include "platform/display/TextCache.h"
 #include "platform/engine/AppSettings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Bundle.h"
+#include "platform/engine/bundle/BundleLimits.h"
 #include "platform/tween/TweenerComponents.h"
+#include "platform/tween/ui/AlphaTweener.h"
 #include "platform/ui/ComponentTypes.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleObject.h"
 #include "src/assets/AssetPoolObject.h"
 #include "src/assets/GResources.h"
+#include "src/bind/BindAll.h"
 #include "src/core/AppFacade.h"
 #include "src/core/CommandType.h"
 #include "src/core/NotiConst.h"
 #include "src/launch/LaunchPanel.h"
+#include "src/launch/UpdateSettings.h"
 #include "src/root/StartUpCommand.h"
 #include "src/script/LuaManager.h"
 #include "src/script/ScriptComponentTypes.h"
-#include "src/script/bind/BindAll.h"
 #include "src/ui/EffectComponentTypes.h"
 #include "src/ui/UIUtil.h"
 #include "src/util/Util.h"
@@ -50,6 +54,10 @@ Services::Services(ServicesOptions options) {
         options.appSettings ? options.appSettings->GetDoubleOr(
                                   kLogRepeatInterval, engine::Log::kDefaultThrottleInterval)
                             : engine::Log::kDefaultThrottleInterval;
+    // The pools these size start later, on first use, where a wrong count could only abort.
+    engine::BundleLimits::From(options.appSettings);
+    UpdateSettings::From(options.appSettings);
+    display::TextCache::MaxBytesFrom(options.appSettings);
     g_installed = true;
 
     engine::Log::SetThrottleInterval(repeatInterval);
@@ -66,6 +74,7 @@ Services::Services(ServicesOptions options) {
     RegisterScriptComponentTypes(m_componentTypes);
     ::RegisterEffectComponentTypes(m_componentTypes);
     tween::RegisterComponentTypes(m_componentTypes);
+    tween::RegisterWidgetComponentTypes(m_componentTypes);
     GResources::SetComponentTypes(&m_componentTypes);
     Util::SetComponentTypes(&m_componentTypes);
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/engine/Log.h"
+#include "platform/lua/Error.h"
 #include "src/core/AppConst.h"
 #include "src/script/ITimerBehaviour.h"
 
@@ -65,8 +66,10 @@ void TimerManager::Run() {
         try {
             target->TimerUpdate();
         } catch (const std::exception& e) {
-            engine::Log::Error("TimerManager: timer \"" + info->className +
-                               "\" failed: " + e.what());
+            // A timer runs every frame: one that keeps failing is counted, not written each time.
+            const std::string line =
+                "TimerManager: timer \"" + info->className + "\" failed: " + e.what();
+            engine::Log::ErrorThrottled(engine::Log::Key(lua::kScriptErrorKind, line), line);
         }
         ++info->tick;
     }

@@ -206,7 +206,7 @@ public:
     static bool CheckEnvironment();
     // 0 outside the development environment (platform code 0). There: -1 when the packaged
     // assets directory is missing, empty or has no "files.dat"; -2 when the script binding's
-    // sources (dataPath + "/src/script/bind") are missing or empty; 0 otherwise.
+    // sources (dataPath + "/src/bind") are missing or empty; 0 otherwise.
     static int CheckRuntimeFile();
 };
 

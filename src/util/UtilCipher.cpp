@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/engine/AppSettings.h"
+#include "platform/engine/Log.h"
 #include "src/core/Error.h"
 #include "src/util/Util.h"
 
@@ -53,6 +54,12 @@ void LoadKey(KeyStore& store, std::uint64_t generation) {
     if (key->size() != kKeyLength)
         throw Error("The setting \"cipher_key\" must be 32 characters long, not " +
                     std::to_string(key->size()));
+    // The key is its 32 bytes: a key of fewer, wider UTF-8 characters stays accepted, since the
+    // version files stored with it must still decipher, but it is not the documented form.
+    if (std::any_of(key->begin(), key->end(), [](char c) { return (c & 0x80) != 0; }))
+        engine::Log::Warning(
+            "The setting \"cipher_key\" is not 32 ASCII characters: it is used as its 32 bytes "
+            "of UTF-8");
     std::copy(key->begin(), key->end(), store.key.begin());
     store.settingsGeneration = generation;
     store.version.fetch_add(1, std::memory_order_release);

@@ -243,9 +243,10 @@ TEST_F(AssetBundleManager, ADependencyCycleIsReportedOnceAndEveryBundleStillLoad
     EXPECT_NE(mid->asset, nullptr);
 }
 
-TEST_F(AssetBundleManager, ALongCycleIsNamedByItsEndsSoThousandsOfThemStayShort) {
+TEST_F(AssetBundleManager, ALongCycleIsNamedByItsEndsAndThousandsOfThemAreCountedPastAHundred) {
     // A chain 2,000 deep where every bundle also depends on the first closes 1,999 cycles, up
-    // to 2,000 bundles long: spelt out whole they would be megabytes of log.
+    // to 2,000 bundles long: spelt out whole they would be megabytes of log, and one line
+    // each would still be 1,999 lines.
     constexpr int kDepth = 2000;
     const auto key = [](int i) { return "chain/n" + std::to_string(i) + ".assetbundle"; };
     engine::BundleManifest::Graph graph;
@@ -259,14 +260,16 @@ TEST_F(AssetBundleManager, ALongCycleIsNamedByItsEndsSoThousandsOfThemStayShort)
     engine::LogCapture log;
     GResources::Initalize();
     const auto errors = log.Texts(engine::LogLevel::Error);
-    ASSERT_EQ(errors.size(), static_cast<std::size_t>(kDepth - 1));
+    // The walk meets the longest first: a hundred are named, the other 1,899 counted.
+    ASSERT_EQ(errors.size(), 101u);
     for (const std::string& e : errors) ASSERT_LT(e.size(), 1024u) << e.substr(0, 2048);
-    // Short cycles are spelt out; the longest names its first four, a count and its last three.
-    EXPECT_NE(
-        std::find(errors.begin(), errors.end(),
-                  "AssetBundleManager: dependency cycle " + key(0) + " -> " + key(1) + " -> " +
-                      key(0) + "; the dependency of " + key(1) + " on " + key(0) + " is ignored"),
-        errors.end());
+    EXPECT_EQ(errors.back(),
+              "AssetBundleManager: " + std::to_string(kDepth - 1 - 100) +
+                  " more dependency cycles; the dependency that closes each is ignored as well");
+    // Each is still broken: the shortest, never named, as well as the longest.
+    EXPECT_EQ(M().GetAssetBundleDirectDependencies(key(1)),
+              std::optional<std::vector<std::string>>(std::vector<std::string>{key(2)}));
+    // The longest names its first four, a count and its last three.
     const std::string longest =
         "AssetBundleManager: dependency cycle " + key(0) + " -> " + key(1) + " -> " + key(2) +
         " -> " + key(3) + " -> ... (" + std::to_string(kDepth - 7) + " more) -> " +

@@ -26,7 +26,7 @@
 #include "src/assets/GResources.h"
 #include "src/ui/UIUtil.h"
 #include "src/util/Util.h"
-#include "tests/platform/engine_bundle/BundleTestSupport.h"
+#include "tests/platform/engine/bundle/BundleTestSupport.h"
 
 namespace asset_test {
 

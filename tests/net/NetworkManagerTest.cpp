@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "SocketTestSupport.h"
+#include "platform/engine/AppSettings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -216,6 +217,30 @@ TEST_F(NetworkManagerTest, SendHttpMessagePostsTheEscapedDataInTheQuery) {
     std::optional<std::string> answer;
     net->SendHttpMessage(server.Url("/a"), "x", [&](const std::string& text) { answer = text; });
     EXPECT_EQ(answer, "{\"msg\":\"error-1\"}");  // at once, without a frame
+}
+
+TEST_F(NetworkManagerTest, ABadTimeOutSettingFailsTheRequestAndStillCallsBack) {
+    for (const char* text : {"http_connect_timeout = soon\n", "http_total_timeout = 1.5x\n"}) {
+        SCOPED_TRACE(text);
+        auto settings = engine::AppSettings::Parse(text, "test");
+        engine::AppSettings::SetCurrent(&settings);
+        engine::LogCapture log;
+        std::optional<std::string> answer;
+        net->SendHttpMessage("http://127.0.0.1:1/x", "a",
+                             [&](const std::string& t) { answer = t; });
+        std::optional<std::string> source;
+        net->NetworkTime("http://127.0.0.1:1/time",
+                         [&](const std::string&, const std::string& s) { source = s; });
+        const bool answered = RunUntil([&] { return answer && source; });
+        engine::AppSettings::SetCurrent(nullptr);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(*answer, NetworkManager::HttpFailed);
+        EXPECT_EQ(*source, "local");
+        const auto errors = log.Texts(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_EQ(errors[0].rfind("HTTP request not sent: ", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find("http_"), std::string::npos) << errors[0];
+    }
 }
 
 TEST(NetworkManagerEscape, EscapesWhatMayNotStandInAQuery) {

@@ -201,7 +201,45 @@ TEST_F(SocketClientTest, AFloodOfUndecodablePacketsGivesOneLineThenACount) {
     // The count comes when the interval is over, at a frame of the engine's time.
     engine::Log::BeginFrame(1, engine::Log::Stamp().seconds + engine::Log::ThrottleInterval());
     EXPECT_EQ(log.Texts(engine::LogLevel::Error).back(),
-              "199 more lines like \"a packet that cannot be decoded\" in the last 5.0 s");
+              "199 more lines like \"a packet with an undefined id\" in the last 5.0 s");
+}
+
+TEST_F(SocketClientTest, EachKindOfBadPacketGivesItsOwnFirstLineAndItsOwnCount) {
+    auto overCapacity = kExample;
+    wire::StoreLE<std::int32_t>(overCapacity.data() + 2, 100);
+    const auto oversized = Envelope(overCapacity);
+    const auto shortBody = Packet(1500, {2, 5});
+    const auto undefined = Packet(4242, {1, 2});
+    const auto mismatch = Packet(2999, {1, 0, 0, 0, 9});
+    // A flood of each kind, the kinds taking turns: none may hide the first line of another.
+    std::vector<std::uint8_t> stream;
+    for (int i = 0; i < 50; ++i)
+        for (const auto* p : {&shortBody, &undefined, &mismatch, &oversized})
+            stream.insert(stream.end(), p->begin(), p->end());
+    engine::LogCapture log;
+    const std::size_t before = events.Count();
+    peer->Send(Concat({stream, Tick(5)}));
+    auto got = EventsFrom(before, 1);
+    ASSERT_EQ(got.size(), 1u);
+    ExpectCmd(got[0], 2999, TickText(5));
+    auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 5u);
+    EXPECT_NE(errors[0].find("DecodeMsg: "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("message 4242 has no definition"), std::string::npos) << errors[1];
+    EXPECT_EQ(errors[2], "DecodeMsg failed:[msg=2999,size=15]");
+    EXPECT_EQ(errors[4], "1500");
+    engine::Log::BeginFrame(1, engine::Log::Stamp().seconds + engine::Log::ThrottleInterval());
+    errors = log.Texts(engine::LogLevel::Error);
+    const std::vector<std::string> counts(errors.begin() + 5, errors.end());
+    const std::vector<std::string> expected = {
+        "49 more lines like \"a packet that cannot be decoded\" in the last 5.0 s",
+        "49 more lines like \"a packet whose size does not match its definition\" in the last 5.0 "
+        "s",
+        "49 more lines like \"a packet with an undefined id\" in the last 5.0 s",
+        "49 more lines like \"an envelope whose inner size is over capacity\" in the last 5.0 s",
+        "49 more lines like \"the inner id of an envelope over capacity\" in the last 5.0 s",
+    };
+    EXPECT_EQ(counts, expected);
 }
 
 TEST_F(SocketClientTest, PeerClosingQueuesDisconnect) {

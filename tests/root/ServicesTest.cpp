@@ -139,6 +139,37 @@ TEST_F(ServicesTest, TheLogRepeatIntervalComesFromTheApplicationSettings) {
     Services again;  // and a later one may be created
 }
 
+TEST_F(ServicesTest, BoundsFromTheSettingsAreCheckedAtInstallAndAWrongOneIsAnErrorNamingTheKey) {
+    struct Case {
+        const char* text;
+        const char* key;  // null: accepted
+    };
+    const Case cases[] = {
+        {"bundle_open_threads = 1\n", nullptr},
+        {"bundle_open_threads = 64\n", nullptr},
+        {"bundle_open_threads = 0\n", "bundle_open_threads"},
+        {"bundle_open_threads = 65\n", "bundle_open_threads"},
+        {"bundle_open_threads = 100000\n", "bundle_open_threads"},
+        {"extract_parallel_reads = 1024\n", nullptr},
+        {"extract_parallel_reads = 0\n", "extract_parallel_reads"},
+        {"extract_parallel_reads = 1025\n", "extract_parallel_reads"},
+        {"update_parallel_downloads = 65\n", "update_parallel_downloads"},
+        {"text_cache_max_bytes = 0\n", "text_cache_max_bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        appSettings = engine::AppSettings::Parse(c.text, "test");
+        try {
+            Services services(WithAppSettings());
+            EXPECT_EQ(c.key, nullptr) << "accepted";
+        } catch (const engine::AppSettingsError& e) {
+            ASSERT_NE(c.key, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+            EXPECT_EQ(Probe(), Installed{});
+        }
+    }
+}
+
 TEST_F(ServicesTest, StartUpAddsTheManagersThroughTheInstalledCommand) {
     Services services;
     AppFacade::Instance().StartUp();

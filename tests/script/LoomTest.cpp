@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -17,6 +18,18 @@
 #include "src/script/Loom.h"
 
 namespace {
+
+// Looks at `done` until it holds, false once `limit` has passed: Loom's waiters give no signal
+// to wait on, and a bound that stops holding callers must fail the test, not hang it.
+template <class Pred>
+bool Eventually(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 class LoomTest : public ::testing::Test {
 protected:
@@ -119,7 +132,8 @@ TEST_F(LoomTest, RunAsyncIsBoundedAtEightAndLogsFailures) {
     std::atomic<bool> ninthStarted{false};
     std::thread ninth([&] { Loom::RunAsync([&] { ninthStarted = true; }); });
     // The ninth caller waits for a place while the eight hold theirs.
-    while (Loom::Waiting() == 0) std::this_thread::yield();
+    const bool waited = Eventually([] { return Loom::Waiting() > 0; });
+    EXPECT_TRUE(waited) << "the ninth caller never waited";
     EXPECT_FALSE(ninthStarted.load());
     EXPECT_EQ(Loom::NumThreads(), 8);
     release.set_value();
@@ -157,9 +171,10 @@ public:
         ++m_permits;
         m_changed.notify_all();
     }
-    void AwaitStarted(int n) {
+    // False when fewer than `n` have started within a minute.
+    bool AwaitStarted(int n) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_started >= n; });
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_started >= n; });
     }
     int Peak() {
         std::lock_guard lock(m_mutex);
@@ -182,17 +197,22 @@ TEST_F(LoomTest, WaitersWokenTogetherTakeOnlyThePlacesThatFreed) {
     constexpr int kWaiters = 6;
     HeldBodies bodies;
     for (int i = 0; i < Loom::maxThreads; ++i) Loom::RunAsync(bodies.Body());
-    bodies.AwaitStarted(Loom::maxThreads);
+    EXPECT_TRUE(bodies.AwaitStarted(Loom::maxThreads));
     std::vector<std::thread> waiters;
     for (int i = 0; i < kWaiters; ++i) waiters.emplace_back([&] { Loom::RunAsync(bodies.Body()); });
-    while (Loom::Waiting() < kWaiters) std::this_thread::yield();
+    EXPECT_TRUE(Eventually([] { return Loom::Waiting() >= kWaiters; }))
+        << "only " << Loom::Waiting() << " of " << kWaiters << " callers waited";
     // Each place freed wakes every waiter; only one of them may take it.
     for (int i = 0; i < kWaiters; ++i) {
         bodies.LetOneGo();
-        bodies.AwaitStarted(Loom::maxThreads + i + 1);
+        if (!bodies.AwaitStarted(Loom::maxThreads + i + 1)) {
+            ADD_FAILURE() << "a freed place was taken by no waiter";
+            break;
+        }
     }
+    // Enough for every body still held, whatever went wrong above, so that the callers end.
+    for (int i = 0; i < Loom::maxThreads + kWaiters; ++i) bodies.LetOneGo();
     for (std::thread& t : waiters) t.join();
-    for (int i = 0; i < Loom::maxThreads; ++i) bodies.LetOneGo();
     engine::ThreadPool::Shared().WaitIdle();
     const int bound = Loom::maxThreads;
     Loom::maxThreads = savedMax;

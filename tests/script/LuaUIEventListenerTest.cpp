@@ -2,7 +2,7 @@
 // events, and events delivered straight to the listener where no pointer sequence makes them.
 
 #include "ScriptHostSupport.h"
-#include "platform/display/InputEvents.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/lua/Stack.h"
 #include "platform/tween/Tweens.h"
 #include "platform/ui/BoxCollider.h"

@@ -1,8 +1,10 @@
 // What the scripts see of the framework: modules, classes, members and the error texts.
 
 #include "ScriptHostSupport.h"
+#include "apps/tools/ApiWriters.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Transform.h"
+#include "platform/lua/ApiView.h"
 #include "platform/lua/Registry.h"
 #include "platform/lua/Stack.h"
 #include "src/core/AppConst.h"
@@ -162,7 +164,7 @@ TEST_F(ScriptApiTest, LuaHelperForwardsDataAndLogsItsLines) {
 }
 
 TEST_F(ScriptApiTest, TheApiReferenceListsModulesClassesBasesAndKinds) {
-    const std::string ref = lua->State()->Types().ApiReference();
+    const std::string ref = tools::MarkdownReference(lua::ApiView(lua->State()->Types()));
     for (const char* part :
          {"## Global namespace", "## Module `Engine`", "## Module `Orvex`", "## Module `System`",
           "### `Orvex.LuaManager` (class)\n\nBase: `Manager`",

@@ -59,6 +59,18 @@ TEST_F(ScriptEngineModuleTest, LogLinesReachAScriptListenerInTheNextFrameFromAny
     EXPECT_EQ(Heard(), "");
 }
 
+TEST_F(ScriptEngineModuleTest, ALogListenerThatFailsIsLoggedWithItsTraceback) {
+    Run("Engine.Application.AddLogListener(function(line) "
+        "if line == 'trigger' then error('the listener failed') end end)");
+    engine::LogCapture log;
+    engine::Log::Info("trigger");
+    Frames(1);
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("the listener failed"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
+}
+
 TEST_F(ScriptEngineModuleTest, AFloodOfLinesIsBoundedAndCounted) {
     Run("Engine.Application.AddLogListener(Listen)");
     for (std::size_t i = 0; i < engine::LogRelay::kMaxPending + 5; ++i) engine::Log::Info("x");

@@ -2,6 +2,7 @@
 // definitions, talks to the real orvex-demo-server (spawned on a free port) and hears every
 // event through Network.OnSocket.
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -266,6 +267,28 @@ TEST_F(ScriptNetworkTest, HttpCallbacksAnswerAtOnceWithoutANetwork) {
     // Without a network nothing connects.
     Run("net:SendConnect('127.0.0.1', 1)");
     EXPECT_FALSE(Bool("return net:IsConnected()"));
+}
+
+TEST_F(ScriptNetworkTest, HttpAndServerTimeCallbacksThatFailAreLoggedWithTheirTraceback) {
+    // Each frame first waits for the transfers handed over before it: the refused connections
+    // have answered by the second frame.
+    world.SetAwaitBackgroundWork(true);
+    Run(R"(
+        local function failing(what) error(what .. ' callback failed') end
+        net:SendHttpMessage('http://127.0.0.1:1/x', 'a', function(text) failing('http') end)
+        net:NetworkTime('http://127.0.0.1:1/time', function(seconds, source) failing('time') end)
+    )");
+    engine::LogCapture log;
+    world.RunFrames(3);
+    auto errors = log.Texts(engine::LogLevel::Error);
+    std::sort(errors.begin(), errors.end());
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& [line, what] : {std::pair{errors[0], "http callback failed"},
+                                     std::pair{errors[1], "time callback failed"}}) {
+        EXPECT_NE(line.find(what), std::string::npos) << line;
+        EXPECT_NE(line.find("stack traceback:"), std::string::npos) << line;
+        EXPECT_NE(line.find("in function 'failing'"), std::string::npos) << line;
+    }
 }
 
 class ScriptByteBufferTest : public ScriptHostTest {

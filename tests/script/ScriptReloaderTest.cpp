@@ -1,10 +1,7 @@
-// Reloading a module in the running runtime, and the watcher that copies changed scripts in.
-
-#include <fstream>
+// Reloading a module in the running runtime.
 
 #include "ScriptHostSupport.h"
 #include "src/script/ScriptReloader.h"
-#include "src/script/ScriptWatcher.h"
 
 namespace Orvex::test {
 namespace {
@@ -61,22 +58,6 @@ TEST_F(ScriptReloaderTest, ABrokenVersionKeepsTheOldModuleAndSaysWhy) {
     }
     EXPECT_EQ(ScriptReloader::Reload(*lua->State(), "game.other", kVersion2, "game/other.lua"),
               ScriptReloader::Outcome::NotLoaded);
-}
-
-TEST_F(ScriptReloaderTest, TheWatcherCopiesAChangedScriptInAndReloadsItInTheNextFrame) {
-    const auto source = dir / "source";
-    std::filesystem::create_directories(source / "lua" / "game");
-    auto& watcher = host->AddComponent<ScriptWatcher>();
-    watcher.Watch(source);
-    std::ofstream(source / "lua" / "game" / "mod.lua") << kVersion2;
-    std::ofstream(source / "lua" / "notes.txt") << "not a script";
-    Frames(1);
-    EXPECT_EQ(LoadedVersion(), 2);
-    std::ifstream copied(dir / "lua" / "game" / "mod.lua");
-    std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, kVersion2);
-    EXPECT_FALSE(std::filesystem::exists(dir / "lua" / "notes.txt"));
-    EXPECT_THROW(host->AddComponent<ScriptWatcher>().Watch(dir / "missing"), std::runtime_error);
 }
 
 }  // namespace

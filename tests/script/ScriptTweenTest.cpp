@@ -109,6 +109,42 @@ TEST_F(ScriptTweenTest, SequencesAndPathsFromScripts) {
               std::string::npos);
 }
 
+TEST_F(ScriptTweenTest, ATweenWhoseScriptFailsIsKilledAfterOneLineWithItsTraceback) {
+    struct Case {
+        const char* what;
+        const char* make;  // a tween whose script raises "boom" every time it runs
+    };
+    const Case cases[] = {
+        {"setter",
+         "T.Tweens.To(T.FloatGetter(function() return 0 end), "
+         "T.FloatSetter(function(x) error('boom') end), 1, 2)"},
+        {"getter",
+         "T.Tweens.To(T.FloatGetter(function() error('boom') end), "
+         "T.FloatSetter(function(x) end), 1, 2)"},
+        {"update callback",
+         "T.Tweens.Scale(t, V.New(2, 2, 2), 2)"
+         ":OnUpdate(function() error('boom') end)"},
+        {"completion",
+         "T.Tweens.Scale(t, V.New(2, 2, 2), 0.25)"
+         ":OnComplete(function() error('boom') end)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::LogCapture log;
+        Run(std::string("bad = ") + c.make +
+            " other = 0 good = T.Tweens.To(T.FloatGetter(function() return other end), "
+            "T.FloatSetter(function(x) other = x end), 4, 1):SetEase(T.Ease.Linear)");
+        Frames(8);
+        const auto errors = log.Texts(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+        EXPECT_NE(errors[0].find("boom"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
+        EXPECT_FALSE(Bool("return bad:IsActive()"));
+        // The tweens beside it play on to their end.
+        EXPECT_EQ(Number("return other"), 4);
+    }
+}
+
 TEST_F(ScriptTweenTest, ADestroyedTargetEndsItsTweenWithoutItsCompletion) {
     Run(R"(
         ended = false

@@ -3,7 +3,7 @@
 // layout, and pointer input injected into the UI camera's queue.
 
 #include "ScriptHostSupport.h"
-#include "platform/display/InputEvents.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/ui/UICamera.h"
 #include "platform/ui/UIRoot.h"
 #include "src/ui/BindRenderQueueToWidget.h"
@@ -74,6 +74,24 @@ TEST_F(ScriptUITest, AScriptBuildsAScreenAndHearsItsWidgets) {
     Run("bar.value = 1");
     EXPECT_EQ(Text("return table.concat(heard, ', ')"), "bar 0.25, click button");
     EXPECT_EQ(Text("return tostring(UIProgressBar.OnValueChange ~= nil)"), "true");
+}
+
+TEST_F(ScriptUITest, AClickHandlerThatFailsIsLoggedWithItsTraceback) {
+    Run(R"(
+        local button = Engine.SceneObject.Create('button')
+        button:GetTransform():SetParent(Engine.SceneObject.Find('UI Root'):GetTransform(), false)
+        button:AddComponent('UI.WidgetContainer'):SetDimensions(100, 50)
+        button:AddComponent('Engine.BoxCollider')
+        local function failing() error('the click failed') end
+        UIEventListener.Get(button):AddOnClick(function(go) failing() end)
+    )");
+    engine::LogCapture log;
+    Click(640, 360);
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("the click failed"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("in function 'failing'"), std::string::npos) << errors[0];
 }
 
 TEST_F(ScriptUITest, AScriptPlacesAnEffectAtAnInvisibleWidget) {

@@ -25,7 +25,7 @@
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/GResources.h"
 #include "src/sound/SoundManager.h"
-#include "tests/platform/engine_bundle/BundleTestSupport.h"
+#include "tests/platform/engine/bundle/BundleTestSupport.h"
 
 namespace sound_test {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/DrawList.h"
 #include "platform/display/Image.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Target.h"
+#include "platform/display/types/DrawList.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/Atlas.h"

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "platform/display/InputEvents.h"
 #include "platform/display/Overlay.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/ui/BoxCollider.h"

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/engine/Log.h"
 #include "platform/engine/bundle/BundleError.h"
 
 namespace engine {
@@ -26,7 +27,22 @@ bool ToInt(std::string_view s, long long& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
+// start + length <= limit, for non-negative values, without computing the sum.
+bool Within(long long start, long long length, long long limit) {
+    return start <= limit && length <= limit - start;
+}
+
 }  // namespace
+
+std::string_view Atlas::Misfit(long long x, long long y, long long width, long long height,
+                               const long long borders[4], long long pageWidth,
+                               long long pageHeight) {
+    if (width <= 0 || height <= 0 || !Within(x, width, pageWidth) || !Within(y, height, pageHeight))
+        return "lies outside the page";
+    if (!Within(borders[0], borders[1], width) || !Within(borders[2], borders[3], height))
+        return "has borders wider than itself";
+    return {};
+}
 
 std::shared_ptr<Atlas> Atlas::Decode(std::string name, std::string_view bytes,
                                      const std::string& source) {
@@ -59,10 +75,12 @@ std::shared_ptr<Atlas> Atlas::Decode(std::string name, std::string_view bytes,
             long long v[8] = {};
             for (std::size_t k = 2; k < w.size(); ++k)
                 if (!ToInt(w[k], v[k - 2]) || v[k - 2] < 0) throw fail("bad sprite line");
-            if (v[2] <= 0 || v[3] <= 0 || v[0] + v[2] > pageW || v[1] + v[3] > pageH)
-                throw fail("sprite " + std::string(w[1]) + " lies outside the page");
-            if (v[4] + v[5] > v[2] || v[6] + v[7] > v[3])
-                throw fail("sprite " + std::string(w[1]) + " has borders wider than itself");
+            if (const std::string_view misfit = Misfit(v[0], v[1], v[2], v[3], v + 4, pageW, pageH);
+                !misfit.empty()) {
+                Log::Warning(source + ":" + std::to_string(lineNo) + ": sprite " +
+                             std::string(w[1]) + " " + std::string(misfit) + "; it is left out");
+                continue;
+            }
             if (sprites.size() >= kMaxSprites) throw fail("too many sprites");
             AtlasSprite s{std::string(w[1]),      static_cast<int>(v[0]), static_cast<int>(v[1]),
                           static_cast<int>(v[2]), static_cast<int>(v[3]), static_cast<int>(v[4]),
@@ -91,6 +109,13 @@ std::string Atlas::Encode(const std::string& pagePng, int pageWidth, int pageHei
     std::string out = "orvex-atlas 1\npage " + std::to_string(pageWidth) + " " +
                       std::to_string(pageHeight) + "\n";
     for (const auto& [name, s] : sprites) {
+        const long long borders[4] = {s.borderLeft, s.borderRight, s.borderTop, s.borderBottom};
+        const bool negative = s.x < 0 || s.y < 0 || s.borderLeft < 0 || s.borderRight < 0 ||
+                              s.borderTop < 0 || s.borderBottom < 0;
+        const std::string_view misfit =
+            negative ? std::string_view("lies outside the page")
+                     : Misfit(s.x, s.y, s.width, s.height, borders, pageWidth, pageHeight);
+        if (!misfit.empty()) throw BundleError("sprite " + name + " " + std::string(misfit));
         out += "sprite " + name + " " + std::to_string(s.x) + " " + std::to_string(s.y) + " " +
                std::to_string(s.width) + " " + std::to_string(s.height);
         if (s.borderLeft || s.borderRight || s.borderTop || s.borderBottom)

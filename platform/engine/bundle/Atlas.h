@@ -36,12 +36,21 @@ public:
           m_sprites(std::move(sprites)) {}
 
     // Decodes the text form above. Throws BundleError naming `source` (and the line) for
-    // anything malformed: a sprite outside the page, a repeated name, a missing or damaged page.
+    // anything malformed: a repeated name, a missing or damaged page. A sprite that does not fit
+    // its page (outside it, or borders wider than itself) is left out with a warning naming the
+    // line, so that an atlas packed before the packer refused such sprites still loads.
     static std::shared_ptr<Atlas> Decode(std::string name, std::string_view bytes,
                                          const std::string& source);
-    // The text form of a page and its sprites (sprites in name order), for the packer.
+    // The text form of a page and its sprites (sprites in name order), for the packer. Throws
+    // BundleError naming the first sprite that does not fit the page.
     static std::string Encode(const std::string& pagePng, int pageWidth, int pageHeight,
                               const std::map<std::string, AtlasSprite>& sprites);
+    // Why a sprite of these (non-negative) values does not fit a page of `pageWidth` x
+    // `pageHeight`: "lies outside the page" or "has borders wider than itself"; empty when it
+    // fits. Exact for any values: nothing is added that could overflow.
+    static std::string_view Misfit(long long x, long long y, long long width, long long height,
+                                   const long long borders[4], long long pageWidth,
+                                   long long pageHeight);
 
     const std::shared_ptr<Texture>& Page() const { return m_page; }
     // The named sprite, or null.

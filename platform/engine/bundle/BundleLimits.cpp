@@ -10,9 +10,9 @@ namespace engine {
 namespace {
 
 template <class T>
-void Read(const AppSettings& settings, std::string_view key, T& into) {
-    into = static_cast<T>(settings.GetPositiveOr(key, static_cast<std::uint64_t>(into),
-                                                 std::numeric_limits<T>::max()));
+void Read(const AppSettings& settings, std::string_view key, T& into,
+          std::uint64_t max = std::numeric_limits<T>::max()) {
+    into = static_cast<T>(settings.GetPositiveOr(key, static_cast<std::uint64_t>(into), max));
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ BundleLimits BundleLimits::From(const AppSettings* settings) {
     Read(*settings, kMaxFileBytesKey, limits.maxFileBytes);
     Read(*settings, kMaxEntryBytesKey, limits.maxEntryBytes);
     Read(*settings, kMaxTextureSideKey, limits.maxTextureSide);
-    Read(*settings, kOpenThreadsKey, limits.openThreads);
+    Read(*settings, kOpenThreadsKey, limits.openThreads, kMaxOpenThreads);
     return limits;
 }
 

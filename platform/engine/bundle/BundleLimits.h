@@ -20,10 +20,12 @@ struct BundleLimits {
     std::uint64_t maxEntryBytes = std::uint64_t{512} << 20;  // one entry, uncompressed
     std::uint32_t maxTextureSide = 16384;                    // Texture::kMaxDimension
     int openThreads = 4;                                     // bundle files opened at once
+    // Each open thread is a real thread: more than this cannot be started on a phone.
+    static constexpr int kMaxOpenThreads = 64;
 
     // The defaults above, each replaced by its setting when `settings` (with none: the
-    // environment alone) has it. Throws
-    // AppSettingsError naming the key for a value that is not a positive integer.
+    // environment alone) has it. Throws AppSettingsError naming the key for a value that is not
+    // a positive integer, or an open thread count above kMaxOpenThreads.
     static BundleLimits From(const AppSettings* settings);
     // From(AppSettings::Current()). Any thread.
     static BundleLimits Current();

@@ -14,17 +14,26 @@ local create, resume, yield, running, status =
     coroutine.create, coroutine.resume, coroutine.yield, coroutine.running, coroutine.status
 local traceback = debug.traceback
 local error, setmetatable, select, unpack = error, setmetatable, select, unpack
+local pcall, tostring, type = pcall, tostring, type
 
 -- Coroutines started by coroutine.start that have not finished or been stopped.
 local started = setmetatable({}, { __mode = "k" })
 -- What each waiting coroutine waits for; the lists hold them in the order they began to wait.
 local waits = { update = {}, fixed = {}, endofframe = {} }
 
+-- The text of an error value. Its __tostring may itself raise (or return a non-string): the
+-- scheduler must not raise while it walks its lists, or every other waiter would be lost.
+local function describe(err)
+    local ok, text = pcall(tostring, err)
+    if ok and type(text) == "string" then return text end
+    return "(an error value of type " .. type(err) .. " that cannot be turned into text)"
+end
+
 local function step(co, ...)
     local ok, err = resume(co, ...)
     if not ok then
         started[co] = nil
-        logError("coroutine error: " .. traceback(co, tostring(err)))
+        logError("coroutine error: " .. traceback(co, describe(err)))
     elseif status(co) == "dead" then
         started[co] = nil
     end
@@ -81,6 +90,8 @@ function coroutine.waitfor(operation)
 end
 
 -- Runs one pass over `name`'s waiters; those added while the pass runs wait for the next one.
+-- Whatever one waiter does (its readiness check or its step raising), the pass goes on: only
+-- that coroutine ends, and the lists are kept.
 local function pass(name, ready)
     local list = waits[name]
     if #list == 0 then return end
@@ -92,9 +103,13 @@ local function pass(name, ready)
             local ok, isReady = pcall(ready, w)
             if not ok then
                 started[w.co] = nil
-                logError("coroutine error: " .. tostring(isReady))
+                pcall(logError, "coroutine error: " .. describe(isReady))
             elseif isReady then
-                step(w.co)
+                local stepped, err = pcall(step, w.co)
+                if not stepped then
+                    started[w.co] = nil
+                    pcall(logError, "coroutine error: " .. describe(err))
+                end
             else
                 keep[#keep + 1] = w
             end

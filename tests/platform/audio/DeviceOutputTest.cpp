@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Looks at `done` until it holds, false once `limit` has passed: the device's thread gives no
+// signal to wait on, and a device that stops must fail the test, not hang it.
+template <class Pred>
+bool Eventually(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 class DeviceOutputTest : public ::testing::Test {
 protected:
@@ -61,10 +74,12 @@ TEST_F(DeviceOutputTest, TheDevicePlaysWhatWasWrittenInOrderAfterALeadOfSilence)
         // The device's thread takes the queue at its own pace, and the driver may hold what it
         // took in a buffer of its own before writing it: wait until the file holds the lead,
         // the ramp and a margin of the silence the device goes on playing.
-        while (out.QueuedFrames() > 0) std::this_thread::yield();
+        ASSERT_TRUE(Eventually([&] { return out.QueuedFrames() == 0; }))
+            << "the device never took the queue: " << out.QueuedFrames() << " frames left";
         const auto needed = (written.size() + 2 * 400 + 2 * 4096) * sizeof(float);
         std::error_code ec;
-        while (fs::file_size(file, ec) < needed || ec) std::this_thread::yield();
+        ASSERT_TRUE(Eventually([&] { return fs::file_size(file, ec) >= needed && !ec; }))
+            << "the device wrote " << fs::file_size(file, ec) << " of " << needed << " bytes";
         EXPECT_EQ(out.DroppedFrames(), 0);
     }
     const std::vector<float> played = Played();

@@ -5,6 +5,7 @@
 #include "DisplayTestSupport.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Target.h"
+#include "platform/engine/AppSettings.h"
 #include "platform/engine/Log.h"
 
 namespace {
@@ -75,6 +76,56 @@ TEST_F(CacheTest, UnchangedTextIsNotRasterisedAgain) {
         frame("score 11", {1, 1, 1, 1}, display::TextEffect::None, 0);
     EXPECT_EQ(renderer.Texts().Size(), 1u);
     EXPECT_EQ(renderer.Texts().Rasterised(), 2u);
+}
+
+TEST_F(CacheTest, TextThatChangesEveryFrameStaysWithinTheByteBoundDroppingTheLeastRecent) {
+    display::TextCache& texts = renderer.Texts();
+    auto draw = [&](const std::vector<std::string>& runs) {
+        list.Clear();
+        for (const std::string& t : runs) {
+            display::TextRun& run = list.Text();
+            run.text = t;
+            run.size = 20;
+        }
+        renderer.Draw(list);
+    };
+    draw({"typed"});
+    const std::size_t one = texts.Bytes();
+    ASSERT_GT(one, 0u);
+    // Room for a few short runs, where a new text every frame for 300 frames would hold 300.
+    texts.SetMaxBytes(one * 8);
+    std::string typed;
+    for (int i = 0; i < 300; ++i) {
+        typed = "hp " + std::to_string(i);
+        draw({"title", typed});  // the title is drawn every frame, so it is never the oldest
+        EXPECT_LE(texts.Bytes(), texts.MaxBytes()) << i;
+    }
+    EXPECT_LT(texts.Size(), 10u);
+    const std::size_t rasterised = texts.Rasterised();
+    draw({"title", typed});
+    EXPECT_EQ(texts.Rasterised(), rasterised) << "the runs in use were kept";
+    // A run over the bound on its own is still drawn.
+    texts.SetMaxBytes(1);
+    draw({"long enough to pass any bound"});
+    EXPECT_EQ(texts.Size(), 1u);
+    display::Image image;
+    renderer.Capture(image);
+    EXPECT_FALSE(displaytest::BoundsOfInk(image, {0, 0, 0, 1}).Empty());
+}
+
+TEST(TextCacheSettings, TheBoundComesFromTheSettingAndAWrongOneIsAnErrorNamingIt) {
+    EXPECT_EQ(display::TextCache::MaxBytesFrom(nullptr), display::TextCache::kDefaultMaxBytes);
+    const auto set = engine::AppSettings::Parse("text_cache_max_bytes = 1048576\n", "test");
+    EXPECT_EQ(display::TextCache::MaxBytesFrom(&set), 1048576u);
+    for (const char* text : {"text_cache_max_bytes = 0\n", "text_cache_max_bytes = lots\n"}) {
+        const auto bad = engine::AppSettings::Parse(text, "test");
+        try {
+            display::TextCache::MaxBytesFrom(&bad);
+            ADD_FAILURE() << text;
+        } catch (const engine::AppSettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find("text_cache_max_bytes"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(CacheTest, AFontThatCannotOpenFallsBackToTheDefaultWithOneWarning) {

@@ -129,6 +129,53 @@ TEST_F(LifecycleTest, DeferredDestroyRunsAtFrameEndAndHandlesReadNull) {
     EXPECT_EQ(SceneObject::Find("kid"), nullptr);
 }
 
+TEST_F(LifecycleTest, ManyObjectsDestroyedInOneFrameLeaveTheirParentsConsistent) {
+    auto& parent = SceneObject::Create("parent");
+    std::vector<SceneObject*> kids;
+    for (int i = 0; i < 8; ++i) {
+        kids.push_back(&SceneObject::Create("kid" + std::to_string(i)));
+        kids.back()->GetTransform().SetParent(&parent.GetTransform());
+    }
+    // A grandchild destroyed together with its own parent, a task and an invocation that end
+    // with their hosts, and an OnDestroy that destroys a sibling at once.
+    auto& grandchild = SceneObject::Create("grandchild");
+    grandchild.GetTransform().SetParent(&kids[2]->GetTransform());
+    auto& host = kids[4]->AddComponent<Probe>("host");
+    int taskSteps = 0;
+    host.StartTask([](int& steps) -> FrameTask {
+        for (;;) {
+            ++steps;
+            co_await EndOfFrame();
+        }
+    }(taskSteps));
+    host.InvokeRepeating("Tick", 0.5, 0.5);
+    struct DestroysSibling : Behaviour {
+        SceneObject* sibling = nullptr;
+        void OnDestroy() override { GetSceneObject().GetWorld().DestroyImmediate(*sibling); }
+    };
+    kids[6]->AddComponent<DestroysSibling>().sibling = kids[7];
+    world.RunFrames(1, 0.001);
+    Handle<SceneObject> gone[] = {Handle<SceneObject>(kids[0]),     Handle<SceneObject>(kids[2]),
+                                  Handle<SceneObject>(&grandchild), Handle<SceneObject>(kids[4]),
+                                  Handle<SceneObject>(kids[6]),     Handle<SceneObject>(kids[7])};
+    for (int i : {0, 2, 4, 6}) world.Destroy(*kids[static_cast<std::size_t>(i)]);
+    world.Destroy(grandchild);
+    world.RunFrames(1, 0.001);
+    const int stepsBefore = taskSteps;
+    for (auto& h : gone) EXPECT_FALSE(h);
+    std::vector<std::string> left;
+    for (Transform* t : parent.GetTransform().Children()) {
+        EXPECT_EQ(t->Parent(), &parent.GetTransform());
+        left.push_back(t->GetSceneObject().Name());
+    }
+    EXPECT_EQ(left, (V{"kid1", "kid3", "kid5"}));
+    world.RunFrames(3, 0.5);
+    EXPECT_EQ(taskSteps, stepsBefore);
+    // Reparenting afterwards still works on the compacted list.
+    kids[3]->GetTransform().SetParent(nullptr);
+    EXPECT_EQ(parent.GetTransform().Children().size(), 2u);
+}
+
 TEST_F(LifecycleTest, DestroyImmediateOfAComponentDuringUpdateSkipsIt) {
     auto& go = SceneObject::Create("go");
     auto& a = go.AddComponent<Probe>("a");

@@ -130,6 +130,45 @@ std::string StderrOf(engine::StderrLogSink sink, LogLevel level, const std::stri
     return text.str();
 }
 
+TEST_F(LogTest, KeysNameAKindAndOptionallyTheFirstLineOfASubject) {
+    const std::string longSubject =
+        std::string(Log::kMaxSubject - 1, 'x') + "\xE5\x9B\xBE" + "tail";
+    struct Case {
+        std::string kind, subject, key;
+    };
+    const Case cases[] = {
+        {"a packet with an undefined id", "", "a packet with an undefined id"},
+        {"a script error", "main.lua:3: boom", "a script error: main.lua:3: boom"},
+        {"a script error", "main.lua:3: boom\nstack traceback:\n\tmain.lua:3",
+         "a script error: main.lua:3: boom"},
+        {"a script error", "\nonly a traceback", "a script error"},
+        // Cut before the character that would cross the bound, never inside it.
+        {"k", longSubject, "k: " + std::string(Log::kMaxSubject - 1, 'x')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Log::Key(c.kind, c.subject), c.key) << c.subject;
+}
+
+TEST_F(LogTest, ErrorsOfManyInstancesOfOneTemplateGiveOneLineAndACountPerTemplate) {
+    engine::LogCapture log;
+    const auto fieldError = [](const std::string& templateName, int instance) {
+        // The instance is in the line, never in the key: the key is the template and the field.
+        Log::WarningThrottled(
+            Log::Key("a template field out of range", templateName + ": fillOrigin"),
+            templateName + " instance " + std::to_string(instance) +
+                ": fillOrigin 99 is out of range");
+    };
+    FrameAfter(0.25);
+    for (int i = 0; i < 50; ++i) fieldError("Bag/Cell", i);
+    fieldError("Bag/Header", 0);
+    FrameAfter(Log::kDefaultThrottleInterval);
+    EXPECT_EQ(log.Texts(LogLevel::Warning),
+              (std::vector<std::string>{
+                  "Bag/Cell instance 0: fillOrigin 99 is out of range",
+                  "Bag/Header instance 0: fillOrigin 99 is out of range",
+                  "49 more lines like \"a template field out of range: Bag/Cell: fillOrigin\" in "
+                  "the last 5.0 s"}));
+}
+
 TEST_F(LogTest, TheStderrSinkStampsLinesWithTheFrameAndTheTimeSinceStartUp) {
     for (int i = 0; i < 740; ++i) FrameAfter(12.345 / 740);
     EXPECT_EQ(Log::Stamp().frame, 740);

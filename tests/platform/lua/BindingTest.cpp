@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "LuaTestSupport.h"
+#include "apps/tools/ApiWriters.h"
 #include "platform/engine/Log.h"
+#include "platform/lua/ApiView.h"
 #include "platform/lua/ClassBuilder.h"
 
 namespace lua::test {
@@ -373,7 +375,7 @@ TEST(BindingRegistration, TimedLogLineAndApiReference) {
     ASSERT_EQ(debug.size(), 1u);
     EXPECT_EQ(debug[0].rfind("Register lua type cost time: 0.", 0), 0u) << debug[0];
 
-    const std::string doc = r.ApiReference();
+    const std::string doc = tools::MarkdownReference(lua::ApiView(r));
     for (const char* part : {
              "## Module `Orvex`",
              "### `Orvex.Circle` (class)",

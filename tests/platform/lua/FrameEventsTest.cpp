@@ -119,5 +119,71 @@ TEST_F(FrameEventsTest, AnErrorInACoroutineIsLoggedWithItsTraceback) {
     Frame();  // nothing left to resume
 }
 
+TEST_F(FrameEventsTest, AnErrorValueThatCannotBeShownEndsOnlyItsCoroutine) {
+    engine::LogCapture log;
+    state.Run(R"(
+        resumed = {}
+        local bad = setmetatable({}, { __tostring = function() error('no text for you') end })
+        local odd = setmetatable({}, { __tostring = function() return 42 end })
+        local function waiter(name, wait)
+            coroutine.start(function()
+                wait() resumed[#resumed + 1] = name
+                wait() resumed[#resumed + 1] = name .. '2'
+            end)
+        end
+        -- Each list holds a waiter before and after the one that raises.
+        for _, w in ipairs({ { 'step', coroutine.step }, { 'fixed', coroutine.waitforfixedupdate },
+                             { 'end', coroutine.waitforendofframe } }) do
+            waiter(w[1] .. 'A', w[2])
+            coroutine.start(function() w[2]() error(bad) end)
+            coroutine.start(function() w[2]() error(odd) end)
+            waiter(w[1] .. 'B', w[2])
+        end
+    )");
+    auto resumed = [&] { return Text("return table.concat(resumed, ',')"); };
+    for (int i = 0; i < 2; ++i) {
+        frames.Update(0.25, 0.25);
+        frames.FixedUpdate(0.02);
+        frames.EndOfFrame();
+    }
+    EXPECT_EQ(resumed(),
+              "stepA,stepB,fixedA,fixedB,endA,endB,stepA2,stepB2,fixedA2,fixedB2,endA2,endB2");
+    // Six failures of one kind: the first written with its traceback, the others counted.
+    auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].find("coroutine error: (an error value of type table"), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
+    engine::Log::BeginFrame(1, engine::Log::Stamp().seconds + engine::Log::ThrottleInterval());
+    errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].find("5 more lines like"), 0u) << errors[1];
+}
+
+TEST_F(FrameEventsTest, AScriptErrorRepeatedEveryFrameIsWrittenOnceThenCounted) {
+    engine::LogCapture log;
+    state.Run(R"(
+        UpdateBeat:Add(function() error('fails every frame') end)
+        frame = 0
+        UpdateBeat:Add(function() frame = frame + 1 if frame == 5 then error('fails once') end end)
+        UpdateBeat:Add(function() coroutine.start(function() error('co fails') end) end)
+    )");
+    for (int i = 0; i < 10; ++i) Frame();
+    auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("fails every frame"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback:"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("co fails"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("fails once"), std::string::npos) << errors[2];
+    engine::Log::BeginFrame(1, engine::Log::Stamp().seconds + engine::Log::ThrottleInterval());
+    errors = log.Texts(engine::LogLevel::Error);
+    // One count per error that went on; the one that stopped has none.
+    ASSERT_EQ(errors.size(), 5u);
+    EXPECT_EQ(errors[3].find("9 more lines like \"a script error: UpdateBeat: "), 0u) << errors[3];
+    EXPECT_NE(errors[3].find("fails every frame\" in the last 5.0 s"), std::string::npos)
+        << errors[3];
+    EXPECT_EQ(errors[4].find("9 more lines like \"a script error: coroutine error: "), 0u)
+        << errors[4];
+}
+
 }  // namespace
 }  // namespace lua::test

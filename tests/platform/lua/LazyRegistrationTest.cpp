@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "LuaTestSupport.h"
+#include "apps/tools/ApiWriters.h"
+#include "platform/lua/ApiView.h"
 #include "platform/lua/ClassBuilder.h"
 #include "platform/lua/NamedCallback.h"
 
@@ -122,7 +124,7 @@ TEST_F(LazyRegistrationTest, HasClassKnowsPendingClassesWithoutDefiningThem) {
 TEST_F(LazyRegistrationTest, DefineAllPendingDefinesEveryClassForTheReference) {
     state.Types().DefineAllPending();
     EXPECT_EQ(definitions, 1);
-    const std::string reference = state.Types().ApiReference();
+    const std::string reference = tools::MarkdownReference(lua::ApiView(state.Types()));
     const auto at = reference.find("### `Shop.Gear` (class)");
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(reference.find("Registered the first time a script uses it.", at), std::string::npos);

@@ -3,14 +3,17 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/tween/Tweens.h"
+#include "platform/tween/ui/WidgetTweens.h"
 #include "platform/ui/Widget.h"
 
 using namespace engine;
 using tween::Tweens;
+using tween::WidgetTweens;
 
 namespace {
 
@@ -395,6 +398,29 @@ TEST_F(TweenTest, ASequenceLoopsAndCanBeKilledAsOne) {
     EXPECT_FLOAT_EQ(value, 2);
 }
 
+TEST_F(TweenTest, ASequenceRefusesToHoldItselfAtAnyDepth) {
+    // s[0] holds s[1] holds ... s[depth-1]; the last then tries to take s[0] back.
+    for (int depth : {1, 2, 3}) {
+        SCOPED_TRACE(depth);
+        std::vector<tween::SequencePtr> s;
+        for (int i = 0; i < depth; ++i) s.push_back(Tweens::Sequence());
+        for (int i = 0; i + 1 < depth; ++i) s[i]->Append(s[i + 1]);
+        EXPECT_THROW(s.back()->Append(s.front()), std::invalid_argument);
+        EXPECT_THROW(s.back()->Join(s.front()), std::invalid_argument);
+        EXPECT_THROW(s.back()->Insert(0, s.front()), std::invalid_argument);
+        // Refused before anything changed: the outer sequence still runs on its own and ends.
+        EXPECT_EQ(s.back()->ItemCount(), 0u);
+        s.front()->Complete();
+        EXPECT_TRUE(s.front()->IsComplete());
+    }
+    // Two sequences side by side in a third are no cycle.
+    auto outer = Tweens::Sequence();
+    auto a = Tweens::Sequence();
+    auto b = Tweens::Sequence();
+    outer->Append(a).Append(b);
+    EXPECT_EQ(outer->ItemCount(), 2u);
+}
+
 TEST_F(TweenTest, PathsThroughPoints) {
     Transform& line = Make("line");
     Transform& curve = Make("curve");
@@ -458,8 +484,8 @@ TEST_F(TweenTest, WidgetColourAndAlpha) {
     auto& w = SceneObject::Create("w").AddComponent<ui::Widget>();
     auto& faded = SceneObject::Create("f").AddComponent<ui::Widget>();
     faded.SetColor({1, 0, 0, 1});
-    Tweens::Color(w, {0, 0, 1, 0}, 1)->SetEase(tween::Ease::Linear);
-    Tweens::Fade(faded, 0, 1)->SetEase(tween::Ease::Linear);
+    WidgetTweens::Color(w, {0, 0, 1, 0}, 1)->SetEase(tween::Ease::Linear);
+    WidgetTweens::Fade(faded, 0, 1)->SetEase(tween::Ease::Linear);
     Frames(2);
     EXPECT_EQ(w.color(), (Color{0.5f, 0.5f, 1, 0.5f}));
     EXPECT_EQ(faded.color(), (Color{1, 0, 0, 0.5f}));

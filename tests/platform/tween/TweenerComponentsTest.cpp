@@ -9,6 +9,7 @@
 #include "platform/engine/bundle/ComponentTypeRegistry.h"
 #include "platform/engine/bundle/Instantiate.h"
 #include "platform/engine/bundle/SceneTemplate.h"
+#include "platform/tween/ui/AlphaTweener.h"
 #include "platform/ui/Widget.h"
 
 using namespace engine;
@@ -94,6 +95,7 @@ TEST_F(TweenerComponentsTest, ReverseResetDelayAndTheAlphaOfTheWidget) {
 TEST_F(TweenerComponentsTest, FromATemplateAndCopied) {
     ComponentTypeRegistry types;
     tween::RegisterComponentTypes(types);
+    tween::RegisterWidgetComponentTypes(types);
     auto tpl = SceneTemplate::Parse(R"(orvex-scene 1
 object Badge
   component UI.ScaleTweener

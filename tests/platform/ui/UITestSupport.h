@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/DrawList.h"
-#include "platform/display/InputEvents.h"
+#include "platform/display/types/DrawList.h"
+#include "platform/display/types/InputEvents.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/Atlas.h"
