@@ -11,6 +11,7 @@
 #include <string>
 
 #include "apps/orvex-demo-server/DemoServer.h"
+#include "platform/engine/WholeFile.h"
 #include "src/net/XNetWorkMsgDecoder.h"
 
 namespace {
@@ -68,11 +69,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        std::ifstream in(defs, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + defs.string());
-        std::stringstream text;
-        text << in.rdbuf();
-        XNetWorkMsgDecoder::InstallMsgDef(text.str());
+        XNetWorkMsgDecoder::InstallMsgDef(engine::ReadWholeFile(defs));
 
         asio::io_context io;
         demo::DemoServer server(io, port);

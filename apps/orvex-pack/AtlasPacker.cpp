@@ -12,6 +12,7 @@
 #include <stb/stb_rect_pack.h>
 
 #include "apps/orvex-pack/Packer.h"
+#include "platform/engine/WholeFile.h"
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/Texture.h"
@@ -28,9 +29,11 @@ constexpr int kPadding = 2;
 constexpr int kMaxPage = 4096;
 
 std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PackError(file.string() + ": cannot read");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        return engine::ReadWholeFile(file);
+    } catch (const engine::FileReadError& e) {
+        throw PackError(e.what());
+    }
 }
 
 std::string EncodePng(int w, int h, const std::vector<std::uint8_t>& rgba, const fs::path& folder) {

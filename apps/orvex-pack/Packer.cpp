@@ -1,6 +1,7 @@
 #include "apps/orvex-pack/Packer.h"
 
 #include "apps/orvex-pack/ScriptCheck.h"
+#include "apps/orvex-pack/TemplateCheck.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <set>
 
 #include "apps/orvex-pack/AtlasPacker.h"
+#include "platform/engine/WholeFile.h"
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/AudioClip.h"
@@ -43,11 +45,11 @@ struct Output {
 };
 
 std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PackError(file.string() + ": cannot read");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw PackError(file.string() + ": read error");
-    return bytes;
+    try {
+        return engine::ReadWholeFile(file);
+    } catch (const engine::FileReadError& e) {
+        throw PackError(e.what());
+    }
 }
 
 void CopyFile(const fs::path& from, const fs::path& to) {
@@ -130,14 +132,16 @@ constexpr TypeRule kTypeRules[] = {
 };
 
 // Reads and checks one asset source, noting the paths it references.
-void Load(SourceAsset& asset) {
+void Load(SourceAsset& asset, const engine::ComponentTypeRegistry* componentTypes) {
     if (asset.type != AssetType::Atlas) asset.bytes = ReadFile(asset.file);
     const std::string source = asset.file.string();
     try {
         switch (asset.type) {
-            case AssetType::SceneTemplate:
-                asset.references = engine::SceneTemplate::Parse(asset.bytes, source).References();
-                break;
+            case AssetType::SceneTemplate: {
+                const auto parsed = engine::SceneTemplate::Parse(asset.bytes, source);
+                CheckTemplateFields(parsed, componentTypes, source);
+                asset.references = parsed.References();
+            } break;
             case AssetType::Material:
                 if (auto m = engine::MaterialDescription::Parse(asset.bytes, source, asset.name);
                     m.texture) {
@@ -300,7 +304,7 @@ private:
             CheckRequestPath(asset.requestPath, file);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, file);
-            Load(asset);
+            Load(asset, m_options.componentTypes);
             m_assets.emplace(std::move(key), std::move(asset));
         }
         for (auto& [relative, atlas] : atlases) {
@@ -316,7 +320,7 @@ private:
             CheckRequestPath(asset.requestPath, atlas.folder);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, atlas.folder);
-            Load(asset);
+            Load(asset, m_options.componentTypes);
             m_assets.emplace(std::move(key), std::move(asset));
         }
     }
@@ -339,7 +343,7 @@ private:
             CheckRequestPath(asset.requestPath, file);
             std::string key = engine::AssetKeyOf(asset.requestPath);
             AddKey(key, file);
-            Load(asset);
+            Load(asset, m_options.componentTypes);
             m_assets.emplace(std::move(key), std::move(asset));
         }
     }

@@ -17,6 +17,10 @@
 
 #include "apps/orvex-pack/FileManifest.h"
 
+namespace engine {
+class ComponentTypeRegistry;
+}
+
 namespace orvex_pack {
 
 // Missing or malformed input, or an output that cannot be written; the message names the file.
@@ -34,6 +38,9 @@ struct PackOptions {
     // /usr/share/lua/5.1): kLuaSocketModules join OUT/lua/ from there, so that `require
     // "socket"` finds them next to the compiled-in socket.core and mime.core. Empty: none.
     std::filesystem::path luaSocketDir;
+    // The component types whose field rules scene templates are checked against (values out
+    // of range, wrong kinds, unknown fields); not owned. Null: only their texts are checked.
+    const engine::ComponentTypeRegistry* componentTypes = nullptr;
     // Called before each output file is written: (1-based number, total, relative path).
     std::function<void(std::size_t, std::size_t, const std::string&)> progress;
 };

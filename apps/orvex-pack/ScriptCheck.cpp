@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/orvex-pack/Packer.h"
+#include "platform/engine/WholeFile.h"
 #include "platform/lua/Syntax.h"
 
 extern char** environ;
@@ -21,11 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PackError(path.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        return engine::ReadWholeFile(path);
+    } catch (const engine::FileReadError& e) {
+        throw PackError(e.what());
+    }
 }
 
 // A file of our own in the temporary directory, removed when it goes.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "apps/orvex-pack/Packer.h"
+#include "platform/engine/WholeFile.h"
 
 namespace orvex_pack {
 
@@ -43,11 +44,11 @@ std::string Base64(const unsigned char* bytes, std::size_t size) {
 }
 
 std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PackError(file.string() + ": cannot read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        return engine::ReadWholeFile(file);
+    } catch (const engine::FileReadError& e) {
+        throw PackError(e.what());
+    }
 }
 
 void WriteAll(const std::filesystem::path& file, const std::string& text) {

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "apps/orvex-pack/PackComponentTypes.h"
 #include "apps/orvex-pack/Packer.h"
 #include "apps/orvex-pack/ScriptCheck.h"
 #include "apps/orvex-pack/UpdateSet.h"
+#include "platform/engine/bundle/ComponentTypeRegistry.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr std::string_view kUsage =
     "usage: orvex-pack [--base-lua DIR] [--lua-socket DIR] [--version X.Y.Z [--sign KEYFILE]] SRC "
     "OUT\n"
     "       orvex-pack --public-key KEYFILE\n"
+    "       orvex-pack --component-fields\n"
     "\n"
     "Builds the packaged assets directory OUT from the game source tree SRC:\n"
     "  SRC/lua/**                      copied to OUT/lua/**, with the base script library\n"
@@ -28,7 +31,9 @@ constexpr std::string_view kUsage =
     "  OUT/files.dat                   md5|path|size of every other file, sorted by path\n"
     "OUT must be absent, empty or an earlier package; its contents are replaced.\n"
     "Every script must compile: a syntax error is reported with its file and line and\n"
-    "nothing is packed.\n"
+    "nothing is packed. Every field of a scene template must take a value its component\n"
+    "type accepts (kind, range, UTF-8 text without NUL): a fault is reported with its file,\n"
+    "line and field and nothing is packed.\n"
     "\n"
     "options:\n"
     "  --base-lua DIR  take the base script library (DIR/*.lua) from DIR instead of\n"
@@ -45,6 +50,9 @@ constexpr std::string_view kUsage =
     "                  OUT/files.sig; needs --version\n"
     "  --public-key KEYFILE\n"
     "                  print the client setting update_public_key for KEYFILE and exit\n"
+    "  --component-fields\n"
+    "                  print the fields the known component types take (the reference\n"
+    "                  of docs/scene-template.md) and exit\n"
     "  --lint          also run luacheck over SRC/lua with the framework's globals (from\n"
     "                  `orvex api --format luacheck`, the runner next to this program);\n"
     "                  any warning is reported and nothing is packed\n"
@@ -74,7 +82,10 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::ComponentTypeRegistry componentTypes;
+    orvex_pack::RegisterPackComponentTypes(componentTypes);
     orvex_pack::PackOptions options;
+    options.componentTypes = &componentTypes;
     options.baseLuaDir = ORVEX_PACK_BASE_LUA_DIR;
     options.luaSocketDir = ORVEX_PACK_LUA_SOCKET_DIR;
     bool luaSocketGiven = false;
@@ -112,6 +123,9 @@ int main(int argc, char** argv) {
                 std::cerr << "orvex-pack: " << e.what() << "\n";
                 return 1;
             }
+            return 0;
+        } else if (arg == "--component-fields") {
+            std::cout << componentTypes.FieldReference();
             return 0;
         } else if (arg == "--lint") {
             lint = true;

@@ -6,6 +6,7 @@
 #include "apps/tools/DirectoryWatch.h"
 #include "platform/engine/Log.h"
 #include "src/assets/AssetBundleManager.h"
+#include "src/assets/GResources.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,8 @@ void AssetWatcher::Repack(const fs::path& file, const std::string& shown) {
     orvex_pack::PackOptions options;
     options.source = m_source;
     options.output = m_package;
+    // The client's own types: a template is checked as the packer checks it.
+    options.componentTypes = &Orvex::GResources::componentTypes();
     orvex_pack::RepackedBundle bundle;
     try {
         bundle = orvex_pack::RepackBundle(options, file);

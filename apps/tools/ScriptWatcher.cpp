@@ -6,6 +6,7 @@
 
 #include "apps/tools/DirectoryWatch.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WholeFile.h"
 #include "platform/lua/State.h"
 #include "src/core/AppFacade.h"
 #include "src/core/ManagerName.h"
@@ -30,11 +31,11 @@ void ScriptWatcher::Update() {
     for (const std::string& relative : m_watch->Poll()) {
         const std::string module = Orvex::ScriptReloader::ModuleName(relative);
         if (module.empty()) continue;
-        std::ifstream in(m_watch->Root() / relative, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            engine::Log::Warning("watch: cannot read " + relative);
+        std::string text;
+        try {
+            text = engine::ReadWholeFile(m_watch->Root() / relative);
+        } catch (const engine::FileReadError& e) {
+            engine::Log::Warning("watch: cannot read " + relative + " (" + e.reason() + ")");
             continue;
         }
         // The copy first: a module required later reads the new file, whatever the reload says.
@@ -42,7 +43,7 @@ void ScriptWatcher::Update() {
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << text.str();
+        out << text;
         out.close();
         if (!out) {
             engine::Log::Error("watch: cannot write " + target.string());
@@ -50,7 +51,7 @@ void ScriptWatcher::Update() {
         }
         auto* lua = ::AppFacade::Instance().GetManager<Orvex::LuaManager>(Orvex::ManagerName::Lua);
         if (lua && lua->State() && lua->State()->IsOpen())
-            Orvex::ScriptReloader::Reload(*lua->State(), module, text.str(), relative);
+            Orvex::ScriptReloader::Reload(*lua->State(), module, text, relative);
     }
 }
 

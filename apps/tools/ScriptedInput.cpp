@@ -13,6 +13,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/Error.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WholeFile.h"
 
 namespace tools {
 
@@ -368,11 +369,13 @@ ScriptedInput ScriptedInput::Parse(std::string_view text, const std::string& sou
 }
 
 ScriptedInput ScriptedInput::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("Input script " + path + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path);
+    std::string text;
+    try {
+        text = engine::ReadWholeFile(path);
+    } catch (const engine::FileReadError& e) {
+        throw Error("Input script " + path + ": cannot be read (" + e.reason() + ")");
+    }
+    return Parse(text, path);
 }
 
 int ScriptedInput::PushFrame(long long frame, Display& display) {

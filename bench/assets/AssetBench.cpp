@@ -113,8 +113,9 @@ struct WaitingRecords {
     WaitingRecords() {
         TheGame();
         for (int i = 0; i < 10000; ++i) {
-            auto r = std::make_unique<Orvex::AssetRefCount>("bench/record" + std::to_string(i) +
-                                                            ".assetbundle");
+            auto r = std::make_unique<Orvex::AssetRefCount>(
+                Orvex::AssetBundleManager::Me(),
+                "bench/record" + std::to_string(i) + ".assetbundle");
             r->SetLoaded();
             r->Acquire();
             r->Release(1000000);

@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/ScriptHost.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/lua/LuaApi.h"
@@ -108,22 +109,12 @@ void SendAll(int fd, const std::vector<std::uint8_t>& blob, std::size_t chunk) {
 
 // The script runtime with Network.OnSocket counting its calls, the network manager on the
 // "GameManager" object, and "DispatchMessage" routed to SocketCommand as the start-up does.
-struct Host {
-    Host() {
-        dir = fs::temp_directory_path() / ("orvex-bench-net-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "lua");
-        std::ofstream(dir / "lua" / "Main.lua")
-            << "received = 0\n"
-               "Network = {}\n"
-               "function Network.OnSocket(code, id, text) received = received + 1 end\n";
-        world.GetApplication().streamingAssetsPath = dir.string();
-        world.GetApplication().persistentDataPath = dir.string();
-        Facade::ResetRegistryForTesting();
-        engine::SceneObject::Create("GameManager");
-        AppFacade::Instance().AddManager<Orvex::LuaManager>(Orvex::ManagerName::Lua);
-        lua = AppFacade::Instance().GetManager<Orvex::LuaManager>(Orvex::ManagerName::Lua);
-        lua->InitLua();
-        lua->InitStart();
+struct Host : bench::ScriptHost {
+    Host()
+        : ScriptHost("net",
+                     "received = 0\n"
+                     "Network = {}\n"
+                     "function Network.OnSocket(code, id, text) received = received + 1 end\n") {
         AppFacade::Instance().AddManager<Orvex::NetworkManager>(Orvex::ManagerName::Network);
         net = AppFacade::Instance().GetManager<Orvex::NetworkManager>(Orvex::ManagerName::Network);
         net->SetNetworkStateSource([] { return 0; });
@@ -135,8 +126,6 @@ struct Host {
         onSocket = luaL_ref(L, LUA_REGISTRYINDEX);
         lua_pop(L, 1);
     }
-    ~Host() { fs::remove_all(dir); }
-
     double Received() {
         lua_getfield(L, LUA_GLOBALSINDEX, "received");
         const double n = lua_tonumber(L, -1);
@@ -144,10 +133,6 @@ struct Host {
         return n;
     }
 
-    Orvex::Services services;
-    engine::World world;
-    fs::path dir;
-    Orvex::LuaManager* lua = nullptr;
     Orvex::NetworkManager* net = nullptr;
     lua_State* L = nullptr;
     int onSocket = LUA_NOREF;

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "bench/PairedRatio.h"
+#include "bench/ScriptHost.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/lua/LuaApi.h"
@@ -25,26 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Host {
-    Host() {
-        dir = fs::temp_directory_path() / ("orvex-bench-script-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "lua");
-        std::ofstream(dir / "lua" / "Main.lua")
-            << "M = {} function M.f(a, b, c) return a + b + c end";
-        world.GetApplication().streamingAssetsPath = dir.string();
-        world.GetApplication().persistentDataPath = dir.string();
-        Facade::ResetRegistryForTesting();
-        engine::SceneObject::Create("GameManager");
-        AppFacade::Instance().AddManager<Orvex::LuaManager>(Orvex::ManagerName::Lua);
-        lua = AppFacade::Instance().GetManager<Orvex::LuaManager>(Orvex::ManagerName::Lua);
-        lua->InitLua();
-        lua->InitStart();
-    }
-    ~Host() { fs::remove_all(dir); }
-    Orvex::Services services;
-    engine::World world;
-    fs::path dir;
-    Orvex::LuaManager* lua = nullptr;
+struct Host : bench::ScriptHost {
+    Host() : ScriptHost("script", "M = {} function M.f(a, b, c) return a + b + c end") {}
 };
 
 Host& TheHost() {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ScriptHost.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/lua/State.h"
@@ -23,11 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr int kCallsPerRun = 1000;
 
-struct Host {
-    Host() {
-        dir = fs::temp_directory_path() / ("orvex-bench-util-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "lua");
-        std::ofstream(dir / "lua" / "Main.lua") << R"(
+struct Host : bench::ScriptHost {
+    Host()
+        : ScriptHost("util", R"(
 local Util = Orvex.Util
 local floor, len, sub = math.floor, string.len, string.sub
 B = {}
@@ -38,21 +37,7 @@ function B.Len(n) local s = 0 for i = 1, n do s = s + len('player_1234') end ret
 function B.SubByte(n) local s = 0 for i = 1, n do s = s + #Util.SubByte('hello world', 5) end return s end
 function B.Sub(n) local s = 0 for i = 1, n do s = s + #sub('hello world', 1, 5) end return s end
 function Main() end
-)";
-        world.GetApplication().streamingAssetsPath = dir.string();
-        world.GetApplication().persistentDataPath = dir.string();
-        Facade::ResetRegistryForTesting();
-        engine::SceneObject::Create("GameManager");
-        AppFacade::Instance().AddManager<Orvex::LuaManager>(Orvex::ManagerName::Lua);
-        lua = AppFacade::Instance().GetManager<Orvex::LuaManager>(Orvex::ManagerName::Lua);
-        lua->InitLua();
-        lua->InitStart();
-    }
-    ~Host() { fs::remove_all(dir); }
-    Orvex::Services services;
-    engine::World world;
-    fs::path dir;
-    Orvex::LuaManager* lua = nullptr;
+)") {}
 };
 
 Host& TheHost() {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/WholeFile.h"
 
 namespace engine {
 
@@ -92,15 +93,14 @@ AppSettings::~AppSettings() {
 
 AppSettings AppSettings::Load(const std::filesystem::path& assetsDirectory) {
     const std::filesystem::path file = assetsDirectory / kFileName;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    try {
+        text = ReadWholeFile(file);
+    } catch (const FileReadError& e) {
         throw AppSettingsError("cannot read application settings " + file.string() + ": " +
-                               std::generic_category().message(errno));
+                               e.reason());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw AppSettingsError("cannot read application settings " + file.string());
-    AppSettings settings = Parse(text.str(), file.string());
+    AppSettings settings = Parse(text, file.string());
 
     std::string keys;
     for (const auto& [key, value] : settings.m_values) keys += (keys.empty() ? "" : ", ") + key;

@@ -129,6 +129,13 @@ public:
     virtual int TryInvoke(lua_State* L, int n) const { return Fits(L, n) ? Invoke(L, n) : kNoFit; }
     // Parameter and result types, for the API reference.
     virtual FormDoc Doc() const { return {}; }
+    // The class the first parameter takes when it is a registered object, else null.
+    virtual const ClassInfo* FirstClass(lua_State*) const { return nullptr; }
+    // TryInvoke for a first argument already known to be `first`, a box of exactly FirstClass.
+    virtual int TryInvokeFirstKnown(lua_State* L, int n, const Box* first) const {
+        static_cast<void>(first);
+        return TryInvoke(L, n);
+    }
 
     std::vector<std::string> names;  // parameter names given at registration, if any
 };

@@ -7,6 +7,7 @@
 
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/ComponentTypes.h"
+#include "platform/engine/bundle/FieldTable.h"
 #include "platform/engine/bundle/FontAsset.h"
 #include "platform/engine/bundle/Material.h"
 #include "platform/engine/bundle/Renderer.h"
@@ -32,171 +33,417 @@ namespace ui {
 
 namespace {
 
+using engine::FieldRule;
 using engine::TemplateValue;
-using Field = std::string_view;
+using Kind = FieldRule::Kind;
+template <class T>
+using Fields = engine::FieldTable<T>;
 
 AssetLookup g_lookup;
 
-[[noreturn]] void WrongKind(Field field, const std::string& wanted) {
-    throw std::invalid_argument(std::string(field) + " must be " + wanted);
+float Float(const TemplateValue& v) {
+    return static_cast<float>(engine::FieldNumber(v));
 }
-
-double Number(Field f, const TemplateValue& v) {
-    if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
-    if (auto* d = std::get_if<double>(&v)) return *d;
-    WrongKind(f, "a number");
+int Int(const TemplateValue& v) {
+    return static_cast<int>(engine::FieldNumber(v));
 }
-float Float(Field f, const TemplateValue& v) {
-    return static_cast<float>(Number(f, v));
+bool Bool(const TemplateValue& v) {
+    return std::get<bool>(v);
 }
-int Int(Field f, const TemplateValue& v) {
-    auto* i = std::get_if<std::int64_t>(&v);
-    if (!i || *i < INT32_MIN || *i > INT32_MAX) WrongKind(f, "a whole number");
-    return static_cast<int>(*i);
+const std::string& Text(const TemplateValue& v) {
+    return std::get<std::string>(v);
 }
-bool Bool(Field f, const TemplateValue& v) {
-    auto* b = std::get_if<bool>(&v);
-    if (!b) WrongKind(f, "true or false");
-    return *b;
+engine::Color Colour(const TemplateValue& v) {
+    const auto& c = std::get<engine::TemplateColor>(v);
+    return {c.r, c.g, c.b, c.a};
 }
-const std::string& Text(Field f, const TemplateValue& v) {
-    auto* s = std::get_if<std::string>(&v);
-    if (!s) WrongKind(f, "a text");
-    return *s;
-}
-engine::Color Colour(Field f, const TemplateValue& v) {
-    auto* c = std::get_if<engine::TemplateColor>(&v);
-    if (!c) WrongKind(f, "a colour");
-    return {c->r, c->g, c->b, c->a};
-}
-// A vector of `min`..`max` numbers; missing ones are 0.
-std::array<float, 4> Vec(Field f, const TemplateValue& v, int min, int max) {
-    auto* vec = std::get_if<engine::TemplateVector>(&v);
-    if (!vec || vec->size < min || vec->size > max)
-        WrongKind(f, min == max ? "a vector of " + std::to_string(min) + " numbers"
-                                : "a vector of " + std::to_string(min) + " to " +
-                                      std::to_string(max) + " numbers");
+// The vector's numbers; missing ones are 0.
+std::array<float, 4> Vec(const TemplateValue& v) {
+    const auto& vec = std::get<engine::TemplateVector>(v);
     std::array<float, 4> out{};
-    for (int i = 0; i < vec->size; ++i)
-        out[static_cast<std::size_t>(i)] = static_cast<float>(vec->v[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < vec.size; ++i)
+        out[static_cast<std::size_t>(i)] = static_cast<float>(vec.v[static_cast<std::size_t>(i)]);
     return out;
 }
-template <class E, std::size_t N>
-E Enum(Field f, const TemplateValue& v, const std::array<const char*, N>& names) {
-    const std::string& s = Text(f, v);
-    for (std::size_t i = 0; i < N; ++i)
-        if (s == names[i]) return static_cast<E>(i);
-    std::string all;
-    for (std::size_t i = 0; i < N; ++i)
-        all += (i ? ", " : "") + std::string("\"") + names[i] + "\"";
-    WrongKind(f, "one of " + all);
-}
 template <class T>
-std::shared_ptr<T> Asset(Field f, const TemplateValue& v, const char* kind) {
-    auto* ref = std::get_if<engine::AssetReference>(&v);
-    if (!ref) WrongKind(f, std::string("a reference to ") + kind + " (@path)");
-    std::shared_ptr<engine::Asset> asset = g_lookup ? g_lookup(ref->path) : nullptr;
-    if (!asset) throw std::invalid_argument("no loaded asset " + ref->path);
+std::shared_ptr<T> Asset(const TemplateValue& v, const char* kind) {
+    const auto& ref = std::get<engine::AssetReference>(v);
+    std::shared_ptr<engine::Asset> asset = g_lookup ? g_lookup(ref.path) : nullptr;
+    if (!asset) throw std::invalid_argument("no loaded asset " + ref.path);
     auto typed = std::dynamic_pointer_cast<T>(asset);
-    if (!typed) throw std::invalid_argument("asset " + ref->path + " is not " + kind);
+    if (!typed) throw std::invalid_argument("asset " + ref.path + " is not " + kind);
     return typed;
 }
 
-constexpr std::array<const char*, 9> kPivots = {
-    "TopLeft", "Top", "TopRight", "Left", "Center", "Right", "BottomLeft", "Bottom", "BottomRight"};
-constexpr std::array<const char*, 5> kSortings = {"None", "Alphabetic", "Horizontal", "Vertical",
-                                                  "Custom"};
-
-[[noreturn]] void UnknownField(const char* type, Field field) {
-    throw std::invalid_argument(std::string(type) + " has no field " + std::string(field));
+FieldRule Of(const char* name, Kind kind, std::string doc = {}) {
+    return FieldRule::Of(name, kind, std::move(doc));
+}
+FieldRule OneOf(const char* name, std::vector<std::string> names, std::string doc = {}) {
+    return FieldRule::OneOf(name, std::move(names), false, std::move(doc));
+}
+FieldRule Fraction(const char* name, std::string doc = {}) {
+    return FieldRule::Ranged(name, Kind::Number, 0, 1, std::move(doc));
+}
+FieldRule Pivot() {
+    return OneOf("pivot", {"TopLeft", "Top", "TopRight", "Left", "Center", "Right", "BottomLeft",
+                           "Bottom", "BottomRight"});
+}
+FieldRule Sorting() {
+    return OneOf("sorting", {"None", "Alphabetic", "Horizontal", "Vertical", "Custom"});
 }
 
-bool SetRectField(Rect& r, Field f, const TemplateValue& v) {
-    if (f != "alpha") return false;
-    r.SetAlpha(Float(f, v));
-    return true;
+// Enumerations are read as the index of their name.
+template <class E>
+E EnumOf(const FieldRule& rule, const TemplateValue& v) {
+    return static_cast<E>(engine::FieldEnumIndex(rule, v));
 }
 
-bool SetWidgetField(Widget& w, Field f, const TemplateValue& v) {
-    if (SetRectField(w, f, v)) return true;
-    if (f == "color") {
+// A row whose value goes through a setter of the component.
+template <class T, class Apply>
+void Set(Fields<T>& t, FieldRule rule, Apply apply) {
+    t.Field(rule, [apply, rule](T& c, const TemplateValue& v) { apply(c, v, rule); });
+}
+
+Fields<Widget> WidgetFields(const char* type) {
+    Fields<Widget> t(type);
+    Set(t, Fraction("alpha"),
+        [](Widget& w, const TemplateValue& v, auto&) { w.SetAlpha(Float(v)); });
+    Set(t, Of("color", Kind::Colour), [](Widget& w, const TemplateValue& v, auto&) {
         // A template's colour is the widget's own colour, not a recolouring.
-        w.SetColor(Colour(f, v));
+        w.SetColor(Colour(v));
         w.set_original_color = false;
         w.original_color = {1, 1, 1, 1};
-    } else if (f == "size") {
-        auto s = Vec(f, v, 2, 2);
+    });
+    Set(t, FieldRule::Vec("size", 2, 2), [](Widget& w, const TemplateValue& v, auto&) {
+        auto s = Vec(v);
         w.SetDimensions(static_cast<int>(s[0]), static_cast<int>(s[1]));
-    } else if (f == "width") {
-        w.SetWidth(Int(f, v));
-    } else if (f == "height") {
-        w.SetHeight(Int(f, v));
-    } else if (f == "pivot") {
-        w.SetPivot(Enum<Pivot>(f, v, kPivots));
-    } else if (f == "depth") {
-        w.SetDepth(Int(f, v));
-    } else {
-        return false;
-    }
-    return true;
+    });
+    Set(t, Of("width", Kind::Int),
+        [](Widget& w, const TemplateValue& v, auto&) { w.SetWidth(Int(v)); });
+    Set(t, Of("height", Kind::Int),
+        [](Widget& w, const TemplateValue& v, auto&) { w.SetHeight(Int(v)); });
+    Set(t, Pivot(), [](Widget& w, const TemplateValue& v, const FieldRule& s) {
+        w.SetPivot(EnumOf<ui::Pivot>(s, v));
+    });
+    Set(t, Of("depth", Kind::Int),
+        [](Widget& w, const TemplateValue& v, auto&) { w.SetDepth(Int(v)); });
+    return t;
 }
 
-bool SetBasicSpriteField(BasicSprite& s, Field f, const TemplateValue& v) {
-    if (SetWidgetField(s, f, v)) return true;
-    if (f == "type") {
-        s.SetType(Enum<SpriteType>(f, v, std::array<const char*, 3>{"Simple", "Sliced", "Filled"}));
-    } else if (f == "fillDirection") {
-        s.SetFillDirection(
-            Enum<SpriteFill>(f, v,
-                             std::array<const char*, 5>{"Horizontal", "Vertical", "Radial90",
-                                                        "Radial180", "Radial360"}));
-    } else if (f == "fillOrigin") {
-        s.SetFillOrigin(Int(f, v));
-    } else if (f == "fillClockwise") {
-        s.SetFillClockwise(Bool(f, v));
-    } else if (f == "fillAmount") {
-        s.SetFillAmount(Float(f, v));
-    } else if (f == "invert") {
-        s.SetInvert(Bool(f, v));
-    } else if (f == "fillCenter") {
-        s.fillCenter = Bool(f, v);
-    } else {
-        return false;
-    }
-    return true;
+template <class T>
+Fields<T> Widgets(const char* type) {
+    Fields<T> t(type);
+    t.Include(WidgetFields(type));
+    return t;
 }
 
-bool SetProgressBarField(ProgressBar& p, Field f, const TemplateValue& v) {
-    if (SetWidgetField(p, f, v)) return true;
-    if (f == "value") {
-        p.SetValue(Float(f, v));
-    } else if (f == "fillDirection") {
-        p.fillDirection = Enum<FillDirection>(
-            f, v,
-            std::array<const char*, 4>{"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"});
-    } else if (f == "steps") {
-        p.numberOfSteps = Int(f, v);
-    } else if (f == "backgroundColor") {
-        p.backgroundColor = Colour(f, v);
-    } else if (f == "foreground") {
-        p.foregroundPath = Text(f, v);
-    } else {
-        return false;
-    }
-    return true;
+template <class T>
+Fields<T> BasicSprites(const char* type) {
+    Fields<T> t = Widgets<T>(type);
+    Set(t, OneOf("type", {"Simple", "Sliced", "Filled"}),
+        [](T& s, const TemplateValue& v, const FieldRule& f) {
+            s.SetType(EnumOf<SpriteType>(f, v));
+        });
+    Set(t, OneOf("fillDirection", {"Horizontal", "Vertical", "Radial90", "Radial180", "Radial360"}),
+        [](T& s, const TemplateValue& v, const FieldRule& f) {
+            s.SetFillDirection(EnumOf<SpriteFill>(f, v));
+        });
+    Set(t, Fraction("fillAmount"),
+        [](T& s, const TemplateValue& v, auto&) { s.SetFillAmount(Float(v)); });
+    Set(t, Of("invert", Kind::Bool, "axis fills: from the right or the top"),
+        [](T& s, const TemplateValue& v, auto&) { s.SetInvert(Bool(v)); });
+    Set(t,
+        FieldRule::Ranged(
+            "fillOrigin", Kind::Int, 0, 3,
+            "radial fills: the corner bottom left, top left, top right, bottom right for "
+            "\"Radial90\"; the edge bottom, left, top, right for \"Radial180\"; the "
+            "side the pie starts towards, bottom, left, top, right, for \"Radial360\""),
+        [](T& s, const TemplateValue& v, auto&) { s.SetFillOrigin(Int(v)); });
+    Set(t, Of("fillClockwise", Kind::Bool, "radial fills; default true"),
+        [](T& s, const TemplateValue& v, auto&) { s.SetFillClockwise(Bool(v)); });
+    Set(t, Of("fillCenter", Kind::Bool),
+        [](T& s, const TemplateValue& v, auto&) { s.fillCenter = Bool(v); });
+    return t;
 }
 
-// Registers T with a setter that tries `set` and reports unknown fields, and a copier over
-// T::CopyFrom.
-template <class T, class Set>
-void Type(engine::ComponentTypeRegistry& r, const char* module, const char* name, const char* full,
-          Set set) {
-    engine::RegisterComponentType<T>(
-        r, module, name,
-        [set, full](T& c, Field f, const TemplateValue& v) {
-            if (!set(c, f, v)) UnknownField(full, f);
-        },
-        [](const T& from, T& to) { to.CopyFrom(from); });
+template <class T>
+Fields<T> ProgressBars(const char* type) {
+    Fields<T> t = Widgets<T>(type);
+    Set(t, Fraction("value"), [](T& p, const TemplateValue& v, auto&) { p.SetValue(Float(v)); });
+    Set(t, OneOf("fillDirection", {"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"}),
+        [](T& p, const TemplateValue& v, const FieldRule& f) {
+            p.fillDirection = EnumOf<FillDirection>(f, v);
+        });
+    Set(t, Of("steps", Kind::Int),
+        [](T& p, const TemplateValue& v, auto&) { p.numberOfSteps = Int(v); });
+    Set(t, Of("backgroundColor", Kind::Colour),
+        [](T& p, const TemplateValue& v, auto&) { p.backgroundColor = Colour(v); });
+    Set(t, Of("foreground", Kind::Text, "path of the child widget that shows the value"),
+        [](T& p, const TemplateValue& v, auto&) { p.foregroundPath = Text(v); });
+    return t;
+}
+
+Fields<UIRoot> RootFields() {
+    Fields<UIRoot> t("UI.Root");
+    Set(t, FieldRule::Vec("virtualResolution", 2, 2, "default 1280 720"),
+        [](UIRoot& root, const TemplateValue& v, auto&) {
+            auto s = Vec(v);
+            if (s[0] < 1 || s[1] < 1)
+                throw std::invalid_argument("virtualResolution must be two sizes of at least 1");
+            root.virtualWidth = static_cast<int>(s[0]);
+            root.virtualHeight = static_cast<int>(s[1]);
+        });
+    return t;
+}
+
+Fields<UICamera> CameraFields() {
+    Fields<UICamera> t("UI.Camera");
+    t.Member(Of("dragThreshold", Kind::Number, "pixels"), &UICamera::dragThreshold)
+        .Member(Of("doubleClickTime", Kind::Number, "seconds"), &UICamera::doubleClickTime)
+        .Member(Of("tooltipDelay", Kind::Number, "seconds"), &UICamera::tooltipDelay);
+    return t;
+}
+
+Fields<Label> LabelFields() {
+    Fields<Label> t = Widgets<Label>("UI.Label");
+    Set(t, Of("text", Kind::Text),
+        [](Label& l, const TemplateValue& v, auto&) { l.SetText(Text(v)); });
+    Set(t, FieldRule::AssetOf("font", "a font", true), [](Label& l, const TemplateValue& v, auto&) {
+        if (std::holds_alternative<engine::AssetReference>(v)) {
+            auto font = Asset<engine::FontAsset>(v, "a font");
+            l.SetFontAsset(font, font->FilePath());
+        } else {
+            l.SetFont(Text(v));
+        }
+    });
+    Set(t, Of("fontSize", Kind::Int),
+        [](Label& l, const TemplateValue& v, auto&) { l.SetFontSize(Int(v)); });
+    Set(t, OneOf("fontStyle", {"Normal", "Bold", "Italic", "BoldItalic"}),
+        [](Label& l, const TemplateValue& v, const FieldRule& f) {
+            l.SetFontStyle(EnumOf<display::FontStyle>(f, v));
+        });
+    Set(t, OneOf("effect", {"None", "Shadow", "Outline", "Outline8"}),
+        [](Label& l, const TemplateValue& v, const FieldRule& f) {
+            l.SetEffectStyle(EnumOf<display::TextEffect>(f, v));
+        });
+    Set(t, Of("effectColor", Kind::Colour),
+        [](Label& l, const TemplateValue& v, auto&) { l.effectColor = Colour(v); });
+    Set(t, Of("effectDistance", Kind::Number),
+        [](Label& l, const TemplateValue& v, auto&) { l.effectDistance = Float(v); });
+    Set(t, Of("gradient", Kind::Bool),
+        [](Label& l, const TemplateValue& v, auto&) { l.SetApplyGradient(Bool(v)); });
+    Set(t, Of("gradientTop", Kind::Colour),
+        [](Label& l, const TemplateValue& v, auto&) { l.gradientTop = Colour(v); });
+    Set(t, Of("gradientBottom", Kind::Colour),
+        [](Label& l, const TemplateValue& v, auto&) { l.gradientBottom = Colour(v); });
+    Set(t, OneOf("alignment", {"Left", "Center", "Right"}),
+        [](Label& l, const TemplateValue& v, const FieldRule& f) {
+            l.SetAlignment(EnumOf<Alignment>(f, v));
+        });
+    Set(t, OneOf("overflow", {"ShrinkContent", "ClampContent", "ResizeFreely", "ResizeHeight"}),
+        [](Label& l, const TemplateValue& v, const FieldRule& f) {
+            l.SetOverflow(EnumOf<Overflow>(f, v));
+        });
+    Set(t, Of("spacingY", Kind::Int),
+        [](Label& l, const TemplateValue& v, auto&) { l.spacingY = Int(v); });
+    return t;
+}
+
+Fields<Sprite> SpriteFields() {
+    Fields<Sprite> t = BasicSprites<Sprite>("UI.Sprite");
+    Set(t, FieldRule::AssetOf("atlas", "an atlas"), [](Sprite& s, const TemplateValue& v, auto&) {
+        s.SetAtlas(Asset<engine::Atlas>(v, "an atlas"));
+    });
+    Set(t, Of("spriteName", Kind::Text),
+        [](Sprite& s, const TemplateValue& v, auto&) { s.SetSpriteName(Text(v)); });
+    Set(t,
+        Of("pixelPerfect", Kind::Bool,
+           "size from the sprite, applied when read: write it after the name"),
+        [](Sprite& s, const TemplateValue& v, auto&) {
+            if (Bool(v)) s.MakePixelPerfect();
+        });
+    return t;
+}
+
+Fields<TextureWidget> TextureFields() {
+    Fields<TextureWidget> t = BasicSprites<TextureWidget>("UI.Texture");
+    Set(t, FieldRule::AssetOf("texture", "a texture"),
+        [](TextureWidget& w, const TemplateValue& v, auto&) {
+            w.SetMainTexture(Asset<engine::Texture>(v, "a texture"));
+        });
+    Set(t, FieldRule::Vec("uvRect", 4, 4, "x y w h in 0..1, y from the top"),
+        [](TextureWidget& w, const TemplateValue& v, auto&) {
+            auto u = Vec(v);
+            w.uvRect = {u[0], u[1], u[2], u[3]};
+        });
+    Set(t, Of("pixelPerfect", Kind::Bool), [](TextureWidget& w, const TemplateValue& v, auto&) {
+        if (Bool(v)) w.MakePixelPerfect();
+    });
+    return t;
+}
+
+Fields<Toggle> ToggleFields() {
+    Fields<Toggle> t("UI.Toggle");
+    Set(t, Of("value", Kind::Bool),
+        [](Toggle& g, const TemplateValue& v, auto&) { g.Set(Bool(v)); });
+    t.Member(Of("group", Kind::Int, "0: none"), &Toggle::group)
+        .Member(Of("optionCanBeNone", Kind::Bool), &Toggle::optionCanBeNone)
+        .Member(Of("checkmark", Kind::Text, "child path"), &Toggle::checkmarkPath);
+    return t;
+}
+
+Fields<InputField> InputFields() {
+    Fields<InputField> t("UI.Input");
+    Set(t, Of("value", Kind::Text),
+        [](InputField& i, const TemplateValue& v, auto&) { i.SetValue(Text(v)); });
+    t.Member(Of("defaultText", Kind::Text), &InputField::defaultText)
+        .Member(Of("characterLimit", Kind::Int), &InputField::characterLimit)
+        .Member(Of("label", Kind::Text, "child path; none: the label on the same object"),
+                &InputField::labelPath);
+    return t;
+}
+
+Fields<Typewriter> TypewriterFields() {
+    Fields<Typewriter> t("UI.TypewriterEffect");
+    t.Member(Of("charsPerSecond", Kind::Number), &Typewriter::charsPerSecond);
+    return t;
+}
+
+Fields<Panel> PanelFields() {
+    Fields<Panel> t("UI.Panel");
+    Set(t, Fraction("alpha"),
+        [](Panel& p, const TemplateValue& v, auto&) { p.SetAlpha(Float(v)); });
+    Set(t, Of("depth", Kind::Int),
+        [](Panel& p, const TemplateValue& v, auto&) { p.SetDepth(Int(v)); });
+    Set(t, OneOf("clipping", {"None", "Rect", "Soft"}),
+        [](Panel& p, const TemplateValue& v, const FieldRule& f) {
+            p.SetClipping(EnumOf<Clipping>(f, v));
+        });
+    Set(t, FieldRule::Vec("clipRegion", 4, 4, "centre and size"),
+        [](Panel& p, const TemplateValue& v, auto&) {
+            auto c = Vec(v);
+            p.SetBaseClipRegion({c[0], c[1], c[2], c[3]});
+        });
+    Set(t, FieldRule::Vec("clipSoftness", 2, 2), [](Panel& p, const TemplateValue& v, auto&) {
+        auto c = Vec(v);
+        p.SetClipSoftness({c[0], c[1]});
+    });
+    Set(t, FieldRule::Vec("clipOffset", 2, 2), [](Panel& p, const TemplateValue& v, auto&) {
+        auto c = Vec(v);
+        p.SetClipOffset({c[0], c[1]});
+    });
+    t.Member(OneOf("renderQueue", {"Automatic", "StartAt"}), &Panel::renderQueue)
+        .Member(Of("startingRenderQueue", Kind::Int), &Panel::startingRenderQueue);
+    return t;
+}
+
+Fields<ScrollView> ScrollViewFields() {
+    Fields<ScrollView> t("UI.ScrollView");
+    t.Member(OneOf("movement", {"Horizontal", "Vertical", "Unrestricted"}), &ScrollView::movement)
+        .Member(Of("restrictWithinPanel", Kind::Bool), &ScrollView::restrictWithinPanel)
+        .Member(Of("momentumAmount", Kind::Number), &ScrollView::momentumAmount)
+        .Member(Of("dampen", Kind::Number), &ScrollView::dampen)
+        .Member(Of("scrollWheelFactor", Kind::Number), &ScrollView::scrollWheelFactor);
+    return t;
+}
+
+Fields<SpringPanel> SpringPanelFields() {
+    Fields<SpringPanel> t("UI.SpringPanel");
+    Set(t, FieldRule::Vec("target", 2, 3), [](SpringPanel& s, const TemplateValue& v, auto&) {
+        auto c = Vec(v);
+        s.target = {c[0], c[1], c[2]};
+    });
+    t.Member(Of("strength", Kind::Number), &SpringPanel::strength);
+    return t;
+}
+
+Fields<Grid> GridFields() {
+    Fields<Grid> t("UI.Grid");
+    t.Member(OneOf("arrangement", {"Horizontal", "Vertical"}), &Grid::arrangement)
+        .Member(Sorting(), &Grid::sorting)
+        .Member(Pivot(), &Grid::pivot)
+        .Member(Of("maxPerLine", Kind::Int), &Grid::maxPerLine)
+        .Member(Of("cellWidth", Kind::Number), &Grid::cellWidth)
+        .Member(Of("cellHeight", Kind::Number), &Grid::cellHeight);
+    Set(t, FieldRule::Vec("cellSize", 2, 2), [](Grid& g, const TemplateValue& v, auto&) {
+        auto c = Vec(v);
+        g.cellWidth = c[0];
+        g.cellHeight = c[1];
+    });
+    t.Member(Of("hideInactive", Kind::Bool), &Grid::hideInactive);
+    return t;
+}
+
+Fields<Table> TableFields() {
+    Fields<Table> t("UI.Table");
+    t.Member(Of("columns", Kind::Int), &Table::columns)
+        .Member(OneOf("direction", {"Down", "Up"}), &Table::direction)
+        .Member(Sorting(), &Table::sorting)
+        .Member(Pivot(), &Table::pivot);
+    Set(t, FieldRule::Vec("padding", 2, 2), [](Table& b, const TemplateValue& v, auto&) {
+        auto p = Vec(v);
+        b.padding = {p[0], p[1]};
+    });
+    t.Member(Of("hideInactive", Kind::Bool), &Table::hideInactive)
+        .Member(Of("autoMove", Kind::Bool), &Table::autoMove);
+    return t;
+}
+
+Fields<WrapContent> WrapContentFields() {
+    Fields<WrapContent> t("UI.WrapContent");
+    t.Member(Of("itemSize", Kind::Int), &WrapContent::itemSize)
+        .Member(Of("cullContent", Kind::Bool), &WrapContent::cullContent)
+        .Member(Of("minIndex", Kind::Int), &WrapContent::minIndex)
+        .Member(Of("maxIndex", Kind::Int), &WrapContent::maxIndex);
+    return t;
+}
+
+Fields<BoxCollider> BoxColliderFields() {
+    Fields<BoxCollider> t("Engine.BoxCollider");
+    Set(t, FieldRule::Vec("center", 2, 3), [](BoxCollider& b, const TemplateValue& v, auto&) {
+        auto c = Vec(v);
+        b.center = {c[0], c[1], c[2]};
+    });
+    Set(t, FieldRule::Vec("size", 2, 3, "without it, the widget's rectangle on its object"),
+        [](BoxCollider& b, const TemplateValue& v, auto&) {
+            auto s = Vec(v);
+            b.size = {s[0], s[1], s[2]};
+        });
+    Set(t, Of("enabled", Kind::Bool),
+        [](BoxCollider& b, const TemplateValue& v, auto&) { b.SetEnabled(Bool(v)); });
+    return t;
+}
+
+Fields<engine::QuadRenderer> QuadRendererFields() {
+    using engine::QuadRenderer;
+    Fields<QuadRenderer> t("Engine.QuadRenderer");
+    Set(t, FieldRule::AssetOf("material", "a material", false, "its queue places the quad"),
+        [](QuadRenderer& q, const TemplateValue& v, auto&) {
+            q.SetSharedMaterial(Asset<engine::Material>(v, "a material"));
+        });
+    Set(t, FieldRule::AssetOf("texture", "a texture"),
+        [](QuadRenderer& q, const TemplateValue& v, auto&) {
+            q.texture = Asset<engine::Texture>(v, "a texture");
+        });
+    Set(t, Of("color", Kind::Colour),
+        [](QuadRenderer& q, const TemplateValue& v, auto&) { q.color = Colour(v); });
+    Set(t, FieldRule::Vec("size", 2, 2, "centred on the object"),
+        [](QuadRenderer& q, const TemplateValue& v, auto&) {
+            auto s = Vec(v);
+            q.size = {s[0], s[1]};
+        });
+    Set(t, Of("enabled", Kind::Bool),
+        [](QuadRenderer& q, const TemplateValue& v, auto&) { q.SetEnabled(Bool(v)); });
+    return t;
+}
+
+// Registers T with its table; a copy is T's own CopyFrom, which carries more than the
+// template's fields (state set since, asset handles).
+template <class T>
+void Type(engine::ComponentTypeRegistry& r, const char* module, const char* name,
+          Fields<T> fields) {
+    engine::RegisterComponentType<T>(r, module, name, std::move(fields),
+                                     [](const T& from, T& to) { to.CopyFrom(from); });
 }
 
 }  // namespace
@@ -206,284 +453,29 @@ void SetAssetLookup(AssetLookup lookup) {
 }
 
 void RegisterComponentTypes(engine::ComponentTypeRegistry& r) {
-    Type<UIRoot>(r, "UI", "Root", "UI.Root", [](UIRoot& root, Field f, const TemplateValue& v) {
-        if (f == "virtualResolution") {
-            auto s = Vec(f, v, 2, 2);
-            if (s[0] < 1 || s[1] < 1) WrongKind(f, "two sizes of at least 1");
-            root.virtualWidth = static_cast<int>(s[0]);
-            root.virtualHeight = static_cast<int>(s[1]);
-            return true;
-        }
-        return false;
-    });
-    Type<UICamera>(r, "UI", "Camera", "UI.Camera",
-                   [](UICamera& c, Field f, const TemplateValue& v) {
-                       if (f == "dragThreshold")
-                           c.dragThreshold = Float(f, v);
-                       else if (f == "doubleClickTime")
-                           c.doubleClickTime = Number(f, v);
-                       else if (f == "tooltipDelay")
-                           c.tooltipDelay = Number(f, v);
-                       else
-                           return false;
-                       return true;
-                   });
-    Type<Widget>(r, "UI", "Widget", "UI.Widget", SetWidgetField);
-    Type<WidgetContainer>(r, "UI", "WidgetContainer", "UI.WidgetContainer", SetWidgetField);
-    Type<Label>(r, "UI", "Label", "UI.Label", [](Label& l, Field f, const TemplateValue& v) {
-        if (SetWidgetField(l, f, v)) return true;
-        if (f == "text") {
-            l.SetText(Text(f, v));
-        } else if (f == "font") {
-            if (std::holds_alternative<engine::AssetReference>(v)) {
-                auto font = Asset<engine::FontAsset>(f, v, "a font");
-                l.SetFontAsset(font, font->FilePath());
-            } else {
-                l.SetFont(Text(f, v));
-            }
-        } else if (f == "fontSize") {
-            l.SetFontSize(Int(f, v));
-        } else if (f == "fontStyle") {
-            l.SetFontStyle(Enum<display::FontStyle>(
-                f, v, std::array<const char*, 4>{"Normal", "Bold", "Italic", "BoldItalic"}));
-        } else if (f == "effect") {
-            l.SetEffectStyle(Enum<display::TextEffect>(
-                f, v, std::array<const char*, 4>{"None", "Shadow", "Outline", "Outline8"}));
-        } else if (f == "effectColor") {
-            l.effectColor = Colour(f, v);
-        } else if (f == "effectDistance") {
-            l.effectDistance = Float(f, v);
-        } else if (f == "gradient") {
-            l.SetApplyGradient(Bool(f, v));
-        } else if (f == "gradientTop") {
-            l.gradientTop = Colour(f, v);
-        } else if (f == "gradientBottom") {
-            l.gradientBottom = Colour(f, v);
-        } else if (f == "alignment") {
-            l.SetAlignment(
-                Enum<Alignment>(f, v, std::array<const char*, 3>{"Left", "Center", "Right"}));
-        } else if (f == "overflow") {
-            l.SetOverflow(
-                Enum<Overflow>(f, v,
-                               std::array<const char*, 4>{"ShrinkContent", "ClampContent",
-                                                          "ResizeFreely", "ResizeHeight"}));
-        } else if (f == "spacingY") {
-            l.spacingY = Int(f, v);
-        } else {
-            return false;
-        }
-        return true;
-    });
-    Type<Sprite>(r, "UI", "Sprite", "UI.Sprite", [](Sprite& s, Field f, const TemplateValue& v) {
-        if (SetBasicSpriteField(s, f, v)) return true;
-        if (f == "atlas")
-            s.SetAtlas(Asset<engine::Atlas>(f, v, "an atlas"));
-        else if (f == "spriteName")
-            s.SetSpriteName(Text(f, v));
-        else if (f == "pixelPerfect") {
-            if (Bool(f, v)) s.MakePixelPerfect();
-        } else
-            return false;
-        return true;
-    });
-    Type<TextureWidget>(r, "UI", "Texture", "UI.Texture",
-                        [](TextureWidget& t, Field f, const TemplateValue& v) {
-                            if (SetBasicSpriteField(t, f, v)) return true;
-                            if (f == "texture") {
-                                t.SetMainTexture(Asset<engine::Texture>(f, v, "a texture"));
-                            } else if (f == "uvRect") {
-                                auto u = Vec(f, v, 4, 4);
-                                t.uvRect = {u[0], u[1], u[2], u[3]};
-                            } else if (f == "pixelPerfect") {
-                                if (Bool(f, v)) t.MakePixelPerfect();
-                            } else {
-                                return false;
-                            }
-                            return true;
-                        });
-    Type<ProgressBar>(r, "UI", "ProgressBar", "UI.ProgressBar", SetProgressBarField);
-    Type<Slider>(r, "UI", "Slider", "UI.Slider", SetProgressBarField);
-    Type<Toggle>(r, "UI", "Toggle", "UI.Toggle", [](Toggle& t, Field f, const TemplateValue& v) {
-        if (f == "value")
-            t.Set(Bool(f, v));
-        else if (f == "group")
-            t.group = Int(f, v);
-        else if (f == "optionCanBeNone")
-            t.optionCanBeNone = Bool(f, v);
-        else if (f == "checkmark")
-            t.checkmarkPath = Text(f, v);
-        else
-            return false;
-        return true;
-    });
-    Type<InputField>(r, "UI", "Input", "UI.Input",
-                     [](InputField& i, Field f, const TemplateValue& v) {
-                         if (f == "value")
-                             i.SetValue(Text(f, v));
-                         else if (f == "defaultText")
-                             i.defaultText = Text(f, v);
-                         else if (f == "characterLimit")
-                             i.characterLimit = Int(f, v);
-                         else if (f == "label")
-                             i.labelPath = Text(f, v);
-                         else
-                             return false;
-                         return true;
-                     });
-    Type<Typewriter>(r, "UI", "TypewriterEffect", "UI.TypewriterEffect",
-                     [](Typewriter& t, Field f, const TemplateValue& v) {
-                         if (f != "charsPerSecond") return false;
-                         t.charsPerSecond = Float(f, v);
-                         return true;
-                     });
-    Type<Panel>(r, "UI", "Panel", "UI.Panel", [](Panel& p, Field f, const TemplateValue& v) {
-        if (SetRectField(p, f, v)) return true;
-        if (f == "depth") {
-            p.SetDepth(Int(f, v));
-        } else if (f == "clipping") {
-            p.SetClipping(Enum<Clipping>(f, v, std::array<const char*, 3>{"None", "Rect", "Soft"}));
-        } else if (f == "clipRegion") {
-            auto c = Vec(f, v, 4, 4);
-            p.SetBaseClipRegion({c[0], c[1], c[2], c[3]});
-        } else if (f == "clipSoftness") {
-            auto c = Vec(f, v, 2, 2);
-            p.SetClipSoftness({c[0], c[1]});
-        } else if (f == "clipOffset") {
-            auto c = Vec(f, v, 2, 2);
-            p.SetClipOffset({c[0], c[1]});
-        } else if (f == "renderQueue") {
-            p.renderQueue =
-                Enum<RenderQueueMode>(f, v, std::array<const char*, 2>{"Automatic", "StartAt"});
-        } else if (f == "startingRenderQueue") {
-            p.startingRenderQueue = Int(f, v);
-        } else {
-            return false;
-        }
-        return true;
-    });
-    Type<ScrollView>(
-        r, "UI", "ScrollView", "UI.ScrollView", [](ScrollView& s, Field f, const TemplateValue& v) {
-            if (f == "movement")
-                s.movement = Enum<Movement>(
-                    f, v, std::array<const char*, 3>{"Horizontal", "Vertical", "Unrestricted"});
-            else if (f == "restrictWithinPanel")
-                s.restrictWithinPanel = Bool(f, v);
-            else if (f == "momentumAmount")
-                s.momentumAmount = Float(f, v);
-            else if (f == "dampen")
-                s.dampen = Float(f, v);
-            else if (f == "scrollWheelFactor")
-                s.scrollWheelFactor = Float(f, v);
-            else
-                return false;
-            return true;
-        });
+    Type<UIRoot>(r, "UI", "Root", RootFields());
+    Type<UICamera>(r, "UI", "Camera", CameraFields());
+    Type<Widget>(r, "UI", "Widget", Widgets<Widget>("UI.Widget"));
+    Type<WidgetContainer>(r, "UI", "WidgetContainer",
+                          Widgets<WidgetContainer>("UI.WidgetContainer"));
+    Type<Label>(r, "UI", "Label", LabelFields());
+    Type<Sprite>(r, "UI", "Sprite", SpriteFields());
+    Type<TextureWidget>(r, "UI", "Texture", TextureFields());
+    Type<ProgressBar>(r, "UI", "ProgressBar", ProgressBars<ProgressBar>("UI.ProgressBar"));
+    Type<Slider>(r, "UI", "Slider", ProgressBars<Slider>("UI.Slider"));
+    Type<Toggle>(r, "UI", "Toggle", ToggleFields());
+    Type<InputField>(r, "UI", "Input", InputFields());
+    Type<Typewriter>(r, "UI", "TypewriterEffect", TypewriterFields());
+    Type<Panel>(r, "UI", "Panel", PanelFields());
+    Type<ScrollView>(r, "UI", "ScrollView", ScrollViewFields());
     engine::RegisterComponentType<DragScrollView>(r, "UI", "DragScrollView");
     engine::RegisterComponentType<EventListener>(r, "UI", "EventListener");
-    Type<SpringPanel>(r, "UI", "SpringPanel", "UI.SpringPanel",
-                      [](SpringPanel& s, Field f, const TemplateValue& v) {
-                          if (f == "target") {
-                              auto t = Vec(f, v, 2, 3);
-                              s.target = {t[0], t[1], t[2]};
-                          } else if (f == "strength") {
-                              s.strength = Float(f, v);
-                          } else {
-                              return false;
-                          }
-                          return true;
-                      });
-    Type<Grid>(r, "UI", "Grid", "UI.Grid", [](Grid& g, Field f, const TemplateValue& v) {
-        if (f == "arrangement")
-            g.arrangement =
-                Enum<Arrangement>(f, v, std::array<const char*, 2>{"Horizontal", "Vertical"});
-        else if (f == "sorting")
-            g.sorting = Enum<Sorting>(f, v, kSortings);
-        else if (f == "pivot")
-            g.pivot = Enum<Pivot>(f, v, kPivots);
-        else if (f == "maxPerLine")
-            g.maxPerLine = Int(f, v);
-        else if (f == "cellWidth")
-            g.cellWidth = Float(f, v);
-        else if (f == "cellHeight")
-            g.cellHeight = Float(f, v);
-        else if (f == "cellSize") {
-            auto c = Vec(f, v, 2, 2);
-            g.cellWidth = c[0];
-            g.cellHeight = c[1];
-        } else if (f == "hideInactive")
-            g.hideInactive = Bool(f, v);
-        else
-            return false;
-        return true;
-    });
-    Type<Table>(r, "UI", "Table", "UI.Table", [](Table& t, Field f, const TemplateValue& v) {
-        if (f == "columns")
-            t.columns = Int(f, v);
-        else if (f == "direction")
-            t.direction = Enum<TableDirection>(f, v, std::array<const char*, 2>{"Down", "Up"});
-        else if (f == "sorting")
-            t.sorting = Enum<Sorting>(f, v, kSortings);
-        else if (f == "pivot")
-            t.pivot = Enum<Pivot>(f, v, kPivots);
-        else if (f == "padding") {
-            auto p = Vec(f, v, 2, 2);
-            t.padding = {p[0], p[1]};
-        } else if (f == "hideInactive")
-            t.hideInactive = Bool(f, v);
-        else if (f == "autoMove")
-            t.autoMove = Bool(f, v);
-        else
-            return false;
-        return true;
-    });
-    Type<WrapContent>(r, "UI", "WrapContent", "UI.WrapContent",
-                      [](WrapContent& w, Field f, const TemplateValue& v) {
-                          if (f == "itemSize")
-                              w.itemSize = Int(f, v);
-                          else if (f == "cullContent")
-                              w.cullContent = Bool(f, v);
-                          else if (f == "minIndex")
-                              w.minIndex = Int(f, v);
-                          else if (f == "maxIndex")
-                              w.maxIndex = Int(f, v);
-                          else
-                              return false;
-                          return true;
-                      });
-    Type<BoxCollider>(r, "Engine", "BoxCollider", "Engine.BoxCollider",
-                      [](BoxCollider& b, Field f, const TemplateValue& v) {
-                          if (f == "center") {
-                              auto c = Vec(f, v, 2, 3);
-                              b.center = {c[0], c[1], c[2]};
-                          } else if (f == "size") {
-                              auto s = Vec(f, v, 2, 3);
-                              b.size = {s[0], s[1], s[2]};
-                          } else if (f == "enabled") {
-                              b.SetEnabled(Bool(f, v));
-                          } else {
-                              return false;
-                          }
-                          return true;
-                      });
-    Type<engine::QuadRenderer>(
-        r, "Engine", "QuadRenderer", "Engine.QuadRenderer",
-        [](engine::QuadRenderer& q, Field f, const TemplateValue& v) {
-            if (f == "material") {
-                q.SetSharedMaterial(Asset<engine::Material>(f, v, "a material"));
-            } else if (f == "texture") {
-                q.texture = Asset<engine::Texture>(f, v, "a texture");
-            } else if (f == "color") {
-                q.color = Colour(f, v);
-            } else if (f == "size") {
-                auto s = Vec(f, v, 2, 2);
-                q.size = {s[0], s[1]};
-            } else if (f == "enabled") {
-                q.SetEnabled(Bool(f, v));
-            } else {
-                return false;
-            }
-            return true;
-        });
+    Type<SpringPanel>(r, "UI", "SpringPanel", SpringPanelFields());
+    Type<Grid>(r, "UI", "Grid", GridFields());
+    Type<Table>(r, "UI", "Table", TableFields());
+    Type<WrapContent>(r, "UI", "WrapContent", WrapContentFields());
+    Type<BoxCollider>(r, "Engine", "BoxCollider", BoxColliderFields());
+    Type<engine::QuadRenderer>(r, "Engine", "QuadRenderer", QuadRendererFields());
 }
 
 }  // namespace ui

@@ -1,9 +1,21 @@
 #include "platform/ui/Widget.h"
 
+#include <unordered_set>
+
 #include "platform/engine/Transform.h"
 #include "platform/ui/Panel.h"
 
 namespace ui {
+
+const std::string* Widget::InternedMaterialKey() const {
+    if (m_materialKey && m_materialRevision == Revision()) return m_materialKey;
+    // Node-based: an interned key never moves. The keys are few (one per font, and a handful
+    // of kinds), so the set is never emptied. Main thread, as every draw.
+    static std::unordered_set<std::string> keys;
+    m_materialKey = &*keys.insert(MaterialKey()).first;
+    m_materialRevision = Revision();
+    return m_materialKey;
+}
 
 void Widget::SetColor(const engine::Color& value) {
     if (!set_original_color) {
@@ -74,7 +86,9 @@ const DrawCall* Widget::drawCall() const {
 }
 
 void Widget::NoteDrawCall(Panel& panel, unsigned long long serial, int index) {
-    m_drawPanel = engine::Handle<Panel>(&panel);
+    // Kept when it is the same panel: a new handle costs its shared count, every widget, every
+    // frame.
+    if (m_drawPanel.Get() != &panel) m_drawPanel = engine::Handle<Panel>(&panel);
     m_drawCallSerial = serial;
     m_drawCallIndex = index;
 }

@@ -150,19 +150,6 @@ std::string AssetBundleManager::BundleLoadPath(std::string_view path) const {
     return engine::Application::streamingAssetsPath() + "/" + std::string(path);
 }
 
-bool AssetBundleManager::IsSafeBundleKey(std::string_view key) {
-    if (key.empty() || key.front() == '/') return false;
-    if (key.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
-    std::size_t start = 0;
-    while (start <= key.size()) {
-        std::size_t end = key.find('/', start);
-        if (end == std::string_view::npos) end = key.size();
-        if (key.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 void AssetBundleManager::LoadAssetAsync(std::string_view path, const AssetLoadCallbck& callback,
                                         const Value& userData) {
     std::string key = engine::AssetKeyOf(path);
@@ -174,7 +161,7 @@ void AssetBundleManager::LoadAssetAsync(std::string_view path, const AssetLoadCa
 
     auto it = m_AssetResourceList.find(key);
     if (it == m_AssetResourceList.end()) {
-        auto record = std::make_unique<AssetResourceObject>(key, engine::AssetNameOf(path));
+        auto record = std::make_unique<AssetResourceObject>(*this, key, engine::AssetNameOf(path));
         CheckCachedReleaseWaitTime(*record);
         it = m_AssetResourceList.emplace(key, std::move(record)).first;
     }
@@ -198,7 +185,7 @@ AssetBundleObject& AssetBundleManager::AssetBundleRecord(std::string_view path) 
     std::string key = engine::AsciiLower(path);
     auto it = m_AssetBundleList.find(key);
     if (it == m_AssetBundleList.end()) {
-        it = m_AssetBundleList.emplace(key, std::make_unique<AssetBundleObject>(key)).first;
+        it = m_AssetBundleList.emplace(key, std::make_unique<AssetBundleObject>(*this, key)).first;
         CheckCachedReleaseWaitTime(*it->second);
     }
     return *it->second;

@@ -28,6 +28,8 @@
 #include "src/assets/AssetLoadCallbck.h"
 #include "src/assets/AssetPoolObject.h"
 #include "src/assets/AssetResourceObject.h"
+#include "src/assets/IAssetRecordOwner.h"
+#include "src/assets/IAssetReleaseSweeper.h"
 #include "src/assets/TSingleton.h"
 
 namespace Orvex {
@@ -39,7 +41,9 @@ struct AssetKeyHash {
 template <class V>
 using AssetKeyMap = std::unordered_map<std::string, V, AssetKeyHash, std::equal_to<>>;
 
-class AssetBundleManager : public TSingleton<AssetBundleManager> {
+class AssetBundleManager final : public TSingleton<AssetBundleManager>,
+                                 public IAssetRecordOwner,
+                                 public IAssetReleaseSweeper {
 public:
     // ---- Manifest --------------------------------------------------------------------------
     // Loads the manifest once (from BundleLoadPath("StreamingAssets")); a missing manifest
@@ -54,19 +58,21 @@ public:
         m_AssetBundleManifest.reset();
         LoadAssetBundleManifest();
     }
-    bool IsInitalizeFinish() const { return m_AssetBundleManifest != nullptr; }
+    bool IsInitalizeFinish() const override { return m_AssetBundleManifest != nullptr; }
     const engine::BundleManifest* assetBundleManifest() const {
         return m_AssetBundleManifest.get();
     }
     // Direct dependency keys of a bundle (".assetbundle" appended unless contained; no
     // lower-casing), cycle-closing edges left out; none while no manifest is loaded.
     std::optional<std::vector<std::string>> GetAssetBundleDirectDependencies(
-        std::string_view path) const;
+        std::string_view path) const override;
     // The writable data directory + "/" + path when that file exists, else the packaged assets
     // directory + "/" + path.
-    std::string BundleLoadPath(std::string_view path) const;
+    std::string BundleLoadPath(std::string_view path) const override;
     // False for keys that would leave the bundle directories (absolute, "..", backslashes).
-    static bool IsSafeBundleKey(std::string_view key);
+    static bool IsSafeBundleKey(std::string_view key) {
+        return AssetBundleObject::IsSafeBundleKey(key);
+    }
 
     // ---- Loading ---------------------------------------------------------------------------
     // Requests the asset of `path` (key: lower-cased path + ".assetbundle"). The callback (may
@@ -78,15 +84,15 @@ public:
                         const Value& userData = {});
     // Starts or joins the load of the bundle `path` (lower-cased). Never null; the record is
     // owned by the manager for the whole run.
-    AssetBundleObject& LoadAssetBundleAsync(std::string_view path);
+    AssetBundleObject& LoadAssetBundleAsync(std::string_view path) override;
     // The bundle record of the lower-cased path, created (with a remembered wait time) when
     // absent; starts nothing. Owned by the manager for the whole run.
-    AssetBundleObject& AssetBundleRecord(std::string_view path);
+    AssetBundleObject& AssetBundleRecord(std::string_view path) override;
     // The bundle record of the lower-cased path, or null; never creates one.
-    AssetBundleObject* FindAssetBundle(std::string_view path) const;
+    AssetBundleObject* FindAssetBundle(std::string_view path) const override;
     // Logs a bundle file at `path` that exists but cannot be opened, as a warning with the
     // error's text (which names the file and the fault), once per path for the run.
-    void ReportDamagedBundle(const std::string& path, const std::string& reason);
+    void ReportDamagedBundle(const std::string& path, const std::string& reason) override;
     // The resource record of an asset key, or null (for tests and tools).
     AssetResourceObject* FindAssetResource(std::string_view key) const;
 
@@ -103,13 +109,19 @@ public:
     void Unload(std::string_view path);
     // One sweep: up to 5 passes when `immed`, one otherwise.
     void UnloadUnusedAssets(bool immed, bool levelUnload);
-    void Tick();
+    void Tick() override;
     // Releases never-used records loaded more than 40 s ago; at most every 10 s unless forced.
-    void CheckNeverUsedAssets(bool forced);
-    void AddToWaittingDeleteList(AssetRefCount* asset);
-    void AddToNeverUsedList(AssetResourceObject* o);
-    void RemoveFromNeverUsedList(AssetResourceObject* o);
-    bool levelUnloading() const { return m_LevelUnloading; }
+    void CheckNeverUsedAssets(bool forced) override;
+    void AddToWaittingDeleteList(AssetRefCount* asset) override;
+    void AddToNeverUsedList(AssetResourceObject* o) override;
+    void RemoveFromNeverUsedList(AssetResourceObject* o) override;
+    bool levelUnloading() const override { return m_LevelUnloading; }
+    // When set, released assets are deleted after every frame without waiting out their times
+    // (the scripts' GResources.unloadNotDelayCache).
+    bool unloadNotDelayCache() const override { return m_unloadNotDelayCache; }
+    void unloadNotDelayCache(bool value) { m_unloadNotDelayCache = value; }
+    // The load work queue, bound to this manager's sweeps (created on first use).
+    IAssetWorkQuene& WorkQueue() override;
     // Drops, in every open bundle, the assets that nothing but the bundle holds any more.
     // Returns how many were dropped.
     std::size_t UnloadUnreferencedAssets();
@@ -146,6 +158,7 @@ public:
 private:
     friend class TSingleton<AssetBundleManager>;
     AssetBundleManager() = default;
+    ~AssetBundleManager() override;
 
     using PoolList = std::list<std::unique_ptr<AssetPoolObject>>;
 
@@ -175,6 +188,7 @@ private:
     // A set by identity: membership is the record's m_inWaittingDeleteList flag.
     std::vector<AssetRefCount*> m_WaittingDeleteList;
     bool m_LevelUnloading = false;
+    bool m_unloadNotDelayCache = false;
     float m_LastNeverUsedCheckTime = 0;
 
     // The manifest's dependency lists with cycle-closing edges removed.
@@ -182,15 +196,5 @@ private:
     std::vector<AssetRefCount*> m_removalScratch;
     std::unordered_set<std::string> m_reportedDamaged;
 };
-
-// Defined here, after the manager it asks about level unloads, and inline: the sweep asks it of
-// every waiting record.
-inline bool AssetRefCount::Expired(float now, bool immed) const {
-    if (m_RefCount > 0 || persistent() || m_LastReleaseTime < 0) return false;
-    // A holder that counted out while the load runs must not get the record reset under it.
-    if (loadInProgress()) return false;
-    if (immed || AssetBundleManager::Me().levelUnloading()) return true;
-    return now - m_LastReleaseTime > static_cast<float>(m_ReleaseWaitTime);
-}
 
 }  // namespace Orvex

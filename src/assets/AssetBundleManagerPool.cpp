@@ -37,7 +37,7 @@ void AssetBundleManager::AddGameObjectPool(std::string_view path, engine::SceneO
             request.remove_suffix(engine::kBundleExtension.size());
         name = engine::AssetNameOf(request);
     }
-    auto entry = std::make_unique<AssetPoolObject>(key, std::move(name));
+    auto entry = std::make_unique<AssetPoolObject>(*this, key, std::move(name));
     entry->SetLoadObject(go);
     m_AssetPoolList.push_back(std::move(entry));
     m_poolIndex[key].push_back(std::prev(m_AssetPoolList.end()));

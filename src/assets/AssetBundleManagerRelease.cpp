@@ -4,7 +4,7 @@
 
 #include "platform/engine/bundle/AssetKey.h"
 #include "src/assets/AssetBundleManager.h"
-#include "src/assets/GResources.h"
+#include "src/assets/AssetWorkQueue.h"
 
 namespace Orvex {
 
@@ -70,12 +70,34 @@ void AssetBundleManager::Unload(std::string_view path) {
         it->second->CheckAndDelete(AssetRefCount::Now(), true);
 }
 
+namespace {
+// A queue that already exists sweeps the manager that has something to sweep, even when this
+// manager never handed it out (a queue outlives a replaced manager); none is created here.
+void BindExistingQueue(IAssetReleaseSweeper* manager) {
+    if (AssetWorkQueue* queue = AssetWorkQueue::instance()) queue->SetReleaseSweeper(manager);
+}
+}  // namespace
+
+IAssetWorkQuene& AssetBundleManager::WorkQueue() {
+    AssetWorkQueue& queue = AssetWorkQueue::Me();
+    queue.SetReleaseSweeper(this);
+    return queue;
+}
+
+AssetBundleManager::~AssetBundleManager() {
+    if (AssetWorkQueue* queue = AssetWorkQueue::instance();
+        queue && queue->releaseSweeper() == this)
+        queue->SetReleaseSweeper(nullptr);
+}
+
 void AssetBundleManager::AddToWaittingDeleteList(AssetRefCount* asset) {
+    BindExistingQueue(this);
     m_AddingDeleteList.push_back(asset);
 }
 
 void AssetBundleManager::AddToNeverUsedList(AssetResourceObject* o) {
     if (o->m_onNeverUsedList) return;
+    BindExistingQueue(this);
     o->m_onNeverUsedList = true;
     m_NeverUsedList.push_back(o);
 }
@@ -191,7 +213,7 @@ AssetBundleManager::Reload AssetBundleManager::ReloadChangedBundle(std::string_v
 }
 
 void AssetBundleManager::Tick() {
-    UnloadUnusedAssets(GResources::unloadNotDelayCache, false);
+    UnloadUnusedAssets(m_unloadNotDelayCache, false);
 }
 
 void AssetBundleManager::CheckNeverUsedAssets(bool forced) {

@@ -4,21 +4,33 @@
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/BundleOpenRequest.h"
-#include "src/assets/AssetBundleManager.h"
-#include "src/assets/AssetWorkQueue.h"
 #include "src/assets/BackgroundWorker.h"
+#include "src/assets/IAssetWorkQuene.h"
 
 namespace Orvex {
 
-AssetBundleObject::AssetBundleObject(std::string bundleKey) : AssetRefCount(std::move(bundleKey)) {
+AssetBundleObject::AssetBundleObject(IAssetRecordOwner& owner, std::string bundleKey)
+    : AssetRefCount(owner, std::move(bundleKey)) {
     m_ReleaseWaitTime = 20;
 }
 
 const std::vector<std::string>* AssetBundleObject::dependBundleNames() {
     if (!m_CachedDependBundleNames)
-        m_CachedDependBundleNames =
-            AssetBundleManager::Me().GetAssetBundleDirectDependencies(m_AssetPath);
+        m_CachedDependBundleNames = owner().GetAssetBundleDirectDependencies(m_AssetPath);
     return m_CachedDependBundleNames ? &*m_CachedDependBundleNames : nullptr;
+}
+
+bool AssetBundleObject::IsSafeBundleKey(std::string_view key) {
+    if (key.empty() || key.front() == '/') return false;
+    if (key.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        std::size_t end = key.find('/', start);
+        if (end == std::string_view::npos) end = key.size();
+        if (key.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 void AssetBundleObject::LoadAssetAsync(Callback callback) {
@@ -32,13 +44,13 @@ void AssetBundleObject::LoadAssetAsync(Callback callback) {
 }
 
 void AssetBundleObject::StartLoad() {
-    AssetBundleManager& manager = AssetBundleManager::Me();
+    IAssetRecordOwner& manager = owner();
     if (!manager.IsInitalizeFinish()) {
         // Without a manifest nobody could ever name the dependencies: load the file alone
         // rather than wait for ever.
         m_Loading = true;
         BeginOpen();
-        AssetWorkQueue::Me().Enqueue(this);
+        owner().WorkQueue().Enqueue(this);
         return;
     }
     // Depth first, with a stack of our own rather than recursion: manifests may hold chains
@@ -72,13 +84,13 @@ void AssetBundleObject::StartLoad() {
 }
 
 void AssetBundleObject::BeginOpen() {
-    if (m_openRequest || !AssetBundleManager::IsSafeBundleKey(m_AssetPath)) return;
-    m_openRequest = engine::Bundle::OpenAsync(AssetBundleManager::Me().BundleLoadPath(m_AssetPath));
+    if (m_openRequest || !IsSafeBundleKey(m_AssetPath)) return;
+    m_openRequest = engine::Bundle::OpenAsync(owner().BundleLoadPath(m_AssetPath));
     m_openFrame = engine::World::Current().FrameCount();
 }
 
 engine::FrameTask AssetBundleObject::WaittingDirectDependenciesLoaded() {
-    AssetBundleManager& manager = AssetBundleManager::Me();
+    IAssetRecordOwner& manager = owner();
     co_await engine::Until([&manager] { return manager.IsInitalizeFinish(); });
     std::vector<AssetBundleObject*> deps;
     if (const auto* names = dependBundleNames()) {
@@ -94,11 +106,11 @@ engine::FrameTask AssetBundleObject::WaittingDirectDependenciesLoaded() {
         }
         if (dep->Acquire() > 0) m_acquiredDependencies.push_back(dep);
     }
-    AssetWorkQueue::Me().Enqueue(this);
+    owner().WorkQueue().Enqueue(this);
 }
 
 engine::FrameTask AssetBundleObject::Run() {
-    AssetBundleManager& manager = AssetBundleManager::Me();
+    IAssetRecordOwner& manager = owner();
     // The file has been opening since the load started, alongside its dependencies; only
     // taking the result waits for them.
     BeginOpen();
@@ -122,7 +134,7 @@ engine::FrameTask AssetBundleObject::Run() {
     }
     m_AssetBundle = std::move(bundle);
     SetLoaded();
-    AssetWorkQueue::Me().Dequeue(this);
+    owner().WorkQueue().Dequeue(this);
 }
 
 int AssetBundleObject::Acquire() {

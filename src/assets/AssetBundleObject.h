@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/bundle/Bundle.h"
@@ -18,7 +19,7 @@ namespace Orvex {
 class AssetBundleObject final : public AssetRefCount {
 public:
     AssetBundleObject* AsBundleObject() override { return this; }
-    explicit AssetBundleObject(std::string bundleKey);
+    AssetBundleObject(IAssetRecordOwner& owner, std::string bundleKey);
 
     // The open bundle, or null (not loaded yet, or the file could not be read). Owned here.
     engine::Bundle* assetBundle() const { return m_AssetBundle.get(); }
@@ -28,6 +29,9 @@ public:
     // Drops the cached dependency keys, so that the next load asks the manifest again (after
     // the bundle file and the manifest were replaced).
     void ForgetDependBundleNames() { m_CachedDependBundleNames.reset(); }
+
+    // False for keys that would leave the bundle directories (absolute, "..", backslashes).
+    static bool IsSafeBundleKey(std::string_view key);
 
     void LoadAssetAsync(Callback callback) override;
     // Counts only while the bundle has a handle; returns 0 otherwise.

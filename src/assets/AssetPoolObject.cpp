@@ -11,8 +11,9 @@ void AssetPoolObject::SetPoolParent(PoolParent parent) {
     PoolParentSlot() = parent;
 }
 
-AssetPoolObject::AssetPoolObject(std::string assetKey, std::string assetName)
-    : AssetRefCount(std::move(assetKey)), m_BundleName(std::move(assetName)) {}
+AssetPoolObject::AssetPoolObject(IAssetRecordOwner& owner, std::string assetKey,
+                                 std::string assetName)
+    : AssetRefCount(owner, std::move(assetKey)), m_BundleName(std::move(assetName)) {}
 
 void AssetPoolObject::SetLoadObject(engine::SceneObject* go) {
     m_Asset = engine::Handle<engine::SceneObject>(go);

@@ -13,7 +13,7 @@ namespace Orvex {
 
 class AssetPoolObject final : public AssetRefCount {
 public:
-    AssetPoolObject(std::string assetKey, std::string assetName);
+    AssetPoolObject(IAssetRecordOwner& owner, std::string assetKey, std::string assetName);
 
     // The node pooled instances are parked under. It is the UI's ("Gamepool" under the UI
     // root), which sits above the asset layer, so the composition root installs the lookup;

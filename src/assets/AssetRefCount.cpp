@@ -2,13 +2,13 @@
 
 #include "platform/engine/FrameTask.h"
 #include "platform/engine/Time.h"
-#include "src/assets/AssetBundleManager.h"
-#include "src/assets/AssetWorkQueue.h"
 #include "src/assets/BackgroundWorker.h"
+#include "src/assets/IAssetWorkQuene.h"
 
 namespace Orvex {
 
-AssetRefCount::AssetRefCount(std::string assetPath) : m_AssetPath(std::move(assetPath)) {}
+AssetRefCount::AssetRefCount(IAssetRecordOwner& owner, std::string assetPath)
+    : m_AssetPath(std::move(assetPath)), m_owner(owner) {}
 
 float AssetRefCount::Now() {
     return static_cast<float>(engine::Time::realtimeSinceStartup());
@@ -39,7 +39,7 @@ void AssetRefCount::LoadAssetAsync(Callback callback) {
     }
     if (!m_Loading) {
         m_Loading = true;
-        AssetWorkQueue::Me().Enqueue(this);
+        m_owner.WorkQueue().Enqueue(this);
     }
     BackgroundWorker::Me().StartTask(WaittingAsyncLoaded(std::move(callback)));
 }
@@ -58,7 +58,7 @@ void AssetRefCount::Release(int waitTime) {
             return;
         }
         if (persistent()) return;
-        if (m_RefCount == 0) AssetBundleManager::Me().AddToWaittingDeleteList(this);
+        if (m_RefCount == 0) m_owner.AddToWaittingDeleteList(this);
         if (waitTime <= -2 || waitTime > w) w = waitTime;
         return;
     }
@@ -71,7 +71,7 @@ void AssetRefCount::Release(int waitTime) {
     if (waitTime <= -2) w = waitTime;
     if (m_LastReleaseTime < 0) {
         m_LastReleaseTime = Now();
-        AssetBundleManager::Me().AddToWaittingDeleteList(this);
+        m_owner.AddToWaittingDeleteList(this);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "src/assets/IAssetRecordOwner.h"
 #include "src/assets/IAssetWorkerItem.h"
 
 namespace Orvex {
@@ -21,7 +22,8 @@ public:
     using Callback = std::function<void()>;
     static constexpr int RELEASE_WAIT_PERSISTENT = -1;
 
-    explicit AssetRefCount(std::string assetPath);
+    // `owner` is the manager that creates and keeps the record; it outlives the record.
+    AssetRefCount(IAssetRecordOwner& owner, std::string assetPath);
     ~AssetRefCount() override = default;
     AssetRefCount(const AssetRefCount&) = delete;
     AssetRefCount& operator=(const AssetRefCount&) = delete;
@@ -69,10 +71,12 @@ public:
     // The real-time clock in seconds, as the records and the manager read it.
     static float Now();
 
-    // The expiry test alone (defined in AssetBundleManager.h).
+    // The expiry test alone.
     bool Expired(float now, bool immed) const;
 
 protected:
+    IAssetRecordOwner& owner() const { return m_owner; }
+
     bool m_Loaded = false;
     bool m_Loading = false;
     std::string m_AssetPath;
@@ -83,7 +87,17 @@ protected:
 
 private:
     friend class AssetBundleManager;
+    IAssetRecordOwner& m_owner;
     bool m_inWaittingDeleteList = false;  // membership of the manager's waiting set
 };
+
+// Inline: the sweep asks it of every waiting record.
+inline bool AssetRefCount::Expired(float now, bool immed) const {
+    if (m_RefCount > 0 || persistent() || m_LastReleaseTime < 0) return false;
+    // A holder that counted out while the load runs must not get the record reset under it.
+    if (loadInProgress()) return false;
+    if (immed || m_owner.levelUnloading()) return true;
+    return now - m_LastReleaseTime > static_cast<float>(m_ReleaseWaitTime);
+}
 
 }  // namespace Orvex

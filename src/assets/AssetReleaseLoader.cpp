@@ -51,5 +51,11 @@ void AssetReleaseLoader::DecAllGameObjectPool() {
 std::size_t AssetReleaseLoader::UnloadUnreferencedAssets() {
     return M().UnloadUnreferencedAssets();
 }
+bool AssetReleaseLoader::unloadNotDelayCache() {
+    return M().unloadNotDelayCache();
+}
+void AssetReleaseLoader::unloadNotDelayCache(bool value) {
+    M().unloadNotDelayCache(value);
+}
 
 }  // namespace Orvex

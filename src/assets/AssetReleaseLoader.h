@@ -27,6 +27,8 @@ public:
     static void DecGameObjectPool(std::string_view path);
     static void DecAllGameObjectPool();
     static std::size_t UnloadUnreferencedAssets();
+    static bool unloadNotDelayCache();
+    static void unloadNotDelayCache(bool value);
 };
 
 }  // namespace Orvex

@@ -3,14 +3,14 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/BundleError.h"
-#include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleObject.h"
 #include "src/assets/BackgroundWorker.h"
 
 namespace Orvex {
 
-AssetResourceObject::AssetResourceObject(std::string assetKey, std::string assetName)
-    : AssetRefCount(std::move(assetKey)), m_BundleName(std::move(assetName)) {
+AssetResourceObject::AssetResourceObject(IAssetRecordOwner& owner, std::string assetKey,
+                                         std::string assetName)
+    : AssetRefCount(owner, std::move(assetKey)), m_BundleName(std::move(assetName)) {
     m_ReleaseWaitTime = 10;
 }
 
@@ -20,7 +20,7 @@ engine::Asset* AssetResourceObject::GetLoadObject() const {
 
 AssetBundleObject* AssetResourceObject::FindAssetBundle() const {
     if (m_AssetPath.empty()) return nullptr;
-    return AssetBundleManager::Me().FindAssetBundle(m_AssetPath);
+    return owner().FindAssetBundle(m_AssetPath);
 }
 
 void AssetResourceObject::Wanna() {
@@ -28,7 +28,7 @@ void AssetResourceObject::Wanna() {
     m_LastReleaseTime = -1;
     m_LoadedTime = Now();
     m_wanned = true;
-    AssetBundleManager::Me().AddToNeverUsedList(this);
+    owner().AddToNeverUsedList(this);
 }
 
 void AssetResourceObject::LoadAssetAsync(Callback callback) {
@@ -36,7 +36,7 @@ void AssetResourceObject::LoadAssetAsync(Callback callback) {
         if (callback) callback();
         return;
     }
-    AssetBundleManager::Me().LoadAssetBundleAsync(m_AssetPath);
+    owner().LoadAssetBundleAsync(m_AssetPath);
     BackgroundWorker::Me().StartTask(WaittingAsyncLoaded(std::move(callback)));
 }
 
@@ -55,7 +55,7 @@ engine::FrameTask AssetResourceObject::WaittingAsyncLoaded(Callback callback) {
         co_return;
     }
     m_Loading = true;
-    AssetBundleManager& manager = AssetBundleManager::Me();
+    IAssetRecordOwner& manager = owner();
     AssetBundleObject* bundle = FindAssetBundle();
     if (!bundle) {
         SetLoaded();
@@ -89,7 +89,7 @@ engine::FrameTask AssetResourceObject::WaittingAsyncLoaded(Callback callback) {
 int AssetResourceObject::Acquire() {
     if (!GetLoadObject()) return 0;
     if (m_wanned) {
-        AssetBundleManager::Me().RemoveFromNeverUsedList(this);
+        owner().RemoveFromNeverUsedList(this);
         m_wanned = false;
     }
     return AssetRefCount::Acquire();

@@ -14,7 +14,7 @@ class AssetBundleObject;
 
 class AssetResourceObject final : public AssetRefCount {
 public:
-    AssetResourceObject(std::string assetKey, std::string assetName);
+    AssetResourceObject(IAssetRecordOwner& owner, std::string assetKey, std::string assetName);
 
     // The asset (shared with its bundle), or null.
     const std::shared_ptr<engine::Asset>& asset() const { return m_Asset; }

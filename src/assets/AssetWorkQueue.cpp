@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "platform/engine/Time.h"
-#include "src/assets/AssetBundleManager.h"
-#include "src/assets/GResources.h"
 
 namespace Orvex {
 
@@ -46,12 +44,13 @@ void AssetWorkQueue::LateUpdate() {
     const auto delta = static_cast<float>(engine::Time::unscaledDeltaTime());
     m_AssetBundleManagerTickCount += delta;
     m_AssetBundleManagerTick1Count += delta;
-    if (GResources::unloadNotDelayCache || m_AssetBundleManagerTickCount > 3.0f) {
-        AssetBundleManager::Me().Tick();
+    if (!m_sweeper) return;
+    if (m_sweeper->unloadNotDelayCache() || m_AssetBundleManagerTickCount > 3.0f) {
+        m_sweeper->Tick();
         m_AssetBundleManagerTickCount = 0;
     }
     if (m_AssetBundleManagerTick1Count > 20.0f) {
-        AssetBundleManager::Me().CheckNeverUsedAssets(false);
+        m_sweeper->CheckNeverUsedAssets(false);
         m_AssetBundleManagerTick1Count = 0;
     }
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The load work queue: bundle records whose dependencies are ready run their file loads here,
 // in arrival order and at most MaxCount at once. The same component drives the two release
-// sweeps of the asset bundle manager after each frame's updates. It lives on the hidden scene
+// sweeps of the asset bundle manager after each frame's updates, through the sweeper the manager
+// binds to it (none bound: no sweeps). It lives on the hidden scene
 // object "AssetWorkerQuene", created on first use. Main thread only.
 
 #include <deque>
 #include <vector>
 
+#include "src/assets/IAssetReleaseSweeper.h"
 #include "src/assets/IAssetWorkQuene.h"
 #include "src/assets/TSingleton.h"
 
@@ -30,6 +32,10 @@ public:
     std::size_t RunningCount() const { return m_RunningList.size(); }
     bool IsRunning(const IAssetWorkerItem* item) const;
 
+    // The sweeper driven after each frame; not owned, null to stop the sweeps.
+    void SetReleaseSweeper(IAssetReleaseSweeper* sweeper) { m_sweeper = sweeper; }
+    IAssetReleaseSweeper* releaseSweeper() const { return m_sweeper; }
+
     const char* TypeName() const override { return "AssetWorkQueue"; }
 
 protected:
@@ -44,6 +50,7 @@ private:
     std::deque<IAssetWorkerItem*> m_WaittingList;
     std::vector<IAssetWorkerItem*> m_RunningList;
     int m_MaxQueueCount = 50;
+    IAssetReleaseSweeper* m_sweeper = nullptr;
     float m_AssetBundleManagerTickCount = 0;
     float m_AssetBundleManagerTick1Count = 0;
 };

@@ -29,7 +29,12 @@ void InitalizeEvent::Invoke() const {
 }
 
 InitalizeEvent GResources::onInitalizeFinish;
-bool GResources::unloadNotDelayCache = false;
+bool GResources::unloadNotDelayCache() {
+    return AssetReleaseLoader::unloadNotDelayCache();
+}
+void GResources::unloadNotDelayCache(bool value) {
+    AssetReleaseLoader::unloadNotDelayCache(value);
+}
 // The general clean-up: unreferenced assets out of their bundles, then a full collection of the
 // script runtime.
 std::function<void()> GResources::memoryCleanup = [] { Util::ClearMemory(); };

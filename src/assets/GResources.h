@@ -38,7 +38,9 @@ public:
     // Raised by every Initalize, whether or not a manifest could be loaded.
     static InitalizeEvent onInitalizeFinish;
     // When set, released assets are deleted after every frame without waiting out their times.
-    static bool unloadNotDelayCache;
+    // Kept by the asset bundle manager; false for a new one.
+    static bool unloadNotDelayCache();
+    static void unloadNotDelayCache(bool value);
 
     // True once the bundle manifest is loaded.
     static bool initalized();

@@ -114,7 +114,9 @@ void BindGResources(lua::Registry& r) {
         .StaticProperty(
             "onInitalizeFinish", [] { return &GResources::onInitalizeFinish; },
             [](const InitalizeEvent& e) { GResources::onInitalizeFinish = e; })
-        .StaticProperty("unloadNotDelayCache", &GResources::unloadNotDelayCache)
+        .StaticProperty(
+            "unloadNotDelayCache", [] { return GResources::unloadNotDelayCache(); },
+            [](bool value) { GResources::unloadNotDelayCache(value); })
         .StaticProperty("initalized", &GResources::initalized);
 }
 

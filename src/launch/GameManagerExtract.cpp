@@ -191,6 +191,7 @@ engine::FrameTask GameManager::OnExtractResource() {
                 std::string("Cannot write ") + run.sandboxPath + kVersionFile + ": " + e.what(),
                 ExtractError::kWriteFailed);
         }
+        engine::Application::OnlyWaitingThisFrame();
         co_await engine::EndOfFrame();
         extracted = true;
     } catch (const ExtractError& e) {
@@ -244,6 +245,7 @@ engine::FrameTask GameManager::CopyManifest(ExtractRun& run) {
     }
     if (!manifestInPlace) WriteFileReplacing(outfile, run.manifest);
     WriteFileReplacing(origfile, run.manifest);
+    engine::Application::OnlyWaitingThisFrame();
     co_await engine::EndOfFrame();
 }
 

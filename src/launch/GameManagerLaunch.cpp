@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/FrameTask.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -66,8 +67,14 @@ engine::FrameTask GameManager::InitRes() {
     engine::Handle<AppView> view(generator ? generator->GetComponent<AppView>() : nullptr);
     // A panel that cannot load ends the wait too: the launch goes on without a screen.
     // Captured by reference: the handle lives in this task's frame for as long as it waits.
-    co_await engine::Until(
-        [&view] { return !view || view->loaded_launch || view->LaunchFailed(); });
+    // These frames only wait: the runner need not pace them to the frame rate while they draw
+    // nothing new.
+    co_await engine::Until([&view] {
+        const bool ready = !view || view->loaded_launch || view->LaunchFailed();
+        if (!ready) engine::Application::OnlyWaitingThisFrame();
+        return ready;
+    });
+    engine::Application::OnlyWaitingThisFrame();
     co_await engine::EndOfFrame();
     CheckExtractResource();
 }
@@ -101,8 +108,10 @@ engine::FrameTask GameManager::OnResourceInited() {
     Orvex::LuaManager* lua = LuaManager();
     if (!lua) throw Error("The script host \"LuaScriptMgr\" is not registered");
     InitLuaOf(*lua);
+    engine::Application::OnlyWaitingThisFrame();
     co_await engine::EndOfFrame();
     if (Orvex::ConfigManager* config = ConfigManager()) InitStartOf(*config);
+    engine::Application::OnlyWaitingThisFrame();
     co_await engine::EndOfFrame();
     lua = LuaManager();
     if (!lua) throw Error("The script host \"LuaScriptMgr\" is gone");

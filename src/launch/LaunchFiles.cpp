@@ -1,4 +1,5 @@
 #include "src/launch/LaunchFiles.h"
+#include "platform/engine/WholeFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -139,19 +140,12 @@ void CreateDirectoriesOrThrow(const fs::path& dir) {
 }
 
 std::string ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        int err = errno;
-        throw ExtractError("Cannot read " + file.string() + ": " +
-                               std::generic_category().message(err ? err : ENOENT),
+    try {
+        return engine::ReadWholeFile(file);
+    } catch (const engine::FileReadError& e) {
+        throw ExtractError("Cannot read " + file.string() + ": " + e.reason(),
                            ExtractError::kReadFailed);
     }
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        throw ExtractError("Cannot read " + file.string() + ": read error",
-                           ExtractError::kReadFailed);
-    return std::move(out).str();
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {

@@ -100,6 +100,8 @@ public:
 
 private:
     struct DecodeState;
+    // The encoder's field-type table writes through PushValue.
+    friend struct MsgFieldWriter;
 
     static Table Snapshot();
     static void Publish(Table table);

@@ -72,13 +72,6 @@ std::int64_t ToInteger(const MsgDef& def, const MsgField& f, const MsgValue& v, 
     return r;
 }
 
-// The value converted for an integer field of type T, range-checked against T.
-template <class T>
-T ToIntegral(const MsgDef& def, const MsgField& f, const MsgValue& v) {
-    return static_cast<T>(
-        ToInteger(def, f, v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-}
-
 double ToDouble(const MsgDef& def, const MsgField& f, const MsgValue& v) {
     if (v.IsNumber()) return v.Number();
     if (v.IsBool()) return v.Bool() ? 1.0 : 0.0;
@@ -158,6 +151,146 @@ const MsgValue::Map& Element(const MsgDef& def, const MsgField& f, const MsgValu
 
 constexpr std::int64_t kMaxPacket = XNetWorkMsgDecoder::MaxPacketSize;
 
+// A field's value as it goes on the wire, converted and checked once: sizing and writing both
+// start from it.
+struct Encoded {
+    std::int64_t integer = 0;
+    double number = 0;
+    std::string_view text;
+    std::int64_t size = 0;
+};
+
+using Writer = void (*)(std::span<std::uint8_t>, const MsgField&, const Encoded&, std::size_t&);
+
+}  // namespace
+
+// The writers of the field-type table (friends of the codec, which keeps PushValue private).
+struct MsgFieldWriter {
+    template <class T>
+    static void Integer(std::span<std::uint8_t> b, const MsgField&, const Encoded& e,
+                        std::size_t& o) {
+        XNetWorkMsgDecoder::PushValue(b, static_cast<T>(e.integer), o);
+    }
+    static void Double(std::span<std::uint8_t> b, const MsgField&, const Encoded& e,
+                       std::size_t& o) {
+        XNetWorkMsgDecoder::PushValue(b, e.number, o);
+    }
+    static void CString(std::span<std::uint8_t> b, const MsgField&, const Encoded& e,
+                        std::size_t& o) {
+        XNetWorkMsgDecoder::PushValue(b, e.text, o);
+    }
+    static void FixedString(std::span<std::uint8_t> b, const MsgField& f, const Encoded& e,
+                            std::size_t& o) {
+        XNetWorkMsgDecoder::PushValue(b, e.text, static_cast<std::size_t>(f.param), true, o);
+    }
+    static void FixedChars(std::span<std::uint8_t> b, const MsgField& f, const Encoded& e,
+                           std::size_t& o) {
+        XNetWorkMsgDecoder::PushValue(b, e.text, static_cast<std::size_t>(f.param), false, o);
+    }
+};
+
+namespace {
+
+// One row per field type: how its value is read, its width, its range and its writer.
+// Sub-messages, unknown and malformed codes write nothing themselves.
+struct FieldType {
+    enum class Reads { Integer, Number, Text, Nothing } reads;
+    // Bytes on the wire: a fixed width; 0 for the field's own width (its parameter); -1 for
+    // the text and its terminator.
+    int width;
+    std::int64_t lo, hi;
+    // Checks a text against the field's width beyond the range (fixed-width texts).
+    std::string_view (*fit)(const MsgDef&, const MsgField&, std::string_view);
+    Writer write;
+};
+
+std::string_view FitFixedString(const MsgDef& def, const MsgField& f, std::string_view text) {
+    CheckFixedString(def, f, text);
+    return text;
+}
+
+template <class T>
+constexpr FieldType IntegerType(Writer write) {
+    return {FieldType::Reads::Integer,
+            static_cast<int>(sizeof(T)),
+            std::numeric_limits<T>::min(),
+            std::numeric_limits<T>::max(),
+            nullptr,
+            write};
+}
+
+const FieldType& TypeOf(FieldCode code) {
+    using R = FieldType::Reads;
+    static constexpr FieldType kUInt8 =
+        IntegerType<std::uint8_t>(MsgFieldWriter::Integer<std::uint8_t>);
+    static constexpr FieldType kInt16 =
+        IntegerType<std::int16_t>(MsgFieldWriter::Integer<std::int16_t>);
+    static constexpr FieldType kUInt16 =
+        IntegerType<std::uint16_t>(MsgFieldWriter::Integer<std::uint16_t>);
+    static constexpr FieldType kInt32 =
+        IntegerType<std::int32_t>(MsgFieldWriter::Integer<std::int32_t>);
+    static constexpr FieldType kUInt32 =
+        IntegerType<std::uint32_t>(MsgFieldWriter::Integer<std::uint32_t>);
+    static constexpr FieldType kDouble = {R::Number, 8, 0, 0, nullptr, MsgFieldWriter::Double};
+    static constexpr FieldType kCString = {R::Text, -1, 0, 0, nullptr, MsgFieldWriter::CString};
+    static constexpr FieldType kFixedString = {
+        R::Text, 0, 0, 0, FitFixedString, MsgFieldWriter::FixedString};
+    static constexpr FieldType kFixedChars = {R::Text, 0,          0,
+                                              0,       FixedChars, MsgFieldWriter::FixedChars};
+    static constexpr FieldType kNothing = {R::Nothing, 0, 0, 0, nullptr, nullptr};
+    switch (code) {
+        case FieldCode::UInt8:
+        case FieldCode::Count:
+            return kUInt8;
+        case FieldCode::Int16:
+            return kInt16;
+        case FieldCode::UInt16:
+            return kUInt16;
+        case FieldCode::Int32:
+            return kInt32;
+        case FieldCode::UInt32:
+            return kUInt32;
+        case FieldCode::Double:
+            return kDouble;
+        case FieldCode::CString:
+            return kCString;
+        case FieldCode::FixedString:
+            return kFixedString;
+        case FieldCode::FixedChars:
+            return kFixedChars;
+        case FieldCode::SubMessages:
+        case FieldCode::Unknown:
+        case FieldCode::Malformed:
+            break;
+    }
+    return kNothing;
+}
+
+// The value of a field other than sub-messages, converted and checked by its type's row.
+// `buf` holds a number's text while the result is used.
+Encoded Encode(const MsgDef& def, const MsgField& f, const MsgValue& v, char (&buf)[32]) {
+    const FieldType& type = TypeOf(f.code);
+    Encoded e;
+    switch (type.reads) {
+        case FieldType::Reads::Integer:
+            e.integer = ToInteger(def, f, v, type.lo, type.hi);
+            break;
+        case FieldType::Reads::Number:
+            e.number = ToDouble(def, f, v);
+            break;
+        case FieldType::Reads::Text:
+            e.text = ToText(def, f, v, buf);
+            if (type.fit) e.text = type.fit(def, f, e.text);
+            break;
+        case FieldType::Reads::Nothing:
+            return e;
+    }
+    e.size = type.width > 0    ? type.width
+             : type.width == 0 ? f.param
+                               : static_cast<std::int64_t>(e.text.size()) + 1;
+    return e;
+}
+
 }  // namespace
 
 std::int64_t XNetWorkMsgDecoder::SizeOf(const MsgDef& def, const MsgValue::Map& msgData,
@@ -168,57 +301,17 @@ std::int64_t XNetWorkMsgDecoder::SizeOf(const MsgDef& def, const MsgValue::Map& 
     char buf[32];
     for (const MsgField& f : def.fields) {
         const MsgValue& v = Lookup(def, f, msgData);
-        switch (f.code) {
-            case FieldCode::UInt8:
-                ToInteger(def, f, v, 0, 255);
-                size += 1;
-                break;
-            case FieldCode::Count:
-                count = ToInteger(def, f, v, 0, 255);
-                size += 1;
-                break;
-            case FieldCode::Int16:
-                ToInteger(def, f, v, INT16_MIN, INT16_MAX);
-                size += 2;
-                break;
-            case FieldCode::UInt16:
-                ToInteger(def, f, v, 0, UINT16_MAX);
-                size += 2;
-                break;
-            case FieldCode::Int32:
-                ToInteger(def, f, v, INT32_MIN, INT32_MAX);
-                size += 4;
-                break;
-            case FieldCode::UInt32:
-                ToInteger(def, f, v, 0, UINT32_MAX);
-                size += 4;
-                break;
-            case FieldCode::Double:
-                ToDouble(def, f, v);
-                size += 8;
-                break;
-            case FieldCode::CString:
-                size += static_cast<std::int64_t>(ToText(def, f, v, buf).size()) + 1;
-                break;
-            case FieldCode::FixedString:
-                CheckFixedString(def, f, ToText(def, f, v, buf));
-                size += f.param;
-                break;
-            case FieldCode::FixedChars:
-                FixedChars(def, f, ToText(def, f, v, buf));
-                size += f.param;
-                break;
-            case FieldCode::SubMessages:
-                if (count < 1) count = 1;
-                for (int i = 0; i < count; ++i) {
-                    const MsgValue::Map& el = Element(def, f, v, i);
-                    size += SizeOf(*f.sub, el, depth + 1);
-                    if (size > kMaxPacket) break;
-                }
-                break;
-            case FieldCode::Unknown:
-            case FieldCode::Malformed:
-                break;
+        if (f.code == FieldCode::SubMessages) {
+            if (count < 1) count = 1;
+            for (int i = 0; i < count; ++i) {
+                const MsgValue::Map& el = Element(def, f, v, i);
+                size += SizeOf(*f.sub, el, depth + 1);
+                if (size > kMaxPacket) break;
+            }
+        } else {
+            const Encoded e = Encode(def, f, v, buf);
+            if (f.code == FieldCode::Count) count = e.integer;
+            size += e.size;
         }
         if (size > kMaxPacket - MsgHeadSize)
             throw Orvex::Error("EncodeMsg: message " + std::to_string(def.id) +
@@ -243,53 +336,18 @@ void XNetWorkMsgDecoder::SerializeMsgBody(std::span<std::uint8_t> msgBuffer, con
     char buf[32];
     for (const MsgField& f : def.fields) {
         const MsgValue& v = Lookup(def, f, msgData);
-        switch (f.code) {
-            case FieldCode::UInt8:
-                PushValue(msgBuffer, ToIntegral<std::uint8_t>(def, f, v), writeOffset);
-                break;
-            case FieldCode::Count:
-                count = ToInteger(def, f, v, 0, 255);
-                PushValue(msgBuffer, static_cast<std::uint8_t>(count), writeOffset);
-                break;
-            case FieldCode::Int16:
-                PushValue(msgBuffer, ToIntegral<std::int16_t>(def, f, v), writeOffset);
-                break;
-            case FieldCode::UInt16:
-                PushValue(msgBuffer, ToIntegral<std::uint16_t>(def, f, v), writeOffset);
-                break;
-            case FieldCode::Int32:
-                PushValue(msgBuffer, ToIntegral<std::int32_t>(def, f, v), writeOffset);
-                break;
-            case FieldCode::UInt32:
-                PushValue(msgBuffer, ToIntegral<std::uint32_t>(def, f, v), writeOffset);
-                break;
-            case FieldCode::Double:
-                PushValue(msgBuffer, ToDouble(def, f, v), writeOffset);
-                break;
-            case FieldCode::CString:
-                PushValue(msgBuffer, ToText(def, f, v, buf), writeOffset);
-                break;
-            case FieldCode::FixedString: {
-                std::string_view t = ToText(def, f, v, buf);
-                CheckFixedString(def, f, t);
-                PushValue(msgBuffer, t, static_cast<std::size_t>(f.param), true, writeOffset);
-                break;
+        if (f.code == FieldCode::SubMessages) {
+            if (count < 1) count = 1;
+            for (int i = 0; i < count; ++i) {
+                const MsgValue::Map& el = Element(def, f, v, i);
+                SerializeMsgBody(msgBuffer, *f.sub, el, writeOffset, depth + 1);
             }
-            case FieldCode::FixedChars:
-                PushValue(msgBuffer, FixedChars(def, f, ToText(def, f, v, buf)),
-                          static_cast<std::size_t>(f.param), false, writeOffset);
-                break;
-            case FieldCode::SubMessages:
-                if (count < 1) count = 1;
-                for (int i = 0; i < count; ++i) {
-                    const MsgValue::Map& el = Element(def, f, v, i);
-                    SerializeMsgBody(msgBuffer, *f.sub, el, writeOffset, depth + 1);
-                }
-                break;
-            case FieldCode::Unknown:
-            case FieldCode::Malformed:
-                break;
+            continue;
         }
+        const FieldType& type = TypeOf(f.code);
+        const Encoded e = Encode(def, f, v, buf);
+        if (f.code == FieldCode::Count) count = e.integer;
+        if (type.write) type.write(msgBuffer, f, e, writeOffset);
     }
 }
 

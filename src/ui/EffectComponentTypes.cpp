@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/engine/bundle/ComponentTypes.h"
+#include "platform/engine/bundle/FieldTable.h"
 #include "src/ui/BindRenderQueueToWidget.h"
 #include "src/ui/Effects.h"
 #include "src/ui/ShowFps.h"
@@ -14,300 +16,190 @@
 
 namespace {
 
+using engine::FieldRule;
 using engine::TemplateValue;
-
-[[noreturn]] void Wrong(std::string_view type, std::string_view field, const char* wanted) {
-    throw std::invalid_argument(std::string(type) + "." + std::string(field) + " must be " +
-                                wanted);
-}
-
-[[noreturn]] void Unknown(std::string_view type, std::string_view field) {
-    throw std::invalid_argument(std::string(type) + " has no field " + std::string(field));
-}
-
-// Reads one template field into a component's setting, by the setting's C++ type.
-struct Field {
-    std::string_view type, name;
-    const TemplateValue& v;
-
-    void Into(float& out) const {
-        if (auto* i = std::get_if<std::int64_t>(&v))
-            out = static_cast<float>(*i);
-        else if (auto* d = std::get_if<double>(&v))
-            out = static_cast<float>(*d);
-        else
-            Wrong(type, name, "a number");
-    }
-    void Into(int& out) const {
-        auto* i = std::get_if<std::int64_t>(&v);
-        if (!i) Wrong(type, name, "a whole number");
-        out = static_cast<int>(*i);
-    }
-    void Into(bool& out) const {
-        auto* b = std::get_if<bool>(&v);
-        if (!b) Wrong(type, name, "true or false");
-        out = *b;
-    }
-    void Into(std::string& out) const {
-        auto* s = std::get_if<std::string>(&v);
-        if (!s) Wrong(type, name, "a text");
-        out = *s;
-    }
-    void Into(engine::Vector3& out) const {
-        auto* vec = std::get_if<engine::TemplateVector>(&v);
-        if (!vec || vec->size != 3) Wrong(type, name, "a vector of three numbers");
-        out = {static_cast<float>(vec->v[0]), static_cast<float>(vec->v[1]),
-               static_cast<float>(vec->v[2])};
-    }
-    void Into(tween::Ease& out) const {
-        if (auto* s = std::get_if<std::string>(&v)) {
-            auto e = tween::EaseFromName(*s);
-            if (!e) Wrong(type, name, "an easing name such as \"OutQuad\"");
-            out = *e;
-        } else if (auto* i = std::get_if<std::int64_t>(&v);
-                   i && *i >= 0 && *i < tween::kEaseCount) {
-            out = static_cast<tween::Ease>(*i);
-        } else {
-            Wrong(type, name, "an easing name or number");
-        }
-    }
-    void Into(tween::LoopType& out) const {
-        if (auto* s = std::get_if<std::string>(&v)) {
-            if (*s == "Restart")
-                out = tween::LoopType::Restart;
-            else if (*s == "Yoyo")
-                out = tween::LoopType::Yoyo;
-            else if (*s == "Incremental")
-                out = tween::LoopType::Incremental;
-            else
-                Wrong(type, name, "Restart, Yoyo or Incremental");
-        } else if (auto* i = std::get_if<std::int64_t>(&v); i && *i >= 0 && *i <= 2) {
-            out = static_cast<tween::LoopType>(*i);
-        } else {
-            Wrong(type, name, "a loop mode");
-        }
-    }
-    void Into(std::vector<std::string>& out) const {
-        std::string all;
-        Into(all);
-        out.clear();
-        std::size_t from = 0;
-        while (from <= all.size()) {
-            std::size_t comma = all.find(',', from);
-            if (comma == std::string::npos) comma = all.size();
-            std::string part = all.substr(from, comma - from);
-            while (!part.empty() && part.front() == ' ') part.erase(part.begin());
-            while (!part.empty() && part.back() == ' ') part.pop_back();
-            if (!part.empty()) out.push_back(part);
-            from = comma + 1;
-        }
-    }
-};
-
-// Registers T with its settings: `fields(field, component)` sets one by name and returns false
-// for a name it does not know; `copy(from, to)` copies the settings.
-template <class T, class Fields, class Copy>
-void Register(engine::ComponentTypeRegistry& registry, const char* type, Fields fields, Copy copy) {
-    engine::RegisterComponentType<T>(
-        registry, "", type,
-        [type, fields](T& c, std::string_view name, const TemplateValue& v) {
-            if (!fields(Field{type, name, v}, c)) Unknown(type, name);
-        },
-        [copy](const T& from, T& to) { copy(from, to); });
-}
+using Kind = FieldRule::Kind;
 
 template <class T>
-bool BannerFields(const Field& f, T& c) {
-    if (f.name == "start") return f.Into(c.start), true;
-    if (f.name == "end") return f.Into(c.end), true;
-    if (f.name == "duration") return f.Into(c.duration), true;
-    if (f.name == "ease") return f.Into(c.ease), true;
-    if (f.name == "stay") return f.Into(c.stay), true;
-    return false;
+using Table = engine::FieldTable<T>;
+
+const std::vector<std::string>& EaseNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int i = 0; i < tween::kEaseCount; ++i)
+            all.emplace_back(tween::EaseName(static_cast<tween::Ease>(i)));
+        return all;
+    }();
+    return names;
 }
 
-template <class T>
-void BannerCopy(const T& a, T& b) {
-    b.start = a.start;
-    b.end = a.end;
-    b.duration = a.duration;
-    b.ease = a.ease;
-    b.stay = a.stay;
+FieldRule Ease() {
+    return FieldRule::OneOf("ease", EaseNames(), true, "the easing curve");
+}
+FieldRule Seconds(const char* name, std::string doc = {}) {
+    return FieldRule::Of(name, Kind::Number, std::move(doc));
+}
+FieldRule Number(const char* name, std::string doc = {}) {
+    return FieldRule::Of(name, Kind::Number, std::move(doc));
+}
+FieldRule Vector3(const char* name, std::string doc = {}) {
+    return FieldRule::Vec(name, 3, 3, std::move(doc));
 }
 
+// The fields of the banners (PowerEffect, WarnEffect).
 template <class T>
-bool LoopingFields(const Field& f, T& c) {
-    if (f.name == "start") return f.Into(c.start), true;
-    if (f.name == "end") return f.Into(c.end), true;
-    if (f.name == "ease") return f.Into(c.ease), true;
-    if (f.name == "loop") return f.Into(c.loop), true;
-    if (f.name == "type") return f.Into(c.type), true;
-    if (f.name == "duration") return f.Into(c.duration), true;
-    if (f.name == "delay") return f.Into(c.delay), true;
-    return false;
+Table<T> Banner(const char* type) {
+    Table<T> t(type, true);
+    t.Member(Vector3("start"), &T::start)
+        .Member(Vector3("end"), &T::end)
+        .Member(Seconds("duration"), &T::duration)
+        .Member(Ease(), &T::ease)
+        .Member(Seconds("stay", "seconds the banner stays"), &T::stay);
+    return t;
 }
 
+// The fields of the looping tweens (TweenPositionEffect, TweenScaleEffect).
 template <class T>
-void LoopingCopy(const T& a, T& b) {
-    b.start = a.start;
-    b.end = a.end;
-    b.ease = a.ease;
-    b.loop = a.loop;
-    b.type = a.type;
-    b.duration = a.duration;
-    b.delay = a.delay;
+Table<T> Looping(const char* type) {
+    Table<T> t(type, true);
+    t.Member(Vector3("start"), &T::start)
+        .Member(Vector3("end"), &T::end)
+        .Member(Ease(), &T::ease)
+        .Member(FieldRule::Of("loop", Kind::Int, "repeats; -1 for ever"), &T::loop)
+        .Member(FieldRule::OneOf("type", {"Restart", "Yoyo", "Incremental"}, true, "loop mode"),
+                &T::type)
+        .Member(Seconds("duration"), &T::duration)
+        .Member(Seconds("delay"), &T::delay);
+    return t;
+}
+
+Table<AwaitEffect> Await() {
+    Table<AwaitEffect> t("AwaitEffect", true);
+    t.Member(FieldRule::Of("content", Kind::Text, "the text the dots follow"),
+             &AwaitEffect::content)
+        .Member(Seconds("delay"), &AwaitEffect::delay)
+        .Member(FieldRule::Of("interval", Kind::Int, "frames between dots"),
+                &AwaitEffect::interval);
+    return t;
+}
+
+Table<ButtonScaleEffect> ButtonScale() {
+    Table<ButtonScaleEffect> t("ButtonScaleEffect", true);
+    t.Member(Vector3("start"), &ButtonScaleEffect::start)
+        .Member(Vector3("end"), &ButtonScaleEffect::end)
+        .Member(Ease(), &ButtonScaleEffect::ease)
+        .Member(Seconds("duration"), &ButtonScaleEffect::duration);
+    return t;
+}
+
+Table<DropEffect> Drop() {
+    Table<DropEffect> t("DropEffect", true);
+    t.Member(Ease(), &DropEffect::ease)
+        .Member(FieldRule::Of("childs", Kind::TextList,
+                              "paths of the children below the effect's object, comma-separated"),
+                &DropEffect::childPaths)
+        .Field(
+            Number("speed", "above 0"),
+            [](DropEffect& c, const TemplateValue& v) {
+                const auto speed = static_cast<float>(engine::FieldNumber(v));
+                if (!(speed > 0)) throw std::invalid_argument("DropEffect.speed must be above 0");
+                c.speed = speed;
+            },
+            [](const DropEffect& a, DropEffect& b) { b.speed = a.speed; });
+    return t;
+}
+
+Table<HpWord> Hp() {
+    Table<HpWord> t("HpWord", true);
+    t.Member(FieldRule::Of("hp", Kind::Text,
+                           "path of the label's object below the effect's (\"\" for its own)"),
+             &HpWord::hpPath)
+        .Member(Seconds("duration1"), &HpWord::duration1)
+        .Member(Seconds("duration2"), &HpWord::duration2)
+        .Member(Seconds("duration3"), &HpWord::duration3)
+        .Member(Ease(), &HpWord::ease);
+    return t;
+}
+
+Table<ResEffect> Res() {
+    Table<ResEffect> t("ResEffect", true);
+    t.Member(Ease(), &ResEffect::ease)
+        .Member(Vector3("endPos"), &ResEffect::endPos)
+        .Member(Seconds("delay"), &ResEffect::delay);
+    return t;
+}
+
+Table<SwitchPanelEffect> SwitchPanel() {
+    Table<SwitchPanelEffect> t("SwitchPanelEffect", true);
+    t.Member(Number("end_x", "where the panel slides to"), &SwitchPanelEffect::end_x)
+        .Member(FieldRule::Of("move_dir", Kind::Int, "1 or -1"), &SwitchPanelEffect::move_dir)
+        .Member(FieldRule::Of("visiable", Kind::Bool), &SwitchPanelEffect::visiable)
+        .Member(Seconds("strength"), &SwitchPanelEffect::strength)
+        .Member(Ease(), &SwitchPanelEffect::ease);
+    return t;
+}
+
+Table<TurnTableEffect> TurnTable() {
+    Table<TurnTableEffect> t("TurnTableEffect", true);
+    t.Member(Ease(), &TurnTableEffect::ease);
+    return t;
+}
+
+Table<WindowScaleEffect> WindowScale() {
+    Table<WindowScaleEffect> t("WindowScaleEffect", true);
+    t.Member(Vector3("end"), &WindowScaleEffect::end)
+        .Member(Vector3("center"), &WindowScaleEffect::center)
+        .Member(Ease(), &WindowScaleEffect::ease)
+        .Member(Seconds("duration1"), &WindowScaleEffect::duration1)
+        .Member(Seconds("duration2"), &WindowScaleEffect::duration2);
+    return t;
+}
+
+Table<ThisDestroy> Destroy() {
+    Table<ThisDestroy> t("ThisDestroy", true);
+    t.Member(Seconds("time", "seconds until the object is destroyed"), &ThisDestroy::time);
+    return t;
+}
+
+Table<Orvex::UIInvisibleWidget> Invisible() {
+    // Its place in the drawing order is all it has.
+    Table<Orvex::UIInvisibleWidget> t("Orvex.UIInvisibleWidget");
+    t.Field(FieldRule::Of("depth", Kind::Int),
+            [](Orvex::UIInvisibleWidget& w, const TemplateValue& v) {
+                w.SetDepth(static_cast<int>(engine::FieldNumber(v)));
+            });
+    return t;
 }
 
 }  // namespace
 
 void RegisterEffectComponentTypes(engine::ComponentTypeRegistry& registry) {
-    Register<AwaitEffect>(
-        registry, "AwaitEffect",
-        [](const Field& f, AwaitEffect& c) {
-            if (f.name == "content") return f.Into(c.content), true;
-            if (f.name == "delay") return f.Into(c.delay), true;
-            if (f.name == "interval") return f.Into(c.interval), true;
-            return false;
-        },
-        [](const AwaitEffect& a, AwaitEffect& b) {
-            b.content = a.content;
-            b.delay = a.delay;
-            b.interval = a.interval;
-        });
-    Register<ButtonScaleEffect>(
-        registry, "ButtonScaleEffect",
-        [](const Field& f, ButtonScaleEffect& c) {
-            if (f.name == "start") return f.Into(c.start), true;
-            if (f.name == "end") return f.Into(c.end), true;
-            if (f.name == "ease") return f.Into(c.ease), true;
-            if (f.name == "duration") return f.Into(c.duration), true;
-            return false;
-        },
-        [](const ButtonScaleEffect& a, ButtonScaleEffect& b) {
-            b.start = a.start;
-            b.end = a.end;
-            b.ease = a.ease;
-            b.duration = a.duration;
-        });
-    Register<DropEffect>(
-        registry, "DropEffect",
-        [](const Field& f, DropEffect& c) {
-            if (f.name == "ease") return f.Into(c.ease), true;
-            if (f.name == "childs") return f.Into(c.childPaths), true;
-            if (f.name == "speed") {
-                f.Into(c.speed);
-                if (!(c.speed > 0)) throw std::invalid_argument("DropEffect.speed must be above 0");
-                return true;
-            }
-            return false;
-        },
-        [](const DropEffect& a, DropEffect& b) {
-            b.ease = a.ease;
-            b.speed = a.speed;
-            b.childPaths = a.childPaths;
-        });
-    Register<HpWord>(
-        registry, "HpWord",
-        [](const Field& f, HpWord& c) {
-            if (f.name == "hp") return f.Into(c.hpPath), true;
-            if (f.name == "duration1") return f.Into(c.duration1), true;
-            if (f.name == "duration2") return f.Into(c.duration2), true;
-            if (f.name == "duration3") return f.Into(c.duration3), true;
-            if (f.name == "ease") return f.Into(c.ease), true;
-            return false;
-        },
-        [](const HpWord& a, HpWord& b) {
-            b.hpPath = a.hpPath;
-            b.duration1 = a.duration1;
-            b.duration2 = a.duration2;
-            b.duration3 = a.duration3;
-            b.ease = a.ease;
-        });
-    Register<PowerEffect>(registry, "PowerEffect", BannerFields<PowerEffect>,
-                          BannerCopy<PowerEffect>);
-    Register<ResEffect>(
-        registry, "ResEffect",
-        [](const Field& f, ResEffect& c) {
-            if (f.name == "ease") return f.Into(c.ease), true;
-            if (f.name == "endPos") return f.Into(c.endPos), true;
-            if (f.name == "delay") return f.Into(c.delay), true;
-            return false;
-        },
-        [](const ResEffect& a, ResEffect& b) {
-            b.ease = a.ease;
-            b.endPos = a.endPos;
-            b.delay = a.delay;
-        });
-    Register<SwitchPanelEffect>(
-        registry, "SwitchPanelEffect",
-        [](const Field& f, SwitchPanelEffect& c) {
-            if (f.name == "end_x") return f.Into(c.end_x), true;
-            if (f.name == "move_dir") return f.Into(c.move_dir), true;
-            if (f.name == "visiable") return f.Into(c.visiable), true;
-            if (f.name == "strength") return f.Into(c.strength), true;
-            if (f.name == "ease") return f.Into(c.ease), true;
-            return false;
-        },
-        [](const SwitchPanelEffect& a, SwitchPanelEffect& b) {
-            b.end_x = a.end_x;
-            b.move_dir = a.move_dir;
-            b.visiable = a.visiable;
-            b.strength = a.strength;
-            b.ease = a.ease;
-        });
-    Register<TurnTableEffect>(
-        registry, "TurnTableEffect",
-        [](const Field& f, TurnTableEffect& c) {
-            if (f.name == "ease") return f.Into(c.ease), true;
-            return false;
-        },
-        [](const TurnTableEffect& a, TurnTableEffect& b) { b.ease = a.ease; });
-    Register<TweenPositionEffect>(registry, "TweenPositionEffect",
-                                  LoopingFields<TweenPositionEffect>,
-                                  LoopingCopy<TweenPositionEffect>);
-    Register<TweenScaleEffect>(registry, "TweenScaleEffect", LoopingFields<TweenScaleEffect>,
-                               LoopingCopy<TweenScaleEffect>);
-    Register<WarnEffect>(registry, "WarnEffect", BannerFields<WarnEffect>, BannerCopy<WarnEffect>);
-    Register<WindowScaleEffect>(
-        registry, "WindowScaleEffect",
-        [](const Field& f, WindowScaleEffect& c) {
-            if (f.name == "end") return f.Into(c.end), true;
-            if (f.name == "center") return f.Into(c.center), true;
-            if (f.name == "ease") return f.Into(c.ease), true;
-            if (f.name == "duration1") return f.Into(c.duration1), true;
-            if (f.name == "duration2") return f.Into(c.duration2), true;
-            return false;
-        },
-        [](const WindowScaleEffect& a, WindowScaleEffect& b) {
-            b.end = a.end;
-            b.center = a.center;
-            b.ease = a.ease;
-            b.duration1 = a.duration1;
-            b.duration2 = a.duration2;
-        });
-    Register<ThisDestroy>(
-        registry, "ThisDestroy",
-        [](const Field& f, ThisDestroy& c) {
-            if (f.name == "time") return f.Into(c.time), true;
-            return false;
-        },
-        [](const ThisDestroy& a, ThisDestroy& b) { b.time = a.time; });
+    using engine::RegisterComponentType;
+    RegisterComponentType<AwaitEffect>(registry, "", "AwaitEffect", Await());
+    RegisterComponentType<ButtonScaleEffect>(registry, "", "ButtonScaleEffect", ButtonScale());
+    RegisterComponentType<DropEffect>(registry, "", "DropEffect", Drop());
+    RegisterComponentType<HpWord>(registry, "", "HpWord", Hp());
+    RegisterComponentType<PowerEffect>(registry, "", "PowerEffect",
+                                       Banner<PowerEffect>("PowerEffect"));
+    RegisterComponentType<ResEffect>(registry, "", "ResEffect", Res());
+    RegisterComponentType<SwitchPanelEffect>(registry, "", "SwitchPanelEffect", SwitchPanel());
+    RegisterComponentType<TurnTableEffect>(registry, "", "TurnTableEffect", TurnTable());
+    RegisterComponentType<TweenPositionEffect>(registry, "", "TweenPositionEffect",
+                                               Looping<TweenPositionEffect>("TweenPositionEffect"));
+    RegisterComponentType<TweenScaleEffect>(registry, "", "TweenScaleEffect",
+                                            Looping<TweenScaleEffect>("TweenScaleEffect"));
+    RegisterComponentType<WarnEffect>(registry, "", "WarnEffect", Banner<WarnEffect>("WarnEffect"));
+    RegisterComponentType<WindowScaleEffect>(registry, "", "WindowScaleEffect", WindowScale());
+    RegisterComponentType<ThisDestroy>(registry, "", "ThisDestroy", Destroy());
     // The diagnostics: no settings of their own.
-    engine::RegisterComponentType<ShowFps>(registry, "", "ShowFps");
-    engine::RegisterComponentType<Orvex::WrapGrid>(registry, "Orvex", "WrapGrid");
+    RegisterComponentType<ShowFps>(registry, "", "ShowFps");
+    RegisterComponentType<Orvex::WrapGrid>(registry, "Orvex", "WrapGrid");
     // The binding target is set by UIUtil.SetInvisible: a copy starts unbound, as a template's
     // reference to another of its objects cannot be carried over to the copy.
-    engine::RegisterComponentType<Orvex::BindRenderQueueToWidget>(registry, "Orvex",
-                                                                  "BindRenderQueueToWidget");
-    engine::RegisterComponentType<Orvex::UIInvisibleWidget>(
-        registry, "Orvex", "UIInvisibleWidget",
-        [](Orvex::UIInvisibleWidget& w, std::string_view name, const TemplateValue& v) {
-            // Its place in the drawing order is all it has.
-            if (name != "depth") Unknown("Orvex.UIInvisibleWidget", name);
-            int depth = 0;
-            Field{"Orvex.UIInvisibleWidget", name, v}.Into(depth);
-            w.SetDepth(depth);
-        },
+    RegisterComponentType<Orvex::BindRenderQueueToWidget>(registry, "Orvex",
+                                                          "BindRenderQueueToWidget");
+    RegisterComponentType<Orvex::UIInvisibleWidget>(
+        registry, "Orvex", "UIInvisibleWidget", Invisible(),
         [](const Orvex::UIInvisibleWidget& a, Orvex::UIInvisibleWidget& b) {
             b.CopyWidgetState(a);
         });

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/WholeFile.h"
 #include "src/core/Error.h"
 #include "src/util/Util.h"
 
@@ -136,11 +137,12 @@ void Util::WriteFile(const std::string& path, const std::string& value) {
 
 std::string Util::ReadFile(const std::string& path) {
     fs::path file = SandboxFile(path);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text;
+    try {
+        text = engine::ReadWholeFile(file);
+    } catch (const engine::FileReadError&) {
+        return {};  // an absent or unreadable file reads as empty
+    }
     if (text.empty()) return {};
     return Decrypt(text);
 }

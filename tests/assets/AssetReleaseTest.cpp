@@ -146,7 +146,7 @@ TEST_F(AssetRelease, ARecordIsNeverResetWhileItsLoadRuns) {
 }
 
 TEST_F(AssetRelease, ADependencySweptWhileItsDependentWaitsIsLoadedAgain) {
-    GResources::unloadNotDelayCache = true;  // a sweep after every frame
+    GResources::unloadNotDelayCache(true);  // a sweep after every frame
     auto answer = Request("GUI/Panel");
     GResources::DecReferenceCount("gui/atlas.assetbundle");  // an extra release while loading
     ASSERT_TRUE(RunUntil([&] { return answer->calls > 0; }));
@@ -155,7 +155,7 @@ TEST_F(AssetRelease, ADependencySweptWhileItsDependentWaitsIsLoadedAgain) {
 
 TEST_F(AssetRelease, WithUnloadNotDelayCacheReleasedAssetsGoAfterTheNextFrame) {
     Hold("Data/Info");
-    GResources::unloadNotDelayCache = true;
+    GResources::unloadNotDelayCache(true);
     GResources::DecReferenceCount("Data/Info", 30);
     world->RunFrames(1, 0.01);
     EXPECT_FALSE(Resource("data/info.assetbundle")->loaded());

@@ -89,7 +89,7 @@ protected:
         fs::create_directories(writable);
 
         Orvex::AssetBundleManager::ResetInstance();
-        Orvex::GResources::unloadNotDelayCache = false;
+        Orvex::GResources::unloadNotDelayCache(false);
         world = std::make_unique<engine::World>();
         world->SetAwaitBackgroundWork(true);
         world->GetApplication().streamingAssetsPath = out.string();
@@ -111,7 +111,7 @@ protected:
         Orvex::AssetPoolObject::SetPoolParent(nullptr);
         Orvex::Util::SetUnloadUnusedAssetsHook(nullptr);
         Orvex::GResources::onInitalizeFinish.RemoveAllListeners();
-        Orvex::GResources::unloadNotDelayCache = false;
+        Orvex::GResources::unloadNotDelayCache(false);
     }
 
     Orvex::AssetBundleManager& M() { return Orvex::AssetBundleManager::Me(); }

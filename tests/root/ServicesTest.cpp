@@ -16,6 +16,7 @@
 #include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
 #include "platform/lua/State.h"
+#include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetPoolObject.h"
 #include "src/assets/GResources.h"
 #include "src/core/AppFacade.h"
@@ -81,7 +82,7 @@ protected:
         lua.Close();
         world.DestroyImmediate(host);
 
-        AssetPoolObject parked("key", "bundle");
+        AssetPoolObject parked(AssetBundleManager::Me(), "key", "bundle");
         auto& instance = engine::SceneObject::Create("instance");
         parked.SetLoadObject(&instance);
         seen.pooledUnderUI = instance.GetTransform().Parent() == &pool->GetTransform();

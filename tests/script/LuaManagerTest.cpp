@@ -1,4 +1,5 @@
-// The script host through its real runtime: start-up, frame events, calls by name, closing.
+// The script host through its real runtime: start-up, frame events, calls by name, closing
+// (what scripts alone see of its modules is in lua/LuaManager.lua).
 
 #include "ScriptHostSupport.h"
 #include "platform/engine/Behaviour.h"
@@ -309,15 +310,6 @@ TEST_F(LuaManagerTest, EveryModuleLoadsUnderItsNameAndTheSearchReachesOnlyTheScr
     const std::string scripts = Util::SandBoxPath() + "lua";
     EXPECT_EQ(Text("return package.path"), scripts + "/?.lua;" + scripts + "/?/init.lua");
     EXPECT_TRUE(Bool("return package.loadlib == nil"));
-}
-
-TEST_F(LuaManagerTest, CjsonSafeReturnsErrorsWhereCjsonRaisesThem) {
-    Start();
-    EXPECT_TRUE(
-        Bool("local v, err = require('cjson.safe').decode('{bad') return v == nil and type(err) == "
-             "'string'"));
-    EXPECT_NE(ErrorOf("require('cjson').decode('{bad')"), "(no error)");
-    EXPECT_EQ(Number("return require('cjson.safe').decode('[1,2]')[2]"), 2);
 }
 
 TEST_F(LuaManagerTest, PrintWritesOneInfoLine) {

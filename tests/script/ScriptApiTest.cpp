@@ -1,4 +1,5 @@
-// What the scripts see of the framework: modules, classes, members and the error texts.
+// What the scripts see of the framework that only native code can check: native state, log
+// lines, the API reference. The script-side cases are in lua/ScriptApi.lua.
 
 #include "ScriptHostSupport.h"
 #include "apps/tools/ApiWriters.h"
@@ -26,35 +27,6 @@ protected:
     }
 };
 
-TEST_F(ScriptApiTest, ModulesHoldTheirClasses) {
-    for (const char* name : {"Manager",
-                             "Base",
-                             "Engine.Object",
-                             "Engine.Component",
-                             "Engine.Transform",
-                             "Engine.Behaviour",
-                             "Engine.SceneObject",
-                             "Engine.Application",
-                             "Engine.Time",
-                             "Engine.Screen",
-                             "Engine.Input",
-                             "Engine.KeyCode",
-                             "Engine.Vector2",
-                             "Engine.Vector3",
-                             "Engine.Quaternion",
-                             "Engine.Color",
-                             "Orvex.Util",
-                             "Orvex.AppConst",
-                             "Orvex.LuaHelper",
-                             "Orvex.GameManager",
-                             "Orvex.LuaManager",
-                             "Orvex.TimerManager",
-                             "Orvex.ConfigManager",
-                             "Orvex.LuaBehaviour",
-                             "System.Action"})
-        EXPECT_EQ(Text(std::string("return type(") + name + ")"), "table") << name;
-}
-
 TEST_F(ScriptApiTest, ErrorTextsNameTheMemberAndTheClass) {
     TimerManager* timers = &host->AddComponent<TimerManager>();
     ::lua::Push(lua->State()->L(), timers);
@@ -66,21 +38,10 @@ TEST_F(ScriptApiTest, ErrorTextsNameTheMemberAndTheClass) {
         const char* code;
         const char* message;
     };
+    // The other error texts are in lua/ScriptApi.lua; these need the native component.
     for (const Case& c : std::vector<Case>{
-             {"Orvex.AppConst.New(1)", "invalid arguments to ctor method: Orvex.AppConst.New"},
-             {"host:DoFile(1, 2)", "invalid arguments to method: Orvex.LuaManager.DoFile"},
-             {"host.DoFile(newproxy(false), 'x')",
-              "invalid arguments to method: Orvex.LuaManager.DoFile"},
-             {"Orvex.LuaManager.LuaGC(go)", "invalid arguments to method: Orvex.LuaManager.LuaGC"},
-             {"Engine.SceneObject.Find({})",
-              "invalid arguments to method: Engine.SceneObject.Find"},
              {"local x = timers.Interval", "attempt to index Interval on a nil value"},
              {"timers.Interval = 1", "attempt to index Interval on a nil value"},
-             // Native exceptions arrive with their message.
-             {"Orvex.ConfigManager.LoadConfig('a/b')",
-              "LoadConfig: invalid configuration name a/b"},
-             {"Orvex.LuaHelper.OnJsonCallFunc(nil, print)",
-              "LuaHelper.OnJsonCallFunc: data must be a string, not nil"},
          }) {
         EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos)
             << c.code << " -> " << ErrorOf(c.code);
@@ -119,31 +80,6 @@ TEST_F(ScriptApiTest, EngineClassesReachTheLiveScene) {
     EXPECT_EQ(host->GetTransform().LocalPosition().x, 1);
     EXPECT_EQ(Number("local c = Engine.Color.New(0.5, 1, 1, 1) return c.r"), 0.5);
     EXPECT_EQ(Text("return go:GetTransform():GetSceneObject():Name()"), "GameManager");
-}
-
-TEST_F(ScriptApiTest, ManagersAreSeenAsTheirClassWithTheWholeBaseChain) {
-    EXPECT_TRUE(
-        Bool("return Orvex.LuaHelper.GetConfigManager() == Orvex.LuaHelper.GetConfigManager()"));
-    Run("Orvex.LuaHelper.GetConfigManager():InitStart()");
-    EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetNetManager() == nil"));
-    EXPECT_TRUE(
-        Bool("return host:IsActiveAndEnabled() and host:GetSceneObject():Name() == 'GameManager'"));
-    EXPECT_NE(Text("return tostring(host)").find("Orvex.LuaManager"), std::string::npos);
-    EXPECT_TRUE(Bool("return Orvex.LuaHelper.GetType('Orvex.LuaManager') == Orvex.LuaManager"));
-    EXPECT_TRUE(
-        Bool("return Orvex.LuaHelper.GetType('string') == nil and Orvex.LuaHelper.GetType('Nope') "
-             "== nil"));
-    EXPECT_EQ(Number("local r = host:CallFunction('math.max', { 4, 9, 2, 50 }) return r[1]"), 9);
-}
-
-TEST_F(ScriptApiTest, GetTypeFindsClassesRegisteredOnFirstUseBeforeAnyScriptNamedThem) {
-    for (const char* name : {"BoxCollider", "SkinWeights", "RenderTexture"}) {
-        const std::string rawget = std::string("rawget(Engine, '") + name + "')";
-        ASSERT_TRUE(Bool("return " + rawget + " == nil")) << name;
-        EXPECT_TRUE(Bool(std::string("local t = Orvex.LuaHelper.GetType('Engine.") + name +
-                         "') return t ~= nil and t == " + rawget))
-            << name;
-    }
 }
 
 TEST_F(ScriptApiTest, LuaHelperForwardsDataAndLogsItsLines) {

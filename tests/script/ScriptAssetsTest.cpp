@@ -27,7 +27,7 @@ protected:
         orvex_pack::Pack(options);
 
         AssetBundleManager::ResetInstance();
-        GResources::unloadNotDelayCache = false;
+        GResources::unloadNotDelayCache(false);
         world.SetAwaitBackgroundWork(true);
         uiRoot = &engine::SceneObject::Create("UI Root");
         engine::SceneObject::Create("Gamepool").GetTransform().SetParent(&uiRoot->GetTransform());
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         GResources::onInitalizeFinish.RemoveAllListeners();
-        GResources::unloadNotDelayCache = false;
+        GResources::unloadNotDelayCache(false);
         ScriptHostTest::TearDown();
         AssetBundleManager::ResetInstance();
     }
@@ -156,7 +156,8 @@ TEST_F(ScriptAssetsTest, AScriptErrorInACallbackIsLoggedAndTheLoaderGoesOn) {
     EXPECT_TRUE(logged);
 }
 
-TEST_F(ScriptAssetsTest, FieldsEventsAndErrorTexts) {
+// The error texts of the calls GResources refuses are in lua/ScriptAssets.lua.
+TEST_F(ScriptAssetsTest, FieldsAndEvents) {
     Run("raised = 0 Orvex.GResources.onInitalizeFinish:AddListener(function() raised = raised + 1 "
         "end) "
         "Orvex.GResources.Initalize() Orvex.GResources.Initalize()");
@@ -166,29 +167,9 @@ TEST_F(ScriptAssetsTest, FieldsEventsAndErrorTexts) {
     EXPECT_EQ(Number("return raised"), 2);
 
     Run("Orvex.GResources.unloadNotDelayCache = true");
-    EXPECT_TRUE(GResources::unloadNotDelayCache);
+    EXPECT_TRUE(GResources::unloadNotDelayCache());
     EXPECT_TRUE(Bool("return Orvex.GResources.unloadNotDelayCache"));
     Run("Orvex.GResources.SetReleaseWaitTime({ 'Data/Info', 'GUI/Panel' }, 5)");
-
-    struct Case {
-        const char* code;
-        const char* message;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"Orvex.GResources.LoadAssetAsync(1, 2)",
-              "invalid arguments to method: Orvex.GResources.LoadAssetAsync"},
-             {"Orvex.GResources.LoadAssetAsync('a', {})",
-              "invalid arguments to method: Orvex.GResources.LoadAssetAsync"},
-             {"Orvex.GResources.RecycleAsset('a')",
-              "invalid arguments to method: Orvex.GResources.RecycleAsset"},
-             {"Orvex.GResources.SetReleaseWaitTime({ 'a', 3 }, 1)",
-              "SetReleaseWaitTime: paths[2] is not a string"},
-             {"Orvex.GResources.initalized = false", "read-only"},
-             {"Orvex.AssetLoadCallbck(1)", "Orvex.AssetLoadCallbck"},
-         }) {
-        const std::string error = ErrorOf(c.code);
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
-    }
 }
 
 TEST_F(ScriptAssetsTest, ALoadIsAnOperationThatCompletesOnceTheAnswerHasBeenGiven) {

@@ -1,5 +1,6 @@
-// How script calls reach the framework through the real host: Lua's own argument conversions,
-// calls by name, and the checks scripts make on destroyed objects.
+// How script calls reach the framework through the real host: conversions into logged texts,
+// calls by name, and the checks scripts make on destroyed objects (the other argument
+// conversions are in lua/ScriptCalls.lua).
 
 #include "ScriptHostSupport.h"
 #include "platform/lua/Stack.h"
@@ -33,35 +34,8 @@ protected:
     }
 };
 
-TEST_F(ScriptCallsTest, ArgumentsConvertAsLuaConvertsThemWhenNoFormTakesThemAsTheyAre) {
-    const struct {
-        const char* code;
-        const char* outcome;
-    } cases[] = {
-        // A number for a text parameter.
-        {"Orvex.Util.Uid(5)", "5"},
-        {"Orvex.Util.SubByte(12345, 3)", "123"},
-        {"Orvex.Util.IndexOf(1234, 3)", "2"},
-        // A numeric text for a number parameter.
-        {"Orvex.Util.RandomInt('3', '3')", "3"},
-        {"Orvex.Util.SubByte('abcdef', '2')", "ab"},
-        // nil for a text parameter is the null text.
-        {"Orvex.Util.SubByte(nil, 3)", ""},
-        {"Orvex.Util.Uid(nil)", ""},
-        // What Lua would not convert.
-        {"Orvex.Util.Uid(true)", "invalid arguments to method: Orvex.Util.Uid"},
-        {"Orvex.Util.SubByte({}, 3)", "invalid arguments to method: Orvex.Util.SubByte"},
-        {"Orvex.Util.RandomInt('three', 3)", "invalid arguments to method: Orvex.Util.RandomInt"},
-        {"Orvex.Util.RandomInt(nil, 3)", "invalid arguments to method: Orvex.Util.RandomInt"},
-        // Overload choices that resolve without conversions are kept: a text still picks the
-        // reading form of New, nil the writing one.
-        {"#Orvex.ByteBuffer.New('\\1\\2'):ToBytes()", "2"},
-        {"(function() local b = Orvex.ByteBuffer.New(nil) b:WriteInt(7) "
-         "return #b:ToBytes() end)()",
-         "4"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(Outcome(c.code), c.outcome) << c.code;
-
+// The conversions of the other calls are in lua/ScriptCalls.lua; the log lines need the sink.
+TEST_F(ScriptCallsTest, NumbersForLoggedTextsAreLoggedAsLuaConvertsThem) {
     engine::LogCapture log;
     Run("Orvex.Util.Log(5) Orvex.Util.LogWarning(1.5)");
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"5", "1.5"}));

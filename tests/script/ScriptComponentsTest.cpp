@@ -1,5 +1,6 @@
 // Scripts reach components: found by type name and by class table, added by name, destroyed and
-// copied, with the framework's behaviour components among them.
+// copied, with the framework's behaviour components among them (bad names and tables are in
+// lua/ScriptComponents.lua).
 
 #include "ScriptHostSupport.h"
 #include "platform/engine/bundle/ComponentTypeRegistry.h"
@@ -88,14 +89,6 @@ TEST_F(ScriptComponentsTest, DestroyEndsTheComponentOrObjectAtTheFrameEndAndInst
     Run("copy:Destroy()");
     Frames(1);
     EXPECT_EQ(engine::SceneObject::Find("Target(Clone)"), nullptr);
-}
-
-TEST_F(ScriptComponentsTest, BadNamesAndTablesAreScriptErrors) {
-    EXPECT_EQ(ErrorOf("go:GetComponent({})"), "GetComponent: the table is not a registered class");
-    EXPECT_EQ(ErrorOf("go:AddComponent('TimerManager')"),
-              "AddComponent: \"TimerManager\" is not a \"Module.Type\" name");
-    EXPECT_NE(ErrorOf("go:AddComponent('Orvex.Nothing')").find("has no component type"),
-              std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The engine module's services as scripts use them: the log relayed to a script listener, the
-// low-memory warning, the settings and enumerations, the behaviour classes, textures, and the
-// classes registered on first use.
+// low-memory warning, the settings, textures, and a class registered on first use reached from
+// native code. Its classes and values as scripts alone see them are in lua/ScriptEngineModule.lua.
 
 #include <thread>
 
@@ -104,50 +104,6 @@ TEST_F(ScriptEngineModuleTest, BuiltInResourcesAndSleepTimeoutsAreReachable) {
     EXPECT_EQ(engine::Application::sleepTimeout(), engine::SleepTimeout::NeverSleep);
 }
 
-TEST_F(ScriptEngineModuleTest, TheEngineModuleHoldsItsClassesAndTheirValues) {
-    lua_State* L = lua->State()->L();
-    ::lua::Push(L, lua);
-    lua_setglobal(L, "host");
-    ::lua::Push(L, host);
-    lua_setglobal(L, "go");
-    struct Case {
-        const char* expression;
-        const char* expected;
-    };
-    for (const Case& c : {
-             Case{"type(Engine.TrackedReference)", "table"},
-             Case{"type(Engine.AsyncOperation)", "table"},
-             Case{"type(Engine.CameraClearFlags)", "table"},
-             Case{"type(Engine.LightType)", "table"},
-             Case{"type(Engine.QueueMode)", "table"},
-             Case{"type(Engine.PlayMode)", "table"},
-             Case{"type(Engine.RenderSettings)", "table"},
-             Case{"type(Engine.Texture2D)", "table"},
-             Case{"type(Engine.Collider)", "table"},
-             Case{"type(Engine.BehaviourComponent)", "table"},
-             Case{"type(System.Action_AsyncOperation)", "table"},
-             Case{"Engine.Space.World .. ',' .. Engine.Space.Self", "0,1"},
-             // The wrap modes are the tweeners' styles.
-             Case{"tostring(Engine.WrapMode.Once == TweenerBase.Once and "
-                  "Engine.WrapMode.Loop == TweenerBase.Loop and "
-                  "Engine.WrapMode.PingPong == TweenerBase.PingPong)",
-                  "true"},
-             Case{"tostring(Engine.WrapMode.Loop ~= Engine.WrapMode.PingPong)", "true"},
-             // The manager is a behaviour component, which is a behaviour: both sets of
-             // members reach it, and both classes find it.
-             Case{"tostring(host:Enabled()) .. ',' .. tostring(host:IsInvoking('x'))",
-                  "true,false"},
-             // The configuration and script managers, not the transform.
-             Case{"#go:GetComponents(Engine.BehaviourComponent) .. ',' .. "
-                  "#go:GetComponents('Engine.Behaviour') .. ',' .. "
-                  "#go:GetComponents(Engine.Component)",
-                  "2,2,3"},
-             Case{"tostring(Engine.Action(function() end)):match('Engine%.Action') or 'no'",
-                  "Engine.Action"},
-         })
-        EXPECT_EQ(Text("return " + std::string(c.expression)), c.expected) << c.expression;
-}
-
 TEST_F(ScriptEngineModuleTest, ActionsWithOneSignatureAreConstructedUnderEachOwnName) {
     Run("n = 0 bump = function() n = n + 1 end");
     // Each of these fits a parameter taking a parameterless action.
@@ -211,18 +167,6 @@ TEST_F(ScriptEngineModuleTest, SettingsTranslationAndPixelsAreTheEnginesOwn) {
     EXPECT_EQ(Number("return tex:Width()"), 2);
     EXPECT_EQ(ErrorOf("tex:GetPixel(2, 0)"), "GetPixel: (2, 0) is outside the 2x1 texture");
     engine::BuiltinResources::Clear();
-}
-
-TEST_F(ScriptEngineModuleTest, LazyClassesAreDefinedWhenAScriptFirstNamesThem) {
-    for (const char* name : {"BoxCollider", "SkinWeights", "RenderTexture"}) {
-        const std::string raw = std::string("return rawget(Engine, '") + name + "') == nil";
-        EXPECT_TRUE(Bool(raw)) << name << " is registered before its first use";
-        EXPECT_EQ(Text(std::string("return type(Engine.") + name + ")"), "table") << name;
-        EXPECT_FALSE(Bool(raw)) << name << " stays registered";
-    }
-    // Names that were never registered still read as nil, and other modules are untouched.
-    EXPECT_TRUE(Bool("return Engine.NoSuchClass == nil and Orvex.NoSuchClass == nil"));
-    EXPECT_EQ(Text("return tostring(getmetatable(Orvex))"), "nil");
 }
 
 TEST_F(ScriptEngineModuleTest, ABoxColliderHandedOutBeforeAnyScriptNamedItHasItsMembers) {

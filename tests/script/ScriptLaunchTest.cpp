@@ -1,6 +1,6 @@
-// The launch managers from scripts: GameManager's members, ThreadManager.AddEvent with a
-// script completion (which must reach the script on the main thread), and the callback
-// constructors of module System.
+// The launch managers from scripts: GameManager's members and ThreadManager.AddEvent with a
+// script completion (which must reach the script on the main thread). The callback
+// constructors of module System are in lua/ScriptLaunch.lua.
 
 #include <atomic>
 #include <chrono>
@@ -88,33 +88,6 @@ TEST_F(ScriptLaunchTest, AThreadCompletionReachesTheScriptOnTheMainThread) {
     EXPECT_NE(ErrorOf("threads:AddEvent('x', nil)")
                   .find("invalid arguments to method: Orvex.ThreadManager.AddEvent"),
               std::string::npos);
-}
-
-TEST_F(ScriptLaunchTest, SystemCallbackConstructorsWrapScriptFunctions) {
-    struct Case {
-        const char* code;
-        double expected;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"return System.Comparison_int(function(a, b) return a - b end):Invoke(7, 3)", 4},
-             {"return System.Func_int_int(function(a) return a * 2 end):Invoke(21)", 42},
-             {"local n = 0 System.Action_int(function(a) n = a end):Invoke(5) return n", 5},
-             {"return System.Predicate_int(function(a) return a > 1 end):Invoke(2) and 1 or 0", 1},
-             {"return System.Func_bool(function() return false end):Invoke() and 1 or 0", 0},
-             {"local n = 0 System.Action_bool(function(b) n = b and 9 or 1 end):Invoke(true) "
-              "return n",
-              9},
-             {"local s System.Action_string(function(t) s = t end):Invoke('abc') return #s", 3},
-             {"local s System.Action_NotiData(function(d) s = d.evParam "
-              "end):Invoke(NotiData.New('n', 12)) return s",
-              12},
-         }) {
-        EXPECT_EQ(Number(c.code), c.expected) << c.code;
-    }
-    EXPECT_NE(ErrorOf("System.Func_bool(function() return 1 end):Invoke()").find("callback"),
-              std::string::npos);
-    EXPECT_EQ(Text("local d = NotiData.New('n', 'v') d.evName = 'm' return d.evName .. d.evParam"),
-              "mv");
 }
 
 }  // namespace

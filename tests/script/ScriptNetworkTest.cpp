@@ -1,6 +1,6 @@
-// The network manager and byte buffers as scripts use them: a script installs the demo
-// definitions, talks to the real orvex-demo-server (spawned on a free port) and hears every
-// event through Network.OnSocket.
+// The network manager as scripts use it: a script installs the demo definitions, talks to the
+// real orvex-demo-server (spawned on a free port) and hears every event through
+// Network.OnSocket. The byte buffers are in lua/ScriptByteBuffer.lua.
 
 #include <algorithm>
 #include <chrono>
@@ -289,72 +289,6 @@ TEST_F(ScriptNetworkTest, HttpAndServerTimeCallbacksThatFailAreLoggedWithTheirTr
         EXPECT_NE(line.find("stack traceback:"), std::string::npos) << line;
         EXPECT_NE(line.find("in function 'failing'"), std::string::npos) << line;
     }
-}
-
-class ScriptByteBufferTest : public ScriptHostTest {
-protected:
-    void SetUp() override {
-        ScriptHostTest::SetUp();
-        Start();
-    }
-};
-
-TEST_F(ScriptByteBufferTest, WhatAScriptWritesItReadsBack) {
-    Run(R"(
-        local w = Orvex.ByteBuffer.New()
-        w:WriteByte(250) w:WriteInt(-2) w:WriteShort(65535) w:WriteLong(-3000000000)
-        w:WriteFloat(1.5) w:WriteDouble(-0.25) w:WriteBytes('a\0b') w:WriteString('tail')
-        w:WriteBuffer('xy')
-        w:Flush()
-        bytes = w:ToBytes()
-        local r = Orvex.ByteBuffer.New(bytes)
-        got = { r:ReadByte(), r:ReadInt(), r:ReadShort(), r:ReadLong(), r:ReadFloat(),
-                r:ReadDouble(), r:ReadInt(), r:ReadByte(), r:ReadByte(), r:ReadByte(),
-                r:ReadShort() }
-        rest = r:ReadString()
-        empty = r:ReadBuffer()
-        r:Close()
-    )");
-    EXPECT_EQ(Number("return #bytes"), 1 + 4 + 2 + 8 + 4 + 8 + 4 + 3 + 4 + 2 + 2 + 4);
-    EXPECT_EQ(Text("return table.concat(got, ' ')"),
-              "250 -2 65535 -3000000000 1.5 -0.25 3 97 0 98 4");
-    // Reads of strings take the whole rest, prefixes included.
-    EXPECT_EQ(Text("return rest"), std::string("tail\2\0\0\0xy", 10));
-    EXPECT_EQ(Text("return empty"), "");
-    // The byte order: integers little-endian, floats big-endian; zero bytes survive.
-    EXPECT_EQ(Text("local b = Orvex.ByteBuffer.New() b:WriteInt(1) b:WriteFloat(1) "
-                   "return (b:ToBytes():gsub('.', function(c) return c:byte() .. ' ' end))"),
-              "1 0 0 0 63 128 0 0 ");
-    EXPECT_EQ(Text("local r = Orvex.ByteBuffer.New('\\1\\0\\2') return r:ReadBytes()"),
-              std::string("\1\0\2", 3));
-}
-
-TEST_F(ScriptByteBufferTest, MisuseIsAScriptError) {
-    struct Case {
-        const char* code;
-        const char* message;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"Orvex.ByteBuffer.New(5)", "invalid arguments to ctor method: Orvex.ByteBuffer.New"},
-             {"Orvex.ByteBuffer.New():WriteShort(65536)",
-              "invalid arguments to method: Orvex.ByteBuffer.WriteShort"},
-             {"Orvex.ByteBuffer.New():WriteBytes(1)",
-              "invalid arguments to method: Orvex.ByteBuffer.WriteBytes"},
-             {"Orvex.ByteBuffer.New():ReadByte()", ""},
-             {"Orvex.ByteBuffer.New('x'):WriteByte(1)", ""},
-             {"Orvex.ByteBuffer.New('abc'):ReadInt()", ""},
-             {"local b = Orvex.ByteBuffer.New() b:Close() b:WriteByte(1)", ""},
-             {"Orvex.ByteBuffer.New():WriteString(string.rep('x', 65536))", ""},
-         }) {
-        const std::string error = ErrorOf(c.code);
-        EXPECT_NE(error, "(no error)") << c.code;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
-    }
-    // A refused long string writes nothing.
-    EXPECT_EQ(
-        Number("local b = Orvex.ByteBuffer.New() pcall(b.WriteString, b, string.rep('x', 65536)) "
-               "return #b:ToBytes()"),
-        0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The tweening module as the scripts see it: tweens of any value through getters and setters,
-// the transform shortcuts, sequences, per-target control, and callbacks released once a tween
-// has ended. Frames are a quarter of a second (the manual clock).
+// The tweening module as the scripts see it, where native state is involved: callbacks released
+// once a tween has ended, a destroyed target, the toolkit's tweeners. Frames are a quarter of a
+// second (the manual clock). Values, shortcuts and sequences are in lua/ScriptTween.lua.
 
 #include "ScriptHostSupport.h"
 #include "platform/engine/Transform.h"
@@ -23,45 +23,6 @@ protected:
     engine::Transform* target = nullptr;
 };
 
-TEST_F(ScriptTweenTest, ValuesThroughGettersAndSettersOfEachKind) {
-    Run(R"(
-        f, i, s, v = 0, 10, "", V.New(0, 0, 0)
-        T.Tweens.To(function() return f end, function(x) f = x end, 8, 1):SetEase(T.Ease.Linear)
-        T.Tweens.To(T.IntGetter(function() return i end), T.IntSetter(function(x) i = x end), 0, 1)
-            :SetEase(T.Ease.Linear)
-        T.Tweens.To(T.StringGetter(function() return s end), T.StringSetter(function(x) s = x end),
-                    "abcd", 1):SetEase(T.Ease.Linear)
-        T.Tweens.To(T.Vector3Getter(function() return v end), T.Vector3Setter(function(x) v = x end),
-                    V.New(4, 0, 0), 1):SetEase(T.Ease.Linear)
-    )");
-    Frames(2);
-    EXPECT_EQ(Number("return f"), 4);
-    EXPECT_EQ(Number("return i"), 5);
-    EXPECT_EQ(Text("return s"), "ab");
-    EXPECT_EQ(Number("return v.x"), 2);
-    Frames(2);
-    EXPECT_EQ(Number("return f"), 8);
-    EXPECT_EQ(Text("return s"), "abcd");
-}
-
-TEST_F(ScriptTweenTest, ShortcutsChainSettingsAndCallBackOnTheMainThreadFrame) {
-    Run(R"(
-        log = {}
-        T.Tweens.LocalMove(t, V.New(4, 0, 0), 1)
-            :SetEase(T.Ease.Linear):SetDelay(0.5)
-            :SetLoops(2, T.LoopType.Yoyo)
-            :OnStepComplete(function() log[#log + 1] = "step" end)
-            :OnComplete(function() log[#log + 1] = "done" end)
-    )");
-    EXPECT_EQ(Number("return T.Tweens.PlayingCount(t)"), 1);
-    Frames(4);  // 0.5 s delay, then half way
-    EXPECT_FLOAT_EQ(target->LocalPosition().x, 2);
-    Frames(6);
-    EXPECT_FLOAT_EQ(target->LocalPosition().x, 0);
-    EXPECT_EQ(Text("return table.concat(log, ',')"), "step,step,done");
-    EXPECT_FALSE(Bool("return T.Tweens.IsTweening(t)"));
-}
-
 TEST_F(ScriptTweenTest, KillVersusCompleteAndTheReleaseOfCallbacks) {
     lua_State* L = lua->State()->L();
     const int before = CountRefs(L);
@@ -83,30 +44,6 @@ TEST_F(ScriptTweenTest, KillVersusCompleteAndTheReleaseOfCallbacks) {
     EXPECT_EQ(target->LocalScale(), (engine::Vector3{5, 5, 5}));
     EXPECT_EQ(Number("return calls"), 1);
     EXPECT_EQ(CountRefs(L), before);
-}
-
-TEST_F(ScriptTweenTest, SequencesAndPathsFromScripts) {
-    Run(R"(
-        order = ""
-        local seq = T.Tweens.Sequence()
-        seq:Append(T.Tweens.LocalMove(t, V.New(2, 0, 0), 0.5):SetEase(T.Ease.Linear))
-           :AppendCallback(function() order = order .. "a" end)
-           :AppendInterval(0.5)
-           :Append(T.Tweens.LocalPath(t, {V.New(2, 2, 0), V.New(0, 2, 0)}, 1))
-        seq:OnComplete(function() order = order .. "b" end)
-        duration = seq:Duration()
-    )");
-    EXPECT_EQ(Number("return duration"), 2);
-    Frames(2);
-    EXPECT_FLOAT_EQ(target->LocalPosition().x, 2);
-    EXPECT_EQ(Text("return order"), "a");
-    Frames(4);
-    EXPECT_TRUE(engine::NearlyEqual(target->LocalPosition(), engine::Vector3{2, 2, 0}));
-    Frames(2);
-    EXPECT_TRUE(engine::NearlyEqual(target->LocalPosition(), engine::Vector3{0, 2, 0}));
-    EXPECT_EQ(Text("return order"), "ab");
-    EXPECT_NE(ErrorOf("T.Tweens.LocalPath(t, {1, 2}, 1)").find("path points must be Vector3"),
-              std::string::npos);
 }
 
 TEST_F(ScriptTweenTest, ATweenWhoseScriptFailsIsKilledAfterOneLineWithItsTraceback) {

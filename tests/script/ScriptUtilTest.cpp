@@ -1,5 +1,6 @@
-// Orvex.Util as the scripts see it: conversions, text, the settings store, scene lookups, the
-// byte readers, and the members that must stay out of reach.
+// Orvex.Util as the scripts see it where native state is involved: the settings store and the
+// scene. Conversions, text, the byte readers and the members out of reach are in
+// lua/ScriptUtil.lua.
 
 #include <cmath>
 
@@ -22,99 +23,6 @@ protected:
         lua_setglobal(lua->State()->L(), "go");
     }
 };
-
-TEST_F(ScriptUtilTest, ConversionsAndTextFunctionsAnswerScripts) {
-    struct Case {
-        const char* code;
-        double expected;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"return Orvex.Util.Int(2.5)", 2},
-             {"return Orvex.Util.Int(3.5)", 4},
-             {"return Orvex.Util.Int(-2.5)", -2},
-             {"return Orvex.Util.Int('42')", 42},
-             {"return Orvex.Util.Int(' 2.5e1 ')", 25},
-             {"return Orvex.Util.Int(true)", 1},
-             {"return Orvex.Util.Int(nil)", 0},
-             {"return Orvex.Util.Long('-9000000000')", -9000000000.0},
-             {"return Orvex.Util.Float('7')", 7},
-             {"return Orvex.Util.BitHanding(-1)", -1},
-             {"return Orvex.Util.getIntegerSomeBit(5, 2)", 1},
-             {"return Orvex.Util.getIntegerSomeBit(5, 1)", 0},
-             {"return Orvex.Util.getIntegerSomeBit(2, 33)", 1},
-             {"return Orvex.Util.RandomInt(3, 3)", 3},
-             {"return Orvex.Util.IndexOf('h\\195\\169llo', 'llo')", 2},
-             {"return Orvex.Util.IndexOf('hello', 'x')", -1},
-             {"return Orvex.Util.ReadUInt32('\\1\\2\\0\\0\\9', 0)", 513},
-             {"return Orvex.Util.ReadUInt16('\\0\\1\\2', 1)", 513},
-         }) {
-        EXPECT_EQ(Number(c.code), c.expected) << c.code;
-    }
-    // The double form of the 32-bit float is rounded, and the result is a float again.
-    EXPECT_NEAR(Number("return Orvex.Util.Float(2.345)"), 2.35, 1e-6);
-    struct TextCase {
-        const char* code;
-        const char* expected;
-    };
-    for (const TextCase& c : std::vector<TextCase>{
-             {"return Orvex.Util.Uid('srv' .. '_' .. '12' .. '_' .. '345')", "345"},
-             {"return Orvex.Util.Uid('345')", "345"},
-             {"return Orvex.Util.SubByte('ab', 1)", "a"},
-             {"return Orvex.Util.SubByte('\xE4\xBD\xA0\xE5\xA5\xBD\xE5\x90\x97', 5)",
-              "\xE4\xBD\xA0\xE5\xA5\xBD"},
-             {"return Orvex.Util.GetHash('')", "d41d8cd98f00b204e9800998ecf8427e"},
-             {"return Orvex.Util.md5('abc')", "900150983cd24fb0d6963f7d28e17f72"},
-             {"return Orvex.Util.GetPlatformName()", "android"},
-         }) {
-        EXPECT_EQ(Text(c.code), c.expected) << c.code;
-    }
-    EXPECT_GT(Number("return Orvex.Util.GetTime()"), 1.5e12);
-    EXPECT_TRUE(Bool("return Orvex.Util.CheckEnvironment()"));
-}
-
-TEST_F(ScriptUtilTest, RandomIsTheFloatFormAndRandomSetIsAnArray) {
-    // Integer arguments still reach the float form: the results are not all whole.
-    Run("fractions, low, high = 0, 10, 0 "
-        "for i = 1, 200 do local v = Orvex.Util.Random(1, 6) "
-        "  if v ~= math.floor(v) then fractions = fractions + 1 end "
-        "  low = math.min(low, v) high = math.max(high, v) end");
-    EXPECT_GT(Number("return fractions"), 150);
-    EXPECT_GE(Number("return low"), 1);
-    EXPECT_LE(Number("return high"), 6);
-    Run("set = Orvex.Util.GetRandomSet(5, 1, 3)");
-    EXPECT_EQ(Number("return #set"), 5);
-    EXPECT_TRUE(Bool(
-        "for _, v in ipairs(set) do if v ~= 1 and v ~= 2 then return false end end return true"));
-}
-
-TEST_F(ScriptUtilTest, BadArgumentsAndFailedConversionsRaiseScriptErrors) {
-    struct Case {
-        const char* code;
-        const char* message;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"Orvex.Util.Int('abc')", "Int: "},
-             {"Orvex.Util.Int({})", "Int: a table is not a number"},
-             {"Orvex.Util.Long(print)", "Long: a function is not a number"},
-             {"Orvex.Util.Int(1e12)", "outside the range"},
-             {"Orvex.Util.Float('x')", "Float: "},
-             {"Orvex.Util.Int()", "invalid arguments to method: Orvex.Util.Int"},
-             {"Orvex.Util.Uid(go)", "invalid arguments to method: Orvex.Util.Uid"},
-             {"Orvex.Util.SetActive(go)", "invalid arguments to method: Orvex.Util.SetActive"},
-             {"Orvex.Util.Child(nil, 'a')", "Child: the scene object is nil"},
-             {"Orvex.Util.Peer(go, 'a')", "Peer"},
-             {"Orvex.Util.ReadUInt32('\\1\\2', 0)", "ReadUInt32"},
-             {"Orvex.Util.RandomInt(4, 3)", "RandomInt"},
-             {"Orvex.Util.DataPath = 'x'", "read-only"},
-             {"Orvex.Util.SetInt('k', 1)", "SetInt: the settings store is not open"},
-         }) {
-        const std::string error = ErrorOf(c.code);
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
-    }
-    // Members that exist natively but are not for scripts.
-    for (const char* name : {"CheckRuntimeFile", "Add", "SetComponentTypes", "CheckCipherKey"})
-        EXPECT_TRUE(Bool(std::string("return Orvex.Util.") + name + " == nil")) << name;
-}
 
 // With a settings store and the application settings installed, as the runner has them.
 class ScriptUtilStoreTest : public ScriptUtilTest {

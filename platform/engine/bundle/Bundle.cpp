@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/engine/WholeFile.h"
 #include "platform/engine/bundle/AssetKey.h"
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/AudioClip.h"
@@ -21,25 +22,21 @@ namespace engine {
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec) && !ec)
-            throw BundleMissingError(path + ": no such bundle file");
-        throw BundleError(path + ": cannot open bundle file");
+std::string ReadBundleFile(const std::string& path, std::uint64_t maxBytes) {
+    try {
+        return ReadWholeFile(path, maxBytes);
+    } catch (const FileReadError& e) {
+        switch (e.kind()) {
+            case FileReadError::Kind::Missing:
+                throw BundleMissingError(path + ": no such bundle file");
+            case FileReadError::Kind::TooLarge:
+                throw BundleError(path + ": bundle file of " + e.reason() + " (" +
+                                  std::string(BundleLimits::kMaxFileBytesKey) + ")");
+            case FileReadError::Kind::Unreadable:
+                break;
+        }
+        throw BundleError(path + ": cannot read bundle file: " + e.reason());
     }
-    std::streamoff size = in.tellg();
-    if (size < 0) throw BundleError(path + ": cannot read bundle file");
-    if (static_cast<std::uint64_t>(size) > maxBytes) {
-        throw BundleError(path + ": bundle file of " + std::to_string(size) +
-                          " bytes is larger than the limit of " + std::to_string(maxBytes) + " (" +
-                          std::string(BundleLimits::kMaxFileBytesKey) + ")");
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) throw BundleError(path + ": cannot read bundle file");
-    return bytes;
 }
 
 struct ZipFileCloser {
@@ -56,7 +53,7 @@ std::string ZipReason(zip_error_t* error, const char* fallback) {
 }  // namespace
 
 std::unique_ptr<Bundle> Bundle::Open(const std::string& path) {
-    return FromBytes(ReadWholeFile(path, BundleLimits::Current().maxFileBytes), path);
+    return FromBytes(ReadBundleFile(path, BundleLimits::Current().maxFileBytes), path);
 }
 
 std::unique_ptr<BundleOpenRequest> Bundle::OpenAsync(std::string path) {

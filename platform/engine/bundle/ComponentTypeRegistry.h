@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/bundle/FieldRule.h"
 #include "platform/engine/bundle/TemplateValue.h"
 
 namespace engine {
@@ -35,12 +36,18 @@ public:
         Factory factory;
         FieldSetter setField;  // may be empty: the type takes no fields
         Copier copy;           // may be empty: a copy starts as the factory makes it
+        // The fields the type takes, when it describes them (types registered through a
+        // FieldTable do); empty: unknown, only texts are checked.
+        std::vector<FieldRule> fields;
+
+        // The rule of a field, or null.
+        const FieldRule* FindField(std::string_view name) const;
     };
 
     // Registers a type. Throws std::invalid_argument for an empty type name, an empty factory
     // or a (module, type) pair that is already registered.
     void Register(std::string module, std::string type, Factory factory, FieldSetter setField = {},
-                  Copier copy = {});
+                  Copier copy = {}, std::vector<FieldRule> fields = {});
 
     // The entry of (module, type), or null. The pointer stays valid until the registry dies.
     const Entry* Find(std::string_view module, std::string_view type) const;
@@ -51,6 +58,13 @@ public:
     // copying live components by their TypeName(); null when absent or when several modules
     // register that bare type name.
     const Entry* FindByTypeName(std::string_view typeName) const;
+
+    // Every entry, sorted by "Module.Type".
+    std::vector<const Entry*> Entries() const;
+
+    // The reference of the template format's component fields, as a Markdown table: one row
+    // per type that describes its fields ("none" for types that take none), sorted by name.
+    std::string FieldReference() const;
 
     // "Module.Type" of every registered type, sorted.
     std::vector<std::string> Names() const;

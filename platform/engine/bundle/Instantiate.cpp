@@ -3,6 +3,7 @@
 #include <exception>
 #include <variant>
 
+#include "platform/engine/Log.h"
 #include "platform/engine/World.h"
 #include "platform/engine/bundle/BundleError.h"
 
@@ -44,12 +45,21 @@ void AddComponents(SceneObject& object, const SceneNode& node, const ComponentTy
                 throw BundleError("component type " + QualifiedName(c) + " takes no field " +
                                   field + " (template " + source + ")");
             }
+            const auto where = [&] {
+                return "field " + field + " of " + QualifiedName(c) + " on object " +
+                       PathOf(object, root) + " in template " + source + ": ";
+            };
+            // A value the packer would refuse but an older package may hold: used clamped,
+            // with a warning. A refused one reaches the setter, which says what is wrong.
+            const FieldRule* rule = entry->FindField(field);
+            FieldCheck check = rule ? CheckField(*rule, value, field) : CheckText(value, field);
+            if (check.result == FieldCheck::Result::Clamped)
+                Log::Warning(where() + check.reason + "; " + check.used);
             try {
-                entry->setField(component, field, value);
+                entry->setField(component, field,
+                                check.result == FieldCheck::Result::Refused ? value : check.value);
             } catch (const std::exception& e) {
-                throw BundleError("field " + field + " of " + QualifiedName(c) + " on object " +
-                                  PathOf(object, root) + " in template " + source + ": " +
-                                  e.what());
+                throw BundleError(where() + e.what());
             }
         }
     }

@@ -173,6 +173,7 @@ private:
             at.Fail("field '" + tokens[0].text + "' given twice");
         }
         component.fields.emplace_back(tokens[0].text, text::ToValue(tokens[1], at));
+        component.fieldLines.push_back(at.line);
     }
 
     std::string_view m_text;

@@ -23,6 +23,7 @@ struct ComponentTemplate {
     std::string module;  // "UI" of "UI.Slider"; empty when the type name has no module
     std::string type;    // "Slider"
     std::vector<std::pair<std::string, TemplateValue>> fields;  // in text order, names unique
+    std::vector<int> fieldLines;  // the 1-based line of each field, in the same order
 
     // The value of the named field, or null.
     const TemplateValue* Find(std::string_view field) const;

@@ -91,6 +91,20 @@ TEST_F(AssetWatcherTest, AnUnloadedBundleIsOnlyRepackedAndABrokenChangeKeepsTheO
     EXPECT_NE(log.Texts(engine::LogLevel::Error).back().find("references 'GUI/Missing'"),
               std::string::npos);
     EXPECT_EQ(PanelRef(), "GUI/Atlas");
+
+    // Nor does a field its type would only take clamped, as the packer checks it.
+    bundle_test::WriteFile(src / "assets/GUI/Panel.prefab",
+                           "orvex-scene 1\nobject Panel\n  component Test.Holder\n"
+                           "    ref \"GUI/\xff\"\n");
+    world->RunFrames(1, 0.0);
+    EXPECT_NE(
+        log.Texts(engine::LogLevel::Error)
+            .back()
+            .find(
+                "Panel.prefab:4: field ref of Test.Holder: ref is a text that is not valid UTF-8"),
+        std::string::npos)
+        << log.Texts(engine::LogLevel::Error).back();
+    EXPECT_EQ(PanelRef(), "GUI/Atlas");
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UITestSupport.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/bundle/BundleError.h"
 #include "platform/engine/bundle/ComponentTypeRegistry.h"
 #include "platform/engine/bundle/Instantiate.h"
@@ -190,6 +193,54 @@ TEST(TemplateTest, ErrorsNameTheTemplateTheObjectPathAndTheField) {
         }
         // Nothing of the half-built tree is left.
         EXPECT_EQ(engine::SceneObject::FindIncludingInactive("Bag"), nullptr);
+    }
+}
+
+TEST(TemplateTest, ValuesOutsideTheirRangeLoadClampedWithAWarningNamingTheField) {
+    // What the packer refuses now, an older package may still hold: it loads, warned about.
+    struct Case {
+        const char* component;
+        std::string field;
+        std::string warning;
+        std::function<void(engine::SceneObject&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"UI.Sprite", "fillOrigin 99",
+         "field fillOrigin of UI.Sprite on object Bag/bad in template GUI/Bag: fillOrigin 99 is "
+         "outside 0..3; using 3",
+         [](engine::SceneObject& o) { EXPECT_EQ(o.GetComponent<Sprite>()->fillOrigin(), 3); }},
+        {"UI.Sprite", "fillAmount -0.5",
+         "field fillAmount of UI.Sprite on object Bag/bad in template GUI/Bag: fillAmount -0.5 is "
+         "outside 0..1; using 0",
+         [](engine::SceneObject& o) {
+             EXPECT_FLOAT_EQ(o.GetComponent<Sprite>()->fillAmount(), 0);
+         }},
+        {"UI.Label",
+         "text \"a\xff"
+         "b\"",
+         "field text of UI.Label on object Bag/bad in template GUI/Bag: text is a text that is "
+         "not valid UTF-8; using it with U+FFFD for the invalid bytes",
+         [](engine::SceneObject& o) {
+             EXPECT_EQ(o.GetComponent<Label>()->text(),
+                       "a\xEF\xBF\xBD"
+                       "b");
+         }},
+        {"UI.Label", std::string("text \"a\0b\"", 10),
+         "field text of UI.Label on object Bag/bad in template GUI/Bag: text is a text that "
+         "holds a NUL; using it with the NULs left out",
+         [](engine::SceneObject& o) { EXPECT_EQ(o.GetComponent<Label>()->text(), "ab"); }},
+    };
+    for (const Case& c : cases) {
+        engine::LogCapture log;
+        TemplateFixture ui;
+        const std::string text = std::string(
+                                     "orvex-scene 1\nobject Bag\n  object bad\n"
+                                     "    component ") +
+                                 c.component + "\n      " + c.field + "\n";
+        engine::SceneObject& bag = ui.Build(text);
+        c.check(bag.GetTransform().Find("bad")->GetSceneObject());
+        EXPECT_EQ(log.Texts(engine::LogLevel::Warning), std::vector<std::string>{c.warning})
+            << c.field;
     }
 }
 
