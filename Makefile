@@ -56,8 +56,8 @@ soak: bootstrap
 
 # The unsanitised dev build is left out: every one of its tests runs in the ASan+UBSan build,
 # benchmark smoke runs included, and a fourth full build would cost CI a quarter of its time.
-# The arm64 run adds about 17 minutes on 2 cores (docs/arm64.md).
-test: bootstrap format-check test-asan test-tsan test-luajit test-fuzz test-arm64
+# The arm64 run is a target of its own: it would add about 17 minutes on 2 cores (docs/arm64.md).
+test: bootstrap format-check test-asan test-tsan test-luajit test-fuzz
 
 bootstrap:
 	@scripts/bootstrap
