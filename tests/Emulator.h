@@ -5,6 +5,8 @@
 // hand the foreign binary to the emulator by itself. Host tools (Xvfb, lighttpd, curl) are
 // started as they are: they run on the host.
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -41,6 +43,34 @@ inline std::vector<std::string> EmulatedArgv(std::vector<std::string> argv) {
     std::vector<std::string> all = EmulatorCommand();
     all.insert(all.end(), argv.begin(), argv.end());
     return all;
+}
+
+// The directory to put first on a shell's PATH so that a command line naming a program of the
+// build by name starts it: `binDir` itself in a native build; under emulation a directory beside
+// it of one small script per program, each running its program through the emulator, so that a
+// machine whose kernel does not hand foreign binaries to the emulator still runs them.
+inline std::string ProgramsOnPath(const std::string& binDir) {
+    if (EmulatorCommand().empty()) return binDir;
+    namespace fs = std::filesystem;
+    const fs::path wrappers = fs::path(binDir).parent_path() / "bin-emulated";
+    fs::create_directories(wrappers);
+    for (const fs::directory_entry& e : fs::directory_iterator(binDir)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path script = wrappers / e.path().filename();
+        const fs::path temporary = script.string() + ".tmp";
+        {
+            std::ofstream out(temporary);
+            out << "#!/bin/sh\nexec " << EmulatorPrefix() << "'" << e.path().string()
+                << "' \"$@\"\n";
+        }
+        fs::permissions(temporary, fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+        // Renamed into place, so that a test running beside this one never starts a half-written
+        // script.
+        fs::rename(temporary, script);
+    }
+    return wrappers.string();
 }
 
 // qemu reports a guest killed by a signal on the guest's standard error, one line of its own

@@ -165,7 +165,8 @@ TEST_F(NewGameTest, TheReadmeCommandsPackTheGameAndTakeItsPicture) {
         "cd " + ShellQuote(game.string()) +
         " && env -u DISPLAY -u WAYLAND_DISPLAY -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY "
         "-u ORVEX_UI_RESOLUTION HOME=" +
-        ShellQuote(dir.string()) + " PATH=" + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin:") +
+        ShellQuote(dir.string()) + " PATH=" +
+        ShellQuote(orvex_test::ProgramsOnPath(std::string(ORVEX_BINARY_DIR) + "/bin") + ":") +
         "\"$PATH\" sh " + ShellQuote((dir / "readme.sh").string()) + " </dev/null >" +
         ShellQuote((dir / "readme.out").string()) + " 2>&1";
     const int raw = std::system(command.c_str());
