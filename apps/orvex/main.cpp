@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "apps/orvex/ApiCommand.h"
+#include "apps/orvex/NewCommand.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/RunnerScreen.h"
 #include "apps/orvex/StartScene.h"
@@ -330,10 +331,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->help) {
-        std::fputs(runner::UsageText(), stdout);
+        std::fputs(options->command == "new" ? runner::NewUsageText() : runner::UsageText(),
+                   stdout);
         return 0;
     }
     if (options->command == "api") return runner::PrintApiReference(options->apiFormat);
+    if (options->command == "new") return runner::WriteNewGame(options->newDir);
     auto sink = std::make_shared<engine::StderrLogSink>(/*stamped=*/true);
     engine::Log::AddSink(sink);
     engine::Log::SetMinLevel(options->logLevel);

@@ -34,6 +34,7 @@
 
 #include "tests/apps/ProcessRun.h"
 #include "tests/launch/Lighttpd.h"
+#include "tests/launch/SmallTmpfs.h"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +143,7 @@ private:
 
 // Writes `file` until the file system holding it has no room left.
 void Fill(const fs::path& file) {
+    ASSERT_TRUE(OnSmallTmpfs(file.parent_path())) << file << " is not on a small tmpfs";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     const std::string chunk(65536, 'f');

@@ -23,6 +23,7 @@
 #include "src/launch/LaunchFiles.h"
 #include "src/launch/UpdateStaging.h"
 #include "src/util/Util.h"
+#include "tests/launch/SmallTmpfs.h"
 
 namespace fs = std::filesystem;
 using namespace Orvex;
@@ -261,6 +262,7 @@ TEST_F(UpdateSwapTest, AFullDiskAtTheCommitLeavesTheOldVersionWhole) {
         fs::create_directories(sandbox);
         ASSERT_EQ(::mount("orvex-test", sandbox.c_str(), "tmpfs", 0, "size=1m"), 0);
         Populate();
+        ASSERT_TRUE(OnSmallTmpfs(sandbox)) << sandbox << " is not on a small tmpfs";
         const fs::path filler = sandbox / "filler";
         const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
