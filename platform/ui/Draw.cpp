@@ -174,6 +174,9 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
         for (auto& [w, index] : g.widgets) {
             w->PrepareDraw();
             const Painter::Placement& placement = place(*w);
+            // A zero scale on the way up collapses the widget; text would still come out at
+            // its smallest size, so nothing of it is drawn.
+            if (placement.ax == engine::Vector3{} || placement.ay == engine::Vector3{}) continue;
             painter.Begin(placement, w->alpha() * g.alpha);
             if (g.clips && !Overlaps(painter.ToScreen(w->LocalBounds()), g.clip)) continue;
             auto texture = w->mainTexture();

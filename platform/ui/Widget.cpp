@@ -18,12 +18,14 @@ const std::string* Widget::InternedMaterialKey() const {
 }
 
 void Widget::SetColor(const engine::Color& value) {
+    // Read before original_color is written: the caller may hand us original_color itself.
+    const engine::Color wanted = value;
     if (!set_original_color) {
         original_color = m_color;
         set_original_color = true;
     }
-    if (m_color == value) return;
-    m_color = value;
+    if (m_color == wanted) return;
+    m_color = wanted;
     Touch();
 }
 
