@@ -151,9 +151,11 @@ TEST_F(ScriptNetworkTest, MessageTablesThatCannotBeEncodedAreScriptErrors) {
               "SendMessage: message has a fractional number"},
              {"net:SendMessage(nil)", "SendMessage: the message table is nil"},
              {"net:SendMessage('x')",
-              "invalid arguments to method: Orvex.NetworkManager.SendMessage"},
+              "Orvex.NetworkManager.SendMessage: argument 2: expected Orvex.ByteBuffer or table, "
+              "got "
+              "string"},
              {"net:SendConnect('127.0.0.1')",
-              "invalid arguments to method: Orvex.NetworkManager.SendConnect"},
+              "Orvex.NetworkManager.SendConnect: argument 3: expected integer, got no value"},
          }) {
         const std::string error = ErrorOf(c.code);
         EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
