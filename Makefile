@@ -12,7 +12,7 @@ endif
 # The demo server's port: the demo's setting demo_server_port, which the login connects to.
 DEMO_PORT := $(shell sed -n 's/^demo_server_port *= *//p' demo/orvex.settings)
 
-.PHONY: run demo-server screenshots soak test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench lint format clean
+.PHONY: run demo-server screenshots soak test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench bench-peer lint format clean
 
 # Packs the demo game (only when its sources or the packer changed, so that the second run finds
 # its extracted scripts and goes straight to them) and runs the client on it.
@@ -83,10 +83,21 @@ test-luajit:
 	cmake --build --preset luajit -j $(JOBS)
 	ctest --preset luajit -j $(JOBS)
 
+# Every benchmark program (the list CMake writes), the peer comparison among them: without the
+# peer installed that one measures Orvex's side only.
 bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
-	@for b in build/bench/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@while read -r b; do echo "== $$b"; $$b || exit 1; done < build/bench/bench-programs.txt
+
+# The peer comparison with the peer: installs it (the bootstrap's extra list) and runs both sides
+# on two cores.
+PEER_CORES ?= 0,1
+bench-peer:
+	@scripts/bootstrap $(shell cat scripts/bootstrap-peer.packages)
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS) --target bench_peer
+	taskset -c $(PEER_CORES) build/bench/bin/bench_peer
 
 # clang-tidy with .clang-tidy's checks over the product code; any finding fails. The dev build
 # comes first: it writes the compile commands and the generated sources the checks read.

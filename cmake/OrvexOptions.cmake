@@ -91,6 +91,7 @@ function(orvex_bench name)
     COMMAND ${name} --benchmark_min_time=0.001 --benchmark_filter=.
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(bench.${name}.smoke PROPERTIES LABELS bench TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY ORVEX_BENCH_PROGRAMS ${name})
 endfunction()
 
 # Directories (paths from the repository root) matching this regular expression are left out;

@@ -19,7 +19,7 @@ namespace demo {
 namespace {
 
 constexpr std::uint16_t kLoginReq = 1001, kLoginRsp = 1002, kForceQuit = 1011, kChatToClient = 1098,
-                        kCommonEvent = 2998;
+                        kCommonEvent = 2998, kKeepAlive = 2999;
 enum : std::int32_t { kEventCompress = 1, kEventNested = 2, kEventQuit = 3 };
 
 std::string Text(const DecodedMsg& msg, std::string_view name) {
@@ -99,6 +99,12 @@ private:
                 return true;
             }
             if (p.id == kCommonEvent) return CommonEvent(*msg);
+            if (p.id == kKeepAlive) {
+                // A client's heartbeat: the answer carries its tick back, so that the client
+                // can tell the link is alive.
+                Send(Encode(kKeepAlive, {{"tick", static_cast<double>(Integer(*msg, "tick"))}}));
+                return true;
+            }
             Send(Packet(p));  // any other defined message comes back as it was
         } catch (const std::exception& e) {
             std::cerr << "session " << m_number << ": message " << p.id << ": " << e.what()

@@ -8,6 +8,7 @@ namespace runner {
 const char* UsageText() {
     return R"(Usage: orvex run [options]
        orvex api [--format markdown|luals|luacheck]
+       orvex new DIR
 run: runs the game client: builds the start scene and runs the frame loop until the game quits,
 the frame or time limit is reached, or the process is interrupted (Ctrl-C).
 api: prints the script API generated from the registration the script host makes (modules,
@@ -15,6 +16,11 @@ classes, bases, members with their kinds, parameter and result types and overloa
   --format markdown   the Markdown reference of docs/script-api.md (default)
   --format luals      an annotation file for the Lua language server (---@meta)
   --format luacheck   a luacheck configuration fragment declaring the framework's globals
+new: writes a small game into DIR (a new or empty directory; else exit status 2) that packs
+and runs as it is: lua/Main.lua with its Main(), a launch panel, a screen with a label, a
+button that plays a generated beep and tweens a bar, a list from config/json/Items.json,
+orvex.settings with a freshly drawn random cipher_key, a README of the commands to pack, run
+and test it, and a scripted input file (`orvex new --help` lists the files)
 
 Options:
   --package DIR       packaged assets directory (the output of orvex-pack)
@@ -104,7 +110,7 @@ namespace {
 bool ParseCommand(const std::vector<std::string>& args, std::size_t& i, RunnerOptions& o,
                   std::string& error) {
     if (i >= args.size()) {
-        error = "missing command (run or api)";
+        error = "missing command (run, api or new)";
         return false;
     }
     o.command = args[i++];
@@ -124,6 +130,26 @@ bool ParseCommand(const std::vector<std::string>& args, std::size_t& i, RunnerOp
                 error = "api takes only --format, not \"" + args[i] + "\"";
                 return false;
             }
+        }
+        return true;
+    }
+    if (o.command == "new") {
+        for (; i < args.size(); ++i) {
+            if (args[i] == "--help" || args[i] == "-h") {
+                o.help = true;
+            } else if (!args[i].empty() && args[i][0] == '-') {
+                error = "new takes only DIR, not \"" + args[i] + "\"";
+                return false;
+            } else if (!o.newDir.empty()) {
+                error = "new takes one DIR, not also \"" + args[i] + "\"";
+                return false;
+            } else {
+                o.newDir = args[i];
+            }
+        }
+        if (o.newDir.empty() && !o.help) {
+            error = "new needs the directory to write the game into";
+            return false;
         }
         return true;
     }
@@ -290,7 +316,7 @@ std::optional<RunnerOptions> ParseOptions(const std::vector<std::string>& args,
         return o;
     }
     if (!ParseCommand(args, i, o, error)) return std::nullopt;
-    if (o.command == "api") return o;
+    if (o.command == "api" || o.command == "new") return o;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {

@@ -30,7 +30,7 @@ struct Screenshot {
 };
 
 struct RunnerOptions {
-    std::string command;                    // "run" or "api"
+    std::string command;                    // "run", "api" or "new"
     std::optional<std::string> packageDir;  // packaged assets directory
     std::optional<std::string> dataDir;     // writable data directory
     engine::Platform platform = engine::Platform::DesktopPlayer;
@@ -47,6 +47,7 @@ struct RunnerOptions {
     std::optional<std::string> profile;  // script profiler report file (none: no profiling)
     std::optional<std::string> watch;    // game source tree whose scripts are reloaded
     std::string apiFormat = "markdown";  // api: markdown, luals or luacheck
+    std::string newDir;                  // new: the directory the game is written into
     bool help = false;
 };
 

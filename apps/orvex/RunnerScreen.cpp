@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/display/Error.h"
 #include "platform/display/Overlay.h"
 #include "platform/display/Target.h"
@@ -103,9 +105,11 @@ bool RunnerScreen::Write(Shot& shot, long long frame) {
     return true;
 }
 
-void RunnerScreen::AfterFrame(long long frame) {
+void RunnerScreen::AfterFrame(long long frame, bool compare) {
     if (m_terminal) m_terminal->Update();
+    m_nothingNew = !m_display;
     if (!m_display) return;
+    std::swap(m_list, m_previous);
     // The root is looked up again only once the one found is gone (looking walks every object).
     if (!m_root) m_root = ui::UIRoot::First();
     if (ui::UIRoot* root = m_root.Get())
@@ -117,6 +121,7 @@ void RunnerScreen::AfterFrame(long long frame) {
     for (Shot& shot : m_shots)
         if (!shot.written && shot.asked.frame == at) Write(shot, frame);
     m_display->ShowFrame(m_list);
+    m_nothingNew = compare && m_list.SameAs(m_previous);
 }
 
 bool RunnerScreen::Finish(long long frames) {

@@ -44,8 +44,9 @@ public:
     // system's queue and takes its events. True when the window was closed.
     bool BeforeFrame(engine::World& world, long long frame);
     // After frame number `frame` (from 1): draws it, writes the screenshots asked for that
-    // frame, and updates the terminal line when no window shows.
-    void AfterFrame(long long frame);
+    // frame, and updates the terminal line when no window shows. With `compare`, also finds
+    // whether it showed anything new (ShowedNothingNew).
+    void AfterFrame(long long frame, bool compare = false);
     // At the end, after `frames` frames: writes the screenshots of the last frame (those given
     // no frame). False (logged) when a screenshot asked for was not written or a wait of the
     // input ran out of frames.
@@ -62,6 +63,10 @@ public:
 
     bool HasWindow() const { return m_display && m_display->GetMode() == display::Mode::Window; }
 
+    // Whether the last AfterFrame showed exactly what the frame before it showed (always, with
+    // nothing to show). Compared only when AfterFrame was asked to.
+    bool ShowedNothingNew() const { return m_nothingNew; }
+
 private:
     struct Shot {
         Screenshot asked;
@@ -76,6 +81,8 @@ private:
     std::unique_ptr<display::Display> m_display;
     engine::Handle<ui::UIRoot> m_root;
     display::DrawList m_list;
+    display::DrawList m_previous;  // the frame before m_list's
+    bool m_nothingNew = false;
     display::InputQueue m_queue;
     std::optional<LaunchScreen> m_terminal;
 };

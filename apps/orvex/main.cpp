@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "apps/orvex/ApiCommand.h"
+#include "apps/orvex/NewCommand.h"
 #include "apps/orvex/RunnerOptions.h"
 #include "apps/orvex/RunnerScreen.h"
 #include "apps/orvex/StartScene.h"
@@ -174,6 +176,9 @@ std::unique_ptr<audio::Output> OpenAudio(const runner::RunnerOptions& options) {
     }
 }
 
+// How long the runner naps after a frame that only waited and showed nothing new.
+constexpr std::chrono::microseconds kWaitingNap{500};
+
 // Runs frames until the game quits, a limit is reached, the window is closed or the process
 // is interrupted; paced to the game's frame rate unless --fast. Returns the frames run.
 long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
@@ -192,7 +197,10 @@ long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
         if (options.fast) world.GetManualClock().Advance(1.0 / 60.0);
         world.RunFrame();
         ++frames;
-        screen.AfterFrame(frames);
+        // Asked for each frame anew: what only waits says so again next frame.
+        const bool onlyWaiting = app.onlyWaiting;
+        app.onlyWaiting = false;
+        screen.AfterFrame(frames, onlyWaiting && !options.fast);
         if (frames == 1 && !app.quitRequested) {
             if (auto* host = engine::SceneObject::Find("GameManager"))
                 engine::Log::Info("orvex: started; \"GameManager\" holds " + ComponentList(*host));
@@ -208,7 +216,13 @@ long long RunFrames(engine::World& world, const runner::RunnerOptions& options,
         if (!options.fast) {
             int fps =
                 app.targetFrameRate > 0 ? app.targetFrameRate : Orvex::AppConst::GameFrameRate;
-            std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
+            auto next = frameStart + std::chrono::microseconds(1000000 / fps);
+            // A frame that only waited and showed nothing new is not paced: what it waits for
+            // (a file, an answer) is seen a frame later instead of a paced frame later. A short
+            // nap keeps the wait from spinning on the threads that do the work.
+            if (onlyWaiting && screen.ShowedNothingNew())
+                next = std::min(next, std::chrono::steady_clock::now() + kWaitingNap);
+            std::this_thread::sleep_until(next);
         }
     }
     return frames;
@@ -317,10 +331,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->help) {
-        std::fputs(runner::UsageText(), stdout);
+        std::fputs(options->command == "new" ? runner::NewUsageText() : runner::UsageText(),
+                   stdout);
         return 0;
     }
     if (options->command == "api") return runner::PrintApiReference(options->apiFormat);
+    if (options->command == "new") return runner::WriteNewGame(options->newDir);
     auto sink = std::make_shared<engine::StderrLogSink>(/*stamped=*/true);
     engine::Log::AddSink(sink);
     engine::Log::SetMinLevel(options->logLevel);

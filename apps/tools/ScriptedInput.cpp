@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/display/Display.h"
 #include "platform/display/Error.h"
@@ -263,29 +264,39 @@ private:
 
 }  // namespace
 
-// Sees every line of the engine log, on whatever thread writes it, and remembers whether one
-// held the text it looks for.
+// Sees every line of the engine log, on whatever thread writes it, and matches the waits' texts
+// in their order: once a line has answered one wait, the next line may answer the next, so a
+// wait is not blind to what came between its predecessor's line and the frame that predecessor
+// went on in. One line answers one wait.
 class ScriptedInput::WaitWatch final : public engine::LogSink {
 public:
+    explicit WaitWatch(std::vector<std::string> texts) : m_texts(std::move(texts)) {}
+
     void Write(engine::LogLevel, std::string_view line) override {
         std::lock_guard lock(m_mutex);
-        if (!m_seen && !m_text.empty() && line.find(m_text) != std::string_view::npos)
-            m_seen = true;
+        if (m_muted && m_muter == std::this_thread::get_id()) return;
+        if (m_matched < m_texts.size() && line.find(m_texts[m_matched]) != std::string_view::npos)
+            ++m_matched;
     }
-    void LookFor(std::string text) {
+    // Whether the wait with this ordinal (from 0, in the input's order) has had its line.
+    bool Seen(std::size_t wait) const {
         std::lock_guard lock(m_mutex);
-        m_text = std::move(text);
-        m_seen = false;
+        return wait < m_matched;
     }
-    bool Seen() const {
+    // While muted, lines written by the calling thread are not looked at: the input's own notes
+    // name the texts they waited for.
+    void Mute(bool muted) {
         std::lock_guard lock(m_mutex);
-        return m_seen;
+        m_muted = muted;
+        m_muter = std::this_thread::get_id();
     }
 
 private:
     mutable std::mutex m_mutex;
-    std::string m_text;
-    bool m_seen = false;
+    const std::vector<std::string> m_texts;
+    std::size_t m_matched = 0;
+    bool m_muted = false;
+    std::thread::id m_muter;
 };
 
 ScriptedInput::~ScriptedInput() {
@@ -299,6 +310,7 @@ ScriptedInput::ScriptedInput(ScriptedInput&& other) noexcept
       m_watch(std::move(other.m_watch)),
       m_held(other.m_held),
       m_waitStarted(other.m_waitStarted),
+      m_waitsPassed(other.m_waitsPassed),
       m_buttons(other.m_buttons),
       m_lastX(other.m_lastX),
       m_lastY(other.m_lastY) {
@@ -315,19 +327,11 @@ ScriptedInput& ScriptedInput::operator=(ScriptedInput&& other) noexcept {
     other.m_watch.reset();
     m_held = other.m_held;
     m_waitStarted = other.m_waitStarted;
+    m_waitsPassed = other.m_waitsPassed;
     m_buttons = other.m_buttons;
     m_lastX = other.m_lastX;
     m_lastY = other.m_lastY;
     return *this;
-}
-
-void ScriptedInput::WatchNextWait(std::size_t from) {
-    for (std::size_t i = from; i < m_actions.size(); ++i)
-        if (m_actions[i].kind == Kind::Wait) {
-            m_watch->LookFor(m_actions[i].text);
-            return;
-        }
-    m_watch->LookFor("");
 }
 
 ScriptedInput ScriptedInput::Parse(std::string_view text, const std::string& source) {
@@ -339,7 +343,8 @@ ScriptedInput ScriptedInput::Parse(std::string_view text, const std::string& sou
     int lineNumber = 0;
     while (!text.empty()) {
         const std::size_t eol = text.find('\n');
-        const std::string_view line = text.substr(0, eol);
+        std::string_view line = text.substr(0, eol);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a CRLF line end
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
         ++lineNumber;
         const std::string where = source + ":" + std::to_string(lineNumber) + ": ";
@@ -380,8 +385,10 @@ ScriptedInput ScriptedInput::Load(const std::string& path) {
 
 int ScriptedInput::PushFrame(long long frame, Display& display) {
     if (!m_watch) {
-        m_watch = std::make_shared<WaitWatch>();
-        WatchNextWait(m_next);
+        std::vector<std::string> texts;
+        for (std::size_t i = m_next; i < m_actions.size(); ++i)
+            if (m_actions[i].kind == Kind::Wait) texts.push_back(m_actions[i].text);
+        m_watch = std::make_shared<WaitWatch>(std::move(texts));
         engine::Log::AddSink(m_watch);
     }
     // A frame run while a wait holds plays the wait's frame of the timeline again.
@@ -391,7 +398,7 @@ int ScriptedInput::PushFrame(long long frame, Display& display) {
         const Action& a = m_actions[m_next];
         if (a.kind == Kind::Wait) {
             if (!m_waitStarted) m_waitStarted = frame;
-            if (!m_watch->Seen()) {
+            if (!m_watch->Seen(m_waitsPassed)) {
                 if (frame - m_waitStarted < a.maxFrames) return pushed;
                 const std::string where = m_source + ":" + std::to_string(a.line) + ": ";
                 m_waitStarted = 0;
@@ -400,12 +407,14 @@ int ScriptedInput::PushFrame(long long frame, Display& display) {
                                    std::to_string(a.maxFrames) + " frames");
             }
             const long long waited = frame - m_waitStarted;
+            m_watch->Mute(true);
             engine::Log::Info("orvex: the input waited " + std::to_string(waited) +
                               (waited == 1 ? " frame" : " frames") + " for \"" + a.text + "\" (" +
                               m_source + ":" + std::to_string(a.line) + "); it goes on at frame " +
                               std::to_string(frame));
+            m_watch->Mute(false);
             m_waitStarted = 0;
-            WatchNextWait(m_next + 1);
+            ++m_waitsPassed;
             continue;
         }
         SDL_Event e{};

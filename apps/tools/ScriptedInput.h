@@ -10,7 +10,8 @@
 // on running but the input's frames do not advance, and every later line, absolute or relative,
 // comes that many frames later.
 //
-// The text, one action a line ('#' starts a comment, blank lines are skipped):
+// The text, one action a line ('#' starts a comment, blank lines are skipped, CRLF ends a line
+// as LF does):
 //   WHEN ACTION ARGUMENTS
 // WHEN is a frame number from 1, or +N for N frames after the previous line's frame (+0: the
 // same frame). Frames never go back. Positions are in the UI's virtual coordinates (top left
@@ -27,10 +28,11 @@
 //   text "TEXT"          typed text, UTF-8 (\" and \\ inside the quotes)
 //   lowmemory            the system warns that memory runs low, as a phone's would
 //   wait "TEXT" [MAX]    the timeline holds (after the actions written before it in its frame)
-//                        until a log line containing TEXT has been written since the previous
-//                        wait went on (or since the first frame was played); the rest of its
-//                        frame's actions go in in the frame after that line. When MAX frames
-//                        (default 600) have run without it, playing fails naming the line.
+//                        until a log line containing TEXT has been written after the line of the
+//                        previous wait (or since the first frame was played), even in that
+//                        line's frame; the rest of its frame's actions go in in the frame after
+//                        that line. When MAX frames (default 600) have run without it, playing
+//                        fails naming the line.
 // Key names: a single letter, digit or punctuation character, or one of Return, Escape,
 // Backspace, Tab, Space, Delete, Up, Down, Left, Right, Home, End, PageUp, PageDown, KeypadEnter.
 // As from a keyboard, key events type nothing: typed characters are `text`.
@@ -115,17 +117,16 @@ public:
 
 private:
     class WaitWatch;
-    // The watch looks for the text of the first wait from action `from` on, from now on.
-    void WatchNextWait(std::size_t from);
 
     std::vector<Action> m_actions;
     std::string m_source;
     std::size_t m_next = 0;              // the first action not pushed yet
     std::shared_ptr<WaitWatch> m_watch;  // attached to the log from the first PushFrame
     long long m_held = 0;
-    long long m_waitStarted = 0;   // the run frame the current wait was reached; 0: none
-    std::uint32_t m_buttons = 0;   // SDL's mask of the buttons held, for motion events
-    int m_lastX = 0, m_lastY = 0;  // the last motion, window coordinates
+    long long m_waitStarted = 0;    // the run frame the current wait was reached; 0: none
+    std::size_t m_waitsPassed = 0;  // waits that have gone on, so the ordinal of the next
+    std::uint32_t m_buttons = 0;    // SDL's mask of the buttons held, for motion events
+    int m_lastX = 0, m_lastY = 0;   // the last motion, window coordinates
 };
 
 }  // namespace tools

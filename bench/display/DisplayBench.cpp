@@ -150,7 +150,57 @@ void BM_Baseline_SdlFrame(benchmark::State& state) {
     for (const Text& t : texts) SDL_DestroyTexture(t.texture);
 }
 
+// 200 labels (half of them Chinese, a third with a shadow) of one font: drawn from the glyph
+// atlas (state.range(0) == 1, a geometry call per page run) against the whole-run textures that
+// remain for text the atlas cannot place (0, one copy per label and effect copy). state.range(1):
+// 1 draws into a window (the GL renderer where the system has one; needs a display, as under
+// Xvfb), 0 off-screen with the software renderer.
+void BM_Display_Labels(benchmark::State& state) {
+    const bool atlas = state.range(0) != 0;
+    const bool window = state.range(1) != 0;
+    std::unique_ptr<display::Target> target;
+    if (window) {
+        if (!display::Window::Reachable()) {
+            state.SkipWithError("no display to open a window on");
+            return;
+        }
+        target = std::make_unique<display::Window>("labels", 1280, 720);
+    } else {
+        target = std::make_unique<display::OffscreenSurface>(1280, 720);
+    }
+    display::Renderer renderer(target->Sdl(), 1280, 720);
+    renderer.Texts().UseAtlas(atlas);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(0, 1180), y(0, 690), c(0.3f, 1.0f);
+    display::DrawList list;
+    std::vector<display::TextRun> labels(kLabels);
+    for (int l = 0; l < kLabels; ++l) {
+        display::TextRun& run = labels[static_cast<std::size_t>(l)];
+        run.text = (l % 2 ? "玩家 " : "Player ") + std::to_string(l);
+        run.size = 20;
+        run.color = {c(random), c(random), c(random), 1};
+        run.effect = l % 3 ? display::TextEffect::None : display::TextEffect::Shadow;
+        run.origin = {x(random), y(random)};
+    }
+    auto frame = [&] {
+        list.Clear();
+        for (const display::TextRun& run : labels) list.Text() = run;
+        renderer.Draw(list);
+        target->Present();
+    };
+    frame();
+    const long long before = g_allocations.load();
+    for (auto _ : state) frame();
+    state.counters["allocs/frame"] = static_cast<double>(g_allocations.load() - before) /
+                                     static_cast<double>(state.iterations());
+    state.counters["text calls"] = static_cast<double>(renderer.TextBatches());
+}
+
 BENCHMARK(BM_Display_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Display_Labels)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"atlas", "window"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_SdlFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

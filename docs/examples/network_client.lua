@@ -14,7 +14,7 @@ function Network.Start(host, port, defs)
     net:SendConnect(host, port)
 end
 
-function Network.OnSocket(code, id, text)
+function Network.OnSocket(code, id, text, cause)
     if code == CONNECT then
         net:SendMessage({ msg = LOGIN_REQ, account = "ann", token = "t0k", version = 3 })
     elseif code == MESSAGE then
@@ -26,6 +26,6 @@ function Network.OnSocket(code, id, text)
             net:CloseSocket()
         end
     elseif code == EXCEPTION or code == DISCONNECT then
-        Orvex.Util.LogWarning("connection ended (" .. code .. "): " .. tostring(text))
+        Orvex.Util.LogWarning("connection ended (" .. code .. "): " .. tostring(cause))
     end
 end

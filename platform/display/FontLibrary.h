@@ -3,7 +3,9 @@
 // (SDL_ttf keeps a glyph cache per open font, which a style change would flush, so each style
 // is a font of its own). A run naming no font, or a font that cannot be opened, uses the
 // default font: the system's sans-serif font for Chinese found through fontconfig, which covers
-// Latin text as well. Also the measurement the UI toolkit lays text out with. Main thread only.
+// Latin text as well. Also the measurement the UI toolkit lays text out with, and the shaping
+// (kerning and the like) that places glyphs drawn one by one where SDL_ttf's own run rendering
+// puts them. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -11,17 +13,27 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/display/SdlInit.h"
 #include "platform/display/types/DrawList.h"
 
 using TTF_Font = struct _TTF_Font;
+using FT_Library = struct FT_LibraryRec_*;
+using hb_font_t = struct hb_font_t;
 
 namespace display {
 
 struct FontFile {
     std::string path;
     long index = 0;  // face within a collection (.ttc)
+};
+
+// A glyph of a shaped run: its character and where its pen position falls, in whole pixels from
+// the start of the run.
+struct ShapedGlyph {
+    std::uint32_t codepoint = 0;
+    int x = 0;
 };
 
 class FontLibrary final : public TextMetrics {
@@ -42,6 +54,13 @@ public:
 
     engine::Vector2 Measure(std::string_view utf8, const std::string& font, int size,
                             FontStyle style) override;
+
+    // Shapes `utf8` as SDL_ttf's run rendering does (the same face, size, hinting and shaper), so
+    // glyphs drawn one by one at these positions land where the run would put them. False when
+    // the run does not map one glyph to each character (ligatures, marks, invalid UTF-8,
+    // control characters) or the font cannot be shaped: such text is set as a whole run.
+    bool Shape(std::string_view utf8, const std::string& file, int pixelSize, FontStyle style,
+               std::vector<ShapedGlyph>& out);
 
 private:
     struct Key {
@@ -73,6 +92,9 @@ private:
     struct Closer {
         void operator()(TTF_Font* font) const;
     };
+    struct ShaperCloser {
+        void operator()(hb_font_t* font) const;
+    };
 
     TTF_Font* Open(const std::string& file, int pixelSize, FontStyle style);
 
@@ -80,9 +102,17 @@ private:
     struct Entry {
         std::unique_ptr<TTF_Font, Closer> owned;  // null where the key falls back to another font
         TTF_Font* font = nullptr;
+        FontFile file;                                    // the file `font` was opened from
+        std::unique_ptr<hb_font_t, ShaperCloser> shaper;  // made on first Shape
+        bool unshapable = false;
     };
+    Entry* Find(const std::string& file, int pixelSize, FontStyle style);
+    hb_font_t* Shaper(Entry& entry, int pixelSize);
+
     std::unordered_map<Key, Entry, KeyHash, KeyEqual> m_fonts;
     std::unordered_set<std::string> m_failed;  // files already reported as unusable
+    FT_Library m_freetype = nullptr;           // for the shapers' faces, started on first use
+    void* m_shapeBuffer = nullptr;             // an hb_buffer_t reused by every Shape
 };
 
 }  // namespace display

@@ -49,6 +49,9 @@ Renderer::Renderer(SDL_Renderer* sdl, int virtualWidth, int virtualHeight)
     if (!sdl) throw Error("Display: no SDL renderer to draw with");
     m_clips.reserve(16);
     m_geometry.reserve(256);
+    m_text.reserve(6 * 1024);
+    // Quads queued for a page go out before the page moves to a larger texture.
+    m_texts.Atlas().OnPageChange([this] { FlushText(); });
     UpdateViewport();
 }
 
@@ -79,7 +82,10 @@ void Renderer::Draw(const DrawList& list) {
     m_clips.push_back({Pixels(m_viewport.Area()), ToFRect(m_viewport.Area()), {}});
     ApplyClip();
 
+    m_textBatches = 0;
     for (const DrawItem& item : list.Items()) {
+        // Glyph quads gathered from consecutive runs go out before anything drawn after them.
+        if (item.kind != DrawItem::Kind::Text) FlushText();
         switch (item.kind) {
             case DrawItem::Kind::SolidQuad: {
                 if (m_clippedOut || item.tint.a <= 0) break;
@@ -133,6 +139,7 @@ void Renderer::Draw(const DrawList& list) {
                 break;
         }
     }
+    FlushText();
     m_textures.Sweep();
     m_texts.EndFrame();
 }
@@ -143,7 +150,12 @@ void Renderer::DrawText(const TextRun& run) {
         static_cast<int>(std::lround(static_cast<float>(run.size) * m_viewport.scale));
     if (pixelSize < 1) return;
     const TextCache::Run& r = m_texts.Get(run.text, run.font, pixelSize, run.style);
+    if (!r.glyphs.empty()) {
+        DrawGlyphs(run, r);
+        return;
+    }
     if (!r.texture) return;
+    FlushText();
     const engine::Vector2 at = m_viewport.ToOutput(run.origin);
     const auto w = static_cast<float>(r.width);
     const auto h = static_cast<float>(r.height);
@@ -187,6 +199,72 @@ void Renderer::DrawText(const TextRun& run) {
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
     if (SDL_RenderGeometry(m_sdl, r.texture, vertices, 4, kIndices, 6) != 0)
         CopyRun(r.texture, {at.x, at.y, w, h}, run.color);  // a renderer without geometry
+}
+
+void Renderer::DrawGlyphs(const TextRun& run, const TextCache::Run& r) {
+    // The copies and the run itself in the order the whole-run path draws them, so that what
+    // overlaps blends the same.
+    const engine::Vector2 at = m_viewport.ToOutput(run.origin);
+    if (run.effect != TextEffect::None) {
+        engine::Color shade = run.effectColor;
+        shade.a *= run.color.a;
+        const float d = run.effectDistance * m_viewport.scale;
+        static constexpr float kAround[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1},
+                                                {0, -1},  {0, 1},  {-1, 0}, {1, 0}};
+        const int copies =
+            run.effect == TextEffect::Shadow ? 1 : (run.effect == TextEffect::Outline ? 4 : 8);
+        for (int i = 0; i < copies; ++i) {
+            const float dx = run.effect == TextEffect::Shadow ? d : kAround[i][0] * d;
+            const float dy = run.effect == TextEffect::Shadow ? d : kAround[i][1] * d;
+            QueueGlyphs(r, at.x + dx, at.y + dy, shade, shade);
+        }
+    }
+    if (run.gradient)
+        QueueGlyphs(r, at.x, at.y, Multiply(run.gradientTop, run.color),
+                    Multiply(run.gradientBottom, run.color));
+    else
+        QueueGlyphs(r, at.x, at.y, run.color, run.color);
+}
+
+void Renderer::QueueGlyphs(const TextCache::Run& r, float x, float y, const engine::Color& top,
+                           const engine::Color& bottom) {
+    const SDL_Color t = ToSdl(top), b = ToSdl(bottom);
+    // On whole pixels, as the software renderer places a copied texture (truncating), so each
+    // glyph maps texel to pixel and no column of it is doubled or dropped.
+    x = static_cast<float>(static_cast<int>(x));
+    y = static_cast<float>(static_cast<int>(y));
+    for (const TextCache::PlacedGlyph& placed : r.glyphs) {
+        const GlyphAtlas::Glyph& g = *placed.glyph;
+        if (!g.page) continue;
+
+        if (g.page != m_textPage) {
+            FlushText();
+            m_textPage = g.page;
+        }
+        const float x0 = x + static_cast<float>(placed.x), x1 = x0 + static_cast<float>(g.width);
+        const float y1 = y + static_cast<float>(g.height);
+        if (m_soft.Touches(x0, y, x1, y1)) {
+            const SoftVertex corners[4] = {
+                {x0, y, g.u0, g.v0, top.r, top.g, top.b, top.a},
+                {x1, y, g.u1, g.v0, top.r, top.g, top.b, top.a},
+                {x1, y1, g.u1, g.v1, bottom.r, bottom.g, bottom.b, bottom.a},
+                {x0, y1, g.u0, g.v1, bottom.r, bottom.g, bottom.b, bottom.a},
+            };
+            m_soft.Cut(corners, m_text);
+            continue;
+        }
+        const SDL_Vertex tl{{x0, y}, t, {g.u0, g.v0}}, tr{{x1, y}, t, {g.u1, g.v0}},
+            br{{x1, y1}, b, {g.u1, g.v1}}, bl{{x0, y1}, b, {g.u0, g.v1}};
+        m_text.insert(m_text.end(), {tl, tr, br, tl, br, bl});
+    }
+}
+
+void Renderer::FlushText() {
+    if (m_text.empty()) return;
+    SDL_RenderGeometry(m_sdl, m_textPage, m_text.data(), static_cast<int>(m_text.size()), nullptr,
+                       0);
+    ++m_textBatches;
+    m_text.clear();
 }
 
 void Renderer::CopyRun(SDL_Texture* texture, const SDL_FRect& dest, const engine::Color& color) {

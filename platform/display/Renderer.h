@@ -8,8 +8,11 @@
 // the fading band of a soft clip is drawn as geometry (see SoftClip).
 //
 // Text is set at the real pixel size (the run's size times the fit's scale), so it stays sharp
-// in a large or high-DPI window. Textures and text runs are cached (see TextureCache and
-// TextCache); a frame that draws what the last one drew allocates nothing. Main thread only.
+// in a large or high-DPI window. Runs are drawn as quads of glyph atlas pages, and the quads of
+// consecutive runs on one page (their effects included) go out as one geometry call, so a
+// screen of labels costs a few calls instead of one or more per label. Textures and text runs
+// are cached (see TextureCache and TextCache); a frame that draws what the last one drew
+// allocates nothing. Main thread only.
 
 #include <vector>
 
@@ -54,9 +57,17 @@ public:
     const TextureCache& Textures() const { return m_textures; }
     const TextCache& Texts() const { return m_texts; }
     TextCache& Texts() { return m_texts; }
+    // Geometry calls that drew atlas glyphs in the last Draw.
+    std::size_t TextBatches() const { return m_textBatches; }
 
 private:
     void DrawText(const TextRun& run);
+    void DrawGlyphs(const TextRun& run, const TextCache::Run& r);
+    // Adds the glyph quads of `r` at (x, y) (real pixels) to the pending text geometry, shaded
+    // from `top` to `bottom`.
+    void QueueGlyphs(const TextCache::Run& r, float x, float y, const engine::Color& top,
+                     const engine::Color& bottom);
+    void FlushText();
     void CopyRun(SDL_Texture* texture, const SDL_FRect& dest, const engine::Color& color);
     void DrawTriangles(const DrawList& list, const DrawItem& item);
     // A quad (real pixels) through the soft clip: `uv` is the part of the texture (0..1) it shows,
@@ -87,6 +98,9 @@ private:
     bool m_clippedOut = false;  // the current clip is empty: draw nothing until it is popped
     SoftClip m_soft;            // the current clip's fading band
     std::vector<SDL_Vertex> m_geometry;  // kept across frames
+    std::vector<SDL_Vertex> m_text;      // glyph quads not yet drawn, all of m_textPage
+    SDL_Texture* m_textPage = nullptr;
+    std::size_t m_textBatches = 0;
 };
 
 }  // namespace display

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -33,20 +34,103 @@ std::size_t TextCache::KeyHash::operator()(const KeyView& k) const {
 
 const TextCache::Run& TextCache::Get(std::string_view utf8, const std::string& font, int pixelSize,
                                      FontStyle style) {
+    LoadBound();
     auto it = m_runs.find(KeyView{utf8, font, pixelSize, style});
     if (it == m_runs.end()) {
-        Run run = Rasterise(utf8, font, pixelSize, style);
+        Run run;
+        const bool shaped = Shape(utf8, font, pixelSize, style, run);
+        if (!shaped) run = Rasterise(utf8, font, pixelSize, style);
         it = m_runs.emplace(Key{std::string(utf8), font, pixelSize, style}, m_recency.end()).first;
-        m_recency.push_front(Node{&it->first, run});
+        m_recency.push_front(Node{&it->first, std::move(run)});
         it->second = m_recency.begin();
-        m_bytes += run.bytes;
+        if (shaped) {
+            Resolve(it->first, it->second->run);
+            // Glyphs blended one over the other cover a shared pixel a little differently from
+            // the rasteriser's joint coverage: such a run is set whole, so it looks as it did.
+            if (InkOverlaps(it->second->run))
+                it->second->run = Rasterise(utf8, font, pixelSize, style);
+        }
+        if (!utf8.empty()) ++m_rasterised;
+        m_bytes += it->second->run.bytes;
         Evict(m_recency.begin());
-    } else if (it->second != m_recency.begin()) {
-        m_recency.splice(m_recency.begin(), m_recency, it->second);
+    } else {
+        if (it->second != m_recency.begin())
+            m_recency.splice(m_recency.begin(), m_recency, it->second);
+        Run& run = it->second->run;
+        if (!run.glyphs.empty()) {
+            if (run.generation != m_atlas.Generation()) {
+                Resolve(it->first, run);
+                Evict(m_recency.begin());
+            } else {
+                // Keeps the pages of glyphs looked up in an earlier frame through this one.
+                for (const int page : run.pages) m_atlas.Touch(page);
+            }
+        }
     }
     Run& run = it->second->run;
     run.lastUsed = m_frame;
     return run;
+}
+
+bool TextCache::Shape(std::string_view utf8, const std::string& font, int pixelSize,
+                      FontStyle style, Run& run) {
+    TTF_Font* f = m_fonts.Get(font, pixelSize, style);
+    if (!m_useAtlas || !f || !m_fonts.Shape(utf8, font, pixelSize, style, m_shaped)) return false;
+    // Placed as SDL_ttf places a run's glyphs: each at its pen position, its cell starting at
+    // its left bearing where that is negative, and the run's left edge at the leftmost ink.
+    run.glyphs.reserve(m_shaped.size());
+    int left = 0;
+    for (const ShapedGlyph& shaped : m_shaped) {
+        int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+        if (TTF_GlyphMetrics32(f, shaped.codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0)
+            minX = 0;
+        run.glyphs.push_back({nullptr, shaped.codepoint, shaped.x + std::min(0, minX)});
+        left = std::min(left, shaped.x + minX);
+    }
+    for (PlacedGlyph& glyph : run.glyphs) glyph.x -= left;
+    run.height = TTF_FontHeight(f);
+    run.bytes = run.glyphs.capacity() * sizeof(PlacedGlyph);
+    return true;
+}
+
+bool TextCache::InkOverlaps(const Run& run) {
+    const auto& glyphs = run.glyphs;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const GlyphAtlas::Glyph& a = *glyphs[i].glyph;
+        // Later glyphs whose cells reach into this one's (pen positions only grow).
+        for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
+            const GlyphAtlas::Glyph& b = *glyphs[j].glyph;
+            if (glyphs[j].x >= glyphs[i].x + a.width) continue;
+            const std::size_t rows = std::min(a.ink.size(), b.ink.size());
+            for (std::size_t y = 0; y < rows; ++y) {
+                const GlyphAtlas::InkSpan& sa = a.ink[y];
+                const GlyphAtlas::InkSpan& sb = b.ink[y];
+                if (sa.left > sa.right || sb.left > sb.right) continue;
+                if (std::max(glyphs[i].x + sa.left, glyphs[j].x + sb.left) <=
+                    std::min(glyphs[i].x + sa.right, glyphs[j].x + sb.right))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TextCache::Resolve(const Key& key, Run& run) {
+    TTF_Font* f = m_fonts.Get(key.font, key.pixelSize, key.style);
+    // The atlas may use what the runs leave of the bound.
+    m_atlas.SetMaxBytes(m_maxBytes > m_bytes ? m_maxBytes - m_bytes : 0);
+    run.pages.clear();
+    run.width = 0;
+    for (PlacedGlyph& placed : run.glyphs) {
+        const GlyphAtlas::Glyph& glyph = m_atlas.Get(f, placed.codepoint);
+        placed.glyph = &glyph;
+        run.width = std::max(run.width, placed.x + glyph.width);
+        if (glyph.page &&
+            std::find(run.pages.begin(), run.pages.end(), glyph.pageIndex) == run.pages.end())
+            run.pages.push_back(glyph.pageIndex);
+    }
+    // Pages freed while these were looked up held none of them: they were all drawn this frame.
+    run.generation = m_atlas.Generation();
 }
 
 void TextCache::Free(Recency::iterator node) {
@@ -57,16 +141,21 @@ void TextCache::Free(Recency::iterator node) {
     m_recency.erase(node);
 }
 
-void TextCache::Evict(Recency::iterator keep) {
-    if (m_maxBytes == 0) {
-        // Read once: the start-up has checked the value by now, so a failure keeps the default.
-        try {
-            m_maxBytes = MaxBytesFrom(engine::AppSettings::Current());
-        } catch (const std::exception&) {
-            m_maxBytes = kDefaultMaxBytes;
-        }
+void TextCache::LoadBound() {
+    if (m_maxBytes != 0) return;
+    // Read once: the start-up has checked the value by now, so a failure keeps the default.
+    try {
+        m_maxBytes = MaxBytesFrom(engine::AppSettings::Current());
+    } catch (const std::exception&) {
+        m_maxBytes = kDefaultMaxBytes;
     }
-    while (m_bytes > m_maxBytes && m_recency.size() > 1) {
+}
+
+void TextCache::Evict(Recency::iterator keep) {
+    // Pages first: they are the large part, and the runs on them only look their glyphs up again.
+    while (Bytes() > m_maxBytes && m_atlas.FreeOldestPage()) {
+    }
+    while (Bytes() > m_maxBytes && m_recency.size() > 1) {
         const auto oldest = std::prev(m_recency.end());
         if (oldest == keep) break;  // cannot be: `keep` is the most recent of several
         Free(oldest);
@@ -79,7 +168,6 @@ TextCache::Run TextCache::Rasterise(std::string_view utf8, const std::string& fo
     if (utf8.empty()) return run;
     TTF_Font* f = m_fonts.Get(font, pixelSize, style);
     if (!f) return run;
-    ++m_rasterised;
     const std::string text(utf8);
     SDL_Surface* surface = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) return run;
@@ -99,6 +187,7 @@ void TextCache::EndFrame() {
         while (!m_recency.empty() && m_frame - m_recency.back().run.lastUsed >= kKeepFrames)
             Free(std::prev(m_recency.end()));
     }
+    m_atlas.EndFrame();
     ++m_frame;
 }
 

@@ -73,6 +73,9 @@ int Application::vSyncCount() {
 void Application::SetVSyncCount(int count) {
     App().vSyncCount = count < 0 ? 0 : count;
 }
+void Application::OnlyWaitingThisFrame() {
+    App().onlyWaiting = true;
+}
 void Application::Quit(int exitCode) {
     ApplicationState& app = App();
     // The first reason to stop is the one reported.

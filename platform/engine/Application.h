@@ -34,6 +34,7 @@ struct ApplicationState {
     bool quitRequested = false;
     int exitCode = 0;    // what the runner exits with once a quit was asked for
     int vSyncCount = 0;  // 0: presents never wait; 1 and up: each waits for the screen's refresh
+    bool onlyWaiting = false;  // see Application::OnlyWaitingThisFrame; the runner clears it
     std::map<int, std::function<void()>> lowMemoryListeners;
     int nextLowMemoryListener = 0;
 };
@@ -70,6 +71,11 @@ public:
     // to the window before each frame. Negative values count as 0.
     static int vSyncCount();
     static void SetVSyncCount(int count);
+
+    // Said by work that spends this frame only waiting (for a file, an answer, the next step):
+    // when the frame drew nothing new either, the runner starts the next one without sleeping
+    // to the frame rate. Asked again each frame it waits; the runner forgets it after a frame.
+    static void OnlyWaitingThisFrame();
 };
 
 }  // namespace engine

@@ -47,6 +47,27 @@ void Transform::DetachFromParent() {
     if (!m_parent) return;
     std::erase(m_parent->m_children, this);
     m_parent = nullptr;
+    Moved();
+}
+
+void Transform::MarkMoved() {
+    m_worldStale = true;
+    for (Transform* child : m_children) child->Moved();
+}
+
+const Transform::Frame& Transform::WorldFrame() const {
+    if (!m_worldStale) return m_world;
+    // The parents first: a fresh frame is never below a stale one, which lets Moved stop early.
+    if (m_parent) m_parent->WorldFrame();
+    // The same arithmetic as TransformPoint, to the bit: what is drawn from the kept frame is
+    // what was drawn from the walk.
+    m_world.origin = TransformPoint({0, 0, 0});
+    m_world.unitX = TransformPoint({1, 0, 0});
+    m_world.unitY = TransformPoint({0, 1, 0});
+    static std::uint64_t versions = 0;  // main thread, as every scene change
+    m_worldVersion = ++versions;
+    m_worldStale = false;
+    return m_world;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -59,14 +80,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent) {
         m_parent = parent;
         parent->m_children.push_back(this);
+        Moved();
     }
     ++GetSceneObject().GetWorld().m_hierarchyGeneration;
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         Vector3 ps = m_parent ? m_parent->LossyScale() : Vector3::One();
-        m_localScale = {ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
-                        ps.z != 0 ? worldScale.z / ps.z : 0};
+        SetLocalScale({ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                       ps.z != 0 ? worldScale.z / ps.z : 0});
     }
     GetSceneObject().OnParentChanged();
 }
@@ -96,6 +118,7 @@ Vector3 Transform::Position() const {
 
 void Transform::SetPosition(const Vector3& world) {
     m_localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
+    Moved();
 }
 
 Quaternion Transform::Rotation() const {
@@ -104,6 +127,7 @@ Quaternion Transform::Rotation() const {
 
 void Transform::SetRotation(const Quaternion& world) {
     m_localRotation = m_parent ? m_parent->Rotation().Inverse() * world : world;
+    Moved();
 }
 
 Vector3 Transform::LossyScale() const {

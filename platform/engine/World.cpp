@@ -272,13 +272,18 @@ void World::StartTask(Behaviour& host, FrameTask task) {
                 LogCallbackError(host, "frame task", e);
             }
         }
-        // The entry may have moved if the task started others; find it by handle.
-        for (std::size_t i = index; i < m_tasks.size(); ++i) {
-            if (m_tasks[i].task.Raw() == root) {
-                m_tasks[i].stopped = true;
-                break;
-            }
+        // Entries move only when the list is compacted, which waits while a task runs: the
+        // entry is still at `index`. One that is last (it left nothing running behind it) is
+        // dropped at once; a pass over every task for it would make a frame that starts
+        // thousands of tasks quadratic.
+        if (index + 1 == m_tasks.size()) {
+            // Moved out first: its frame's locals may start or stop tasks as they go.
+            TaskEntry done = std::move(m_tasks.back());
+            m_tasks.pop_back();
+            CompactTasks();
+            return;
         }
+        m_tasks[index].stopped = true;
         m_tasksDirty = true;
     }
     CompactTasks();

@@ -19,6 +19,7 @@ namespace http {
 namespace {
 
 constexpr const char* kShutDown = "HTTP client shut down";
+constexpr const char* kCancelled = "HTTP transfer cancelled";
 
 void InitialiseCurlOnce() {
     static std::once_flag once;
@@ -70,6 +71,12 @@ public:
         return true;
     }
 
+    void Cancel() {
+        std::lock_guard lock(m_mutex);
+        m_cancel = true;
+        if (m_multi != nullptr) curl_multi_wakeup(m_multi);
+    }
+
     void SetLimit(std::size_t limit) {
         std::lock_guard lock(m_mutex);
         m_limit = limit;
@@ -97,18 +104,21 @@ private:
     void Run() {
         for (;;) {
             bool stopping = false;
+            bool cancel = false;
             std::size_t limit = 0;
             {
                 std::lock_guard lock(m_mutex);
                 for (auto& request : m_queue) m_waiting.push_back(std::move(request));
                 m_queue.clear();
                 stopping = m_stopping;
+                cancel = std::exchange(m_cancel, false);
                 limit = m_limit;
             }
             if (stopping) {
-                AbortAll(m_waiting);
+                AbortAll(m_waiting, kShutDown);
                 return;
             }
+            if (cancel) AbortAll(m_waiting, kCancelled);
             // Started here, as transfers end, rather than by whoever queued them: a limited
             // client keeps its slots busy without a round trip through another thread.
             while (!m_waiting.empty() && (limit == 0 || m_active.size() < limit)) {
@@ -176,18 +186,19 @@ private:
         curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
     }
 
-    void AbortAll(std::deque<std::shared_ptr<Request>>& incoming) {
+    void AbortAll(std::deque<std::shared_ptr<Request>>& incoming, const char* reason) {
         for (auto& entry : m_active) {
             curl_multi_remove_handle(m_multi, entry.first);
             auto& transfer = entry.second;
-            Guarded([&] { transfer->Fail(kShutDown); });
+            Guarded([&] { transfer->Fail(reason); });
             Ended();
         }
         m_active.clear();
         for (auto& request : incoming) {
-            Guarded([&] { detail::Transfer(std::move(request)).Fail(kShutDown); });
+            Guarded([&] { detail::Transfer(std::move(request)).Fail(reason); });
             Ended();
         }
+        incoming.clear();
     }
 
     void Ended() {
@@ -212,6 +223,7 @@ private:
     std::deque<std::shared_ptr<Request>> m_queue;
     std::size_t m_limit = 0;  // guarded by m_mutex
     bool m_stopping = false;
+    bool m_cancel = false;  // guarded by m_mutex
     CURLM* m_multi = nullptr;
     std::thread m_thread;
     std::unordered_map<CURL*, std::unique_ptr<detail::Transfer>> m_active;
@@ -233,6 +245,10 @@ Client::~Client() {
 
 void Client::SetTransferLimit(std::size_t limit) {
     m_worker->SetLimit(limit);
+}
+
+void Client::CancelAll() {
+    m_worker->Cancel();
 }
 
 void Client::Shutdown() {

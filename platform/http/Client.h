@@ -58,6 +58,12 @@ public:
     // earlier ones end.
     void SetTransferLimit(std::size_t limit);
 
+    // Ends every transfer handed over before the call, running or waiting, as a network error
+    // ("HTTP transfer cancelled"), with its download callbacks run on the HTTP thread as for
+    // any end; a request made while the HTTP thread takes the cancel may end with them. The
+    // client stays usable. Any thread; returns at once.
+    void CancelAll();
+
     // Stops the HTTP thread and waits for it: every transfer in flight or queued ends as a
     // network error ("HTTP client shut down"), with its download callbacks run, before this
     // returns. Requests made afterwards end at once, the same way, on the caller's thread.

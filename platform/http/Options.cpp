@@ -17,7 +17,8 @@ std::uint64_t MaxBodyBytesSetting() {
 }
 
 void ValidateOptions(const RequestOptions& options) {
-    if (options.connectTimeout.count() < 0 || options.totalTimeout.count() < 0) {
+    if (options.connectTimeout.count() < 0 || options.totalTimeout.count() < 0 ||
+        options.minSpeedTime.count() < 0) {
         throw Error("HTTP time-outs must not be negative");
     }
     if (options.maxRedirects < 0) throw Error("HTTP redirect limit must not be negative");

@@ -24,6 +24,11 @@ struct RequestOptions {
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     // Longest time for the whole transfer, 0 for none. Large downloads usually want 0 here.
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(30)};
+    // A transfer slower than `minSpeedBytes` a second for `minSpeedTime` on end is a network
+    // error: a server that stalls or drips after its headers cannot hold a request for ever.
+    // 0 in either turns the check off.
+    std::uint64_t minSpeedBytes = 0;
+    std::chrono::seconds minSpeedTime{0};
     // Redirects followed at most; one more is a network error. 0 follows none: a redirect
     // response is then the final response.
     long maxRedirects = 5;
@@ -49,6 +54,10 @@ struct RequestOptions {
     std::string method;
     std::vector<Header> headers;
     std::optional<std::string> body;
+    // Downloads only: the most bytes the whole file may have, 0 for no bound beyond the
+    // declared length. A response that declares more, or whose body runs past it, ends as a
+    // network error, and its partial file is removed (it is no prefix of the file expected).
+    std::uint64_t maxDownloadBytes = 0;
 };
 
 // Throws http::Error when the options are out of range (negative times or redirect count, an

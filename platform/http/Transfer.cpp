@@ -165,6 +165,9 @@ bool Transfer::Prepare() {
     if (request.m_downloadPath) {
         if (options.resumeDownload) {
             if (!m_file.OpenResumable(*request.m_downloadPath, m_failure)) return false;
+            // What an earlier transfer left at or past the bound cannot be a prefix to resume.
+            const std::uint64_t bound = options.maxDownloadBytes;
+            if (bound > 0 && m_file.Size() >= bound && !m_file.Restart(m_failure)) return false;
             m_offset = m_received = m_file.Size();
         } else if (!m_file.Open(*request.m_downloadPath, m_failure)) {
             return false;
@@ -198,6 +201,10 @@ bool Transfer::Prepare() {
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout.count()));
+    if (options.minSpeedBytes > 0 && options.minSpeedTime.count() > 0) {
+        set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.minSpeedBytes));
+        set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.minSpeedTime.count()));
+    }
     set(CURLOPT_PROTOCOLS_STR, protocols.c_str());
     set(CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
     if (follow) {
@@ -288,6 +295,17 @@ bool Transfer::Receive(const char* data, std::size_t size) {
     // Never more than the response declared: a server cannot fill the disk behind a length.
     if (announced > 0 && m_received + size > m_offset + static_cast<std::uint64_t>(announced)) {
         m_failure = "response body longer than its Content-Length of " + std::to_string(announced);
+        return false;
+    }
+    // Nor more than the caller expects, whatever the server declares or leaves undeclared (a
+    // chunked body that never ends).
+    const std::uint64_t bound = m_request->m_options.maxDownloadBytes;
+    if (bound > 0 &&
+        (m_received + size > bound ||
+         (announced > 0 && m_offset + static_cast<std::uint64_t>(announced) > bound))) {
+        m_failure =
+            "the file would be longer than the " + std::to_string(bound) + " bytes expected";
+        m_file.Remove();
         return false;
     }
     if (!m_file.Write(data, size, m_failure)) return false;

@@ -285,6 +285,20 @@ private:
     detail::ClassInfo& m_cls;
 };
 
+// Registers the callback type std::function<Sig> as `module`.`name` without a constructor:
+// native code hands such callbacks to scripts (which may `Invoke` them and pass them on), but
+// scripts cannot make one from the type.
+template <class Sig>
+detail::ClassInfo& RegisterCallbackType(Registry& registry, std::string_view module,
+                                        std::string_view name) {
+    using F = std::function<Sig>;
+    ClassBuilder<F> b(registry, module, name);
+    b.ValueType();
+    b.Info().isCallback = true;
+    b.Function("Invoke", &detail::CallbackParts<Sig>::Invoke);
+    return b.Info();
+}
+
 // Registers the callback constructor `module`.`name`(func): it wraps a script function into a
 // native callback of type std::function<Sig>, which any bound function taking that type
 // accepts (as it accepts a plain script function). The callback holds the script function
@@ -292,13 +306,10 @@ private:
 template <class Sig>
 void RegisterCallback(Registry& registry, std::string_view module, std::string_view name) {
     using F = std::function<Sig>;
-    ClassBuilder<F> b(registry, module, name);
-    b.ValueType();
-    b.Info().isCallback = true;
-    b.Function("Invoke", &detail::CallbackParts<Sig>::Invoke);
-    auto& ctor = registry.NewFunction(b.Info().fullName, false, false);
+    detail::ClassInfo& cls = RegisterCallbackType<Sig>(registry, module, name);
+    auto& ctor = registry.NewFunction(cls.fullName, false, false);
     ctor.forms.push_back(std::make_unique<detail::CallbackConstructor<F>>());
-    registry.SetCallable(b.Info(), ctor);
+    registry.SetCallable(cls, ctor);
 }
 
 }  // namespace lua

@@ -189,6 +189,35 @@ public:
         return -1;
     }
 
+    int TryInvokeFirstKnown(lua_State* L, int n, const Box* first) const override {
+        if constexpr (M == 0) {
+            return TryInvoke(L, n);
+        } else {
+            if (!CountFits(n) || !FitsAfterFirst(L, n, std::make_index_sequence<M>{}))
+                return kNoFit;
+            if constexpr (kByReference<0>) {
+                if (!first->Alive()) return kNoFit;
+            }
+            return Call(L, n, std::make_index_sequence<N>{}, first);
+        }
+    }
+
+    const ClassInfo* FirstClass(lua_State* L) const override {
+        if constexpr (M == 0) {
+            return nullptr;
+        } else if constexpr (kByReference<0>) {
+            return Wanted<0>(L);
+        } else if constexpr (std::is_pointer_v<Plain<Arg<0>>> &&
+                             kIsObjectType<
+                                 std::remove_cv_t<std::remove_pointer_t<Plain<Arg<0>>>>>) {
+            const ClassInfo* cls =
+                RegistryOf(L).Find<std::remove_cv_t<std::remove_pointer_t<Plain<Arg<0>>>>>();
+            return cls && cls->defined ? cls : nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+
     FormDoc Doc() const override {
         FormDoc doc;
         doc.params = {DocOf<A>()...};
@@ -217,6 +246,12 @@ private:
               ? (at = static_cast<int>(I) + 1)
               : 0),
          ...);
+    }
+
+    template <std::size_t... I>
+    bool FitsAfterFirst([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
+                        std::index_sequence<I...>) const {
+        return ((I == 0 || static_cast<int>(I) >= n || ArgFits<false, I>(L)) && ...);
     }
 
     // Objects passed by reference are checked against their class, found once per form: a form
@@ -249,9 +284,30 @@ private:
         }
     }
 
+    // The first parameter is an object taken by pointer.
+    static constexpr bool kPointerFirst = [] {
+        if constexpr (M == 0) {
+            return false;
+        } else {
+            using P = Plain<Arg<0>>;
+            return std::is_pointer_v<P> &&
+                   kIsObjectType<std::remove_cv_t<std::remove_pointer_t<P>>>;
+        }
+    }();
+
+    // `first`: the box of argument 1 when it is known to be exactly the class the parameter
+    // names, which then needs neither a second look at its metatable nor a cast up its bases.
     template <std::size_t I>
-    decltype(auto) Get(lua_State* L, int n) const {
+    decltype(auto) Get(lua_State* L, int n, const Box* first = nullptr) const {
         using P = Plain<Arg<I>>;
+        if constexpr (I == 0 && static_cast<int>(I) < M - K && (kPointerFirst || kByReference<0>)) {
+            if (first) {
+                if constexpr (kByReference<0>)
+                    return *static_cast<P*>(first->ptr);
+                else
+                    return first->Alive() ? static_cast<P>(first->ptr) : P{};
+            }
+        }
         if constexpr (std::is_same_v<P, Rest>) {
             Rest rest;
             for (int i = static_cast<int>(I) + 1; i <= n; ++i)
@@ -270,14 +326,14 @@ private:
     }
 
     template <std::size_t... I>
-    int Call([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
-             std::index_sequence<I...>) const {
+    int Call([[maybe_unused]] lua_State* L, [[maybe_unused]] int n, std::index_sequence<I...>,
+             [[maybe_unused]] const Box* first = nullptr) const {
         using R = std::invoke_result_t<const F&, Arg<I>...>;
         if constexpr (std::is_void_v<R>) {
-            std::invoke(m_f, Get<I>(L, n)...);
+            std::invoke(m_f, Get<I>(L, n, first)...);
             return 0;
         } else {
-            return PushAny(L, std::invoke(m_f, Get<I>(L, n)...));
+            return PushAny(L, std::invoke(m_f, Get<I>(L, n, first)...));
         }
     }
 

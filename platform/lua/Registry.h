@@ -135,6 +135,13 @@ public:
     virtual int Misfit(lua_State*, int) const { return -1; }
     // Stack values before the script's own arguments (a class table called as a function).
     virtual int Leading() const { return 0; }
+    // The class the first parameter takes when it is a registered object, else null.
+    virtual const ClassInfo* FirstClass(lua_State*) const { return nullptr; }
+    // TryInvoke for a first argument already known to be `first`, a box of exactly FirstClass.
+    virtual int TryInvokeFirstKnown(lua_State* L, int n, const Box* first) const {
+        static_cast<void>(first);
+        return TryInvoke(L, n);
+    }
 
     std::vector<std::string> names;  // parameter names given at registration, if any
 };

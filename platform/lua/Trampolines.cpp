@@ -129,7 +129,25 @@ std::string NoMatch(lua_State* L, const FunctionInfo& f, int n) {
 int Dispatch(lua_State* L, const FunctionInfo& f) noexcept {
     const int n = lua_gettop(L);
     try {
+        // An object of exactly the class a form's first parameter names goes to that form
+        // first: a transform should not pay for the scene-object form's full check before its
+        // own. Only the strict pass is reordered; a form that does not take it after all falls
+        // back to the order of registration.
+        const Form* exact = nullptr;
+        if (f.forms.size() > 1 && n >= 1 && lua_type(L, 1) == LUA_TUSERDATA) {
+            if (const Box* box = ToBox(L, 1)) {
+                for (const auto& form : f.forms) {
+                    if (form->FirstClass(L) != box->cls) continue;
+                    exact = form.get();
+                    if (const int results = exact->TryInvokeFirstKnown(L, n, box);
+                        results != Form::kNoFit)
+                        return results;
+                    break;
+                }
+            }
+        }
         for (const auto& form : f.forms) {
+            if (form.get() == exact) continue;
             if (const int results = form->TryInvoke(L, n); results != Form::kNoFit) return results;
         }
         // Lua's own conversions, only once no form takes the arguments as they are: a call that

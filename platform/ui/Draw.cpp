@@ -1,6 +1,7 @@
 #include "platform/ui/Draw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -44,7 +45,16 @@ public:
 
     void Walk(engine::SceneObject& object, int group) {
         if (!object.ActiveInHierarchy()) return;
-        if (auto* panel = object.GetComponent<Panel>(); panel && panel->IsActiveAndEnabled()) {
+        // Components are told apart by their family, not by casts: this runs for every
+        // component below the root each frame.
+        Panel* panel = nullptr;
+        for (auto& c : object.Components()) {
+            if (c->Family() == engine::kFamilyPanel && c->IsAlive()) {
+                panel = static_cast<Panel*>(c.get());
+                break;
+            }
+        }
+        if (panel && panel->IsActiveAndEnabled()) {
             Group g;
             g.panel = panel;
             g.parent = group;
@@ -78,11 +88,13 @@ public:
             group = static_cast<int>(m_groups.size()) - 1;
         }
         for (auto& c : object.Components()) {
-            if (auto* w = dynamic_cast<Widget*>(c.get())) {
+            if (c->Family() == engine::kFamilyWidget) {
+                auto* w = static_cast<Widget*>(c.get());
                 if (w->IsAlive() && w->IsActiveAndEnabled())
                     m_groups[static_cast<std::size_t>(group)].widgets.emplace_back(w, m_order++);
-            } else if (auto* r = dynamic_cast<engine::Renderer*>(c.get()); r && r->IsVisible()) {
-                m_renderers.push_back(r);
+            } else if (c->Family() == engine::kFamilyRenderer) {
+                if (auto* r = static_cast<engine::Renderer*>(c.get()); r->IsVisible())
+                    m_renderers.push_back(r);
             }
         }
         for (engine::Transform* child : object.GetTransform().Children())
@@ -130,6 +142,18 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
     // while they hear OnWillRenderObject, which they can only do once the calls of this frame
     // stand.
     Painter painter(list, &root);
+    const std::uint64_t rootVersion = root.GetTransform().WorldVersion();
+    // A widget is placed again only once it or the root moved.
+    auto place = [&](Widget& w) -> const Painter::Placement& {
+        Widget::PlacementCache& cache = w.DrawPlacement();
+        const std::uint64_t version = w.GetTransform().WorldVersion();
+        if (cache.transform != version || cache.root != rootVersion) {
+            cache.at = painter.Place(w.GetTransform());
+            cache.transform = version;
+            cache.root = rootVersion;
+        }
+        return cache.at;
+    };
     int queue = 3000;
     for (std::size_t gi : order) {
         Group& g = groups[gi];
@@ -141,21 +165,28 @@ DrawStats Draw(UIRoot& root, display::DrawList& list) {
         const unsigned long long serial = g.panel ? g.panel->NextDrawSerial() : 0;
         if (g.panel || !g.widgets.empty()) ++stats.panels;
         if (g.widgets.empty()) continue;
-        std::stable_sort(g.widgets.begin(), g.widgets.end(), [](const auto& a, const auto& b) {
+        const auto byDepth = [](const auto& a, const auto& b) {
             return a.first->depth() < b.first->depth();
-        });
+        };
+        // Mostly in order already (depths change rarely): a look is cheaper than a sort.
+        if (!std::is_sorted(g.widgets.begin(), g.widgets.end(), byDepth))
+            std::stable_sort(g.widgets.begin(), g.widgets.end(), byDepth);
         for (auto& [w, index] : g.widgets) {
             w->PrepareDraw();
-            const Painter::Placement placement = painter.Place(w->GetTransform());
+            const Painter::Placement& placement = place(*w);
+            // A zero scale on the way up collapses the widget; text would still come out at
+            // its smallest size, so nothing of it is drawn.
+            if (placement.ax == engine::Vector3{} || placement.ay == engine::Vector3{}) continue;
             painter.Begin(placement, w->alpha() * g.alpha);
             if (g.clips && !Overlaps(painter.ToScreen(w->LocalBounds()), g.clip)) continue;
             auto texture = w->mainTexture();
-            std::string key = w->MaterialKey();
-            if (calls.empty() || calls.back().materialKey != key ||
+            const std::string* key = w->InternedMaterialKey();
+            if (calls.empty() || calls.back().internedKey != key ||
                 calls.back().texture != texture) {
                 DrawCall& call = calls.emplace_back();
                 call.renderQueue = queue++;
-                call.materialKey = std::move(key);
+                call.materialKey = *key;
+                call.internedKey = key;
                 call.texture = std::move(texture);
             }
             calls.back().widgets.emplace_back(w);

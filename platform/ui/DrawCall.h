@@ -21,6 +21,8 @@ class DrawCall {
 public:
     int renderQueue = 0;
     std::string materialKey;
+    // The widgets' interned key (Widget::InternedMaterialKey), which the draw compares.
+    const std::string* internedKey = nullptr;
     std::shared_ptr<const engine::Texture> texture;
     // The widgets in drawing order (valid until the next draw).
     std::vector<engine::Handle<Widget>> widgets;

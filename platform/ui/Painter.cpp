@@ -10,14 +10,14 @@
 namespace ui {
 
 Painter::Placement Painter::Place(const engine::Transform& t) const {
-    auto toRoot = [&](const engine::Vector3& local) {
-        const engine::Vector3 world = t.TransformPoint(local);
+    auto toRoot = [&](const engine::Vector3& world) {
         return m_root ? m_root->GetTransform().InverseTransformPoint(world) : world;
     };
+    const engine::Transform::Frame& world = t.WorldFrame();
     Placement p;
-    p.origin = toRoot({0, 0, 0});
-    p.ax = toRoot({1, 0, 0}) - p.origin;
-    p.ay = toRoot({0, 1, 0}) - p.origin;
+    p.origin = toRoot(world.origin);
+    p.ax = toRoot(world.unitX) - p.origin;
+    p.ay = toRoot(world.unitY) - p.origin;
     p.scaleY = p.ay.Magnitude();
     // Well under a thousandth of a unit of turn per unit draws upright: sub-pixel over any
     // widget size a screen holds.

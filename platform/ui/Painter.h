@@ -10,6 +10,7 @@
 
 #include "platform/display/types/DrawList.h"
 #include "platform/engine/Math.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Widget.h"
 
 namespace ui {
@@ -20,13 +21,9 @@ class Painter {
 public:
     Painter(display::DrawList& list, const UIRoot* root) : m_list(list), m_root(root) {}
 
-    // Where a transform puts local space in root space: origin + x * ax + y * ay. Finding it
-    // walks the transform's parents, so a caller drawing the same thing twice keeps it.
-    struct Placement {
-        engine::Vector3 origin, ax, ay;
-        float scaleY = 1;
-        bool upright = true;  // local x and y run along the screen's x and -y
-    };
+    // Where a transform puts local space in root space. Found from the transform's kept world
+    // frame, but through the root's transform: a caller drawing the same thing twice keeps it.
+    using Placement = ui::Placement;
     Placement Place(const engine::Transform& transform) const;
 
     // Prepares for one widget; `alpha` is the product of the alphas above the widget's colour.

@@ -27,6 +27,7 @@ struct ClipRegion {
 
 class Panel : public Rect {
 public:
+    Panel() { SetFamily(engine::kFamilyPanel); }
     int depth() const { return m_depth; }
     void SetDepth(int value);
 

@@ -253,7 +253,11 @@ void Sprite::SetSpriteName(std::string name) {
 
 const engine::AtlasSprite* Sprite::GetAtlasSprite() const {
     if (!m_atlas || m_spriteName.empty()) return nullptr;
-    if (const engine::AtlasSprite* s = m_atlas->Find(m_spriteName)) return s;
+    if (m_looked && m_foundAt == Revision() && m_found) return m_found;
+    m_found = m_atlas->Find(m_spriteName);
+    m_foundAt = Revision();
+    m_looked = true;
+    if (m_found) return m_found;
     // Once per atlas and name: a screen redrawn every frame must not flood the log.
     static std::set<std::pair<std::string, std::string>> warned;
     if (warned.emplace(m_atlas->Name(), m_spriteName).second)

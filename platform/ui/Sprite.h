@@ -101,6 +101,11 @@ protected:
 private:
     std::shared_ptr<const engine::Atlas> m_atlas;
     std::string m_spriteName;
+    // The last lookup of the name in the atlas, valid while the revision it was made at holds
+    // (every change of atlas or name moves it): a draw looks the sprite up every frame.
+    mutable const engine::AtlasSprite* m_found = nullptr;
+    mutable unsigned long long m_foundAt = 0;
+    mutable bool m_looked = false;
 };
 
 // A widget that draws a whole texture (or a rectangle of it, uvRect in 0..1 with y from the top).

@@ -1,17 +1,31 @@
 #include "platform/ui/Widget.h"
 
+#include <unordered_set>
+
 #include "platform/engine/Transform.h"
 #include "platform/ui/Panel.h"
 
 namespace ui {
 
+const std::string* Widget::InternedMaterialKey() const {
+    if (m_materialKey && m_materialRevision == Revision()) return m_materialKey;
+    // Node-based: an interned key never moves. The keys are few (one per font, and a handful
+    // of kinds), so the set is never emptied. Main thread, as every draw.
+    static std::unordered_set<std::string> keys;
+    m_materialKey = &*keys.insert(MaterialKey()).first;
+    m_materialRevision = Revision();
+    return m_materialKey;
+}
+
 void Widget::SetColor(const engine::Color& value) {
+    // Read before original_color is written: the caller may hand us original_color itself.
+    const engine::Color wanted = value;
     if (!set_original_color) {
         original_color = m_color;
         set_original_color = true;
     }
-    if (m_color == value) return;
-    m_color = value;
+    if (m_color == wanted) return;
+    m_color = wanted;
     Touch();
 }
 
@@ -74,7 +88,9 @@ const DrawCall* Widget::drawCall() const {
 }
 
 void Widget::NoteDrawCall(Panel& panel, unsigned long long serial, int index) {
-    m_drawPanel = engine::Handle<Panel>(&panel);
+    // Kept when it is the same panel: a new handle costs its shared count, every widget, every
+    // frame.
+    if (m_drawPanel.Get() != &panel) m_drawPanel = engine::Handle<Panel>(&panel);
     m_drawCallSerial = serial;
     m_drawCallIndex = index;
 }

@@ -9,10 +9,12 @@
 // as its original.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/engine/Math.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Rect.h"
 
 namespace engine {
@@ -38,6 +40,7 @@ struct LocalRect {
 
 class Widget : public Rect {
 public:
+    Widget() { SetFamily(engine::kFamilyWidget); }
     const engine::Color& color() const { return m_color; }
     // Sets the colour; the first call stores the previous colour in original_color. Main thread.
     void SetColor(const engine::Color& value);
@@ -71,6 +74,18 @@ public:
     // one another in a panel's order share a draw call.
     virtual std::shared_ptr<const engine::Texture> mainTexture() const { return nullptr; }
     virtual std::string MaterialKey() const { return {}; }
+    // MaterialKey, interned: one string for every widget with the same key, found again only
+    // after the widget's state changed (its revision moved), so a draw compares pointers.
+    const std::string* InternedMaterialKey() const;
+
+    // Where the last draw placed the widget, with the world versions of its transform and of
+    // the UI root it was placed under: the draw places it again only once either has moved.
+    struct PlacementCache {
+        Placement at;
+        std::uint64_t transform = 0;
+        std::uint64_t root = 0;
+    };
+    PlacementCache& DrawPlacement() const { return m_placement; }
     // Called by the draw before Fill: lays out what the widget shows (it may change its size).
     virtual void PrepareDraw() {}
     // Emits the widget's geometry. The base draws nothing (a widget container).
@@ -101,6 +116,9 @@ private:
     engine::Handle<Panel> m_drawPanel;
     unsigned long long m_drawCallSerial = 0;
     int m_drawCallIndex = -1;
+    mutable const std::string* m_materialKey = nullptr;
+    mutable unsigned long long m_materialRevision = 0;
+    mutable PlacementCache m_placement;
 };
 
 // A widget that draws nothing: it gives a group of widgets a size (for layouts and colliders).

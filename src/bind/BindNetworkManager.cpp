@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/engine/Log.h"
@@ -26,15 +27,15 @@
 namespace Orvex::bind {
 namespace {
 
-// Delivers network events to Network.OnSocket(code, msgId, text) in the runtime of the script
-// host registered as "LuaScriptMgr". The function is looked up for every event as Lua's own
+// Delivers network events to Network.OnSocket(code, msgId, text, cause) in the runtime of the
+// script host registered as "LuaScriptMgr". The function is looked up for every event as Lua's own
 // indexing finds it (a script may replace it at any time), and the text is pushed straight
 // from the event queue's memory. A script error is logged once, with its traceback, and the
 // next event goes on. Main thread.
 class LuaNetworkReceiver : public NetworkEventReceiver {
 public:
-    void OnSocket(std::int32_t code, std::int32_t msgId,
-                  std::optional<std::string_view> text) override {
+    void OnSocket(std::int32_t code, std::int32_t msgId, std::optional<std::string_view> text,
+                  std::optional<std::string_view> cause) override {
         LuaManager* host = m_host.Get();
         if (!host) {
             host = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
@@ -55,13 +56,15 @@ public:
         }
         lua_pushinteger(L, code);
         lua_pushinteger(L, msgId);
-        if (text) {
-            lua_pushlstring(L, text->data(), text->size());
-        } else {
-            lua_pushnil(L);
+        for (const auto& s : {text, cause}) {
+            if (s) {
+                lua_pushlstring(L, s->data(), s->size());
+            } else {
+                lua_pushnil(L);
+            }
         }
         try {
-            lua::PCallWith(L, 3, 0, top + 1);
+            lua::PCallWith(L, 4, 0, top + 1);
         } catch (const lua::Error& e) {
             engine::Log::Error(e.Full());
         }
@@ -149,9 +152,24 @@ MsgValue::Map MessageOf(const lua::TableRef& table) {
     return ReadMap(L, -1, 0, "message");
 }
 
-void SendTable(NetworkManager& net, const lua::TableRef& table) {
+// true, or false and why the send went nowhere.
+using SendAnswer = std::tuple<bool, std::optional<std::string>>;
+
+SendAnswer Answer(SendResult result) {
+    if (result == SendResult::Sent) return {true, std::nullopt};
+    return {false, std::string(SendResultText(result))};
+}
+
+SendAnswer SendTable(NetworkManager& net, const lua::TableRef& table) {
     if (!table.Valid()) throw Error("SendMessage: the message table is nil");
-    net.SendMessage(MessageOf(table));
+    return Answer(net.SendMessage(MessageOf(table)));
+}
+
+// true, or false and the reason no attempt was made.
+SendAnswer Connect(NetworkManager& net, const std::string& host, std::int32_t port) {
+    auto ignored = net.SendConnect(host, port);
+    if (!ignored) return {true, std::nullopt};
+    return {false, std::move(ignored)};
 }
 
 lua::Value CallNetworkMethod(NetworkManager& net, const std::string& func,
@@ -259,8 +277,11 @@ void BindNetworkManager(lua::Registry& r) {
         .Function("Unload", &NetworkManager::Unload)
         // CallMethod(func [, args]): the results as one array table, nil for none.
         .Function("CallMethod", &CallNetworkMethod, lua::Defaults(lua::TableRef()))
-        .Function("SendConnect", &NetworkManager::SendConnect)
-        .Function("SendMessage", [](NetworkManager& n, ByteBuffer& b) { n.SendMessage(b); })
+        // SendConnect(host, port): true, or false and "throttled" / "no network".
+        .Function("SendConnect", &Connect)
+        // SendMessage(...): true, or false and "not connected" / "send queue full" / ...
+        .Function("SendMessage",
+                  [](NetworkManager& n, ByteBuffer& b) { return Answer(n.SendMessage(b)); })
         .Function("SendMessage", [](NetworkManager& n, std::int32_t cmd,
                                     const lua::Bytes& data) { n.SendMessage(cmd, data); })
         .Function("SendMessage", &SendTable)
@@ -285,6 +306,10 @@ void BindNetworkManager(lua::Registry& r) {
         .Function("HttpRequest", &HttpRequestFromScript)
         .Function("CloseSocket", &NetworkManager::CloseSocket)
         .Function("IsConnected", &NetworkManager::IsConnected)
+        .Function("DroppedSends",
+                  [](NetworkManager& n) { return static_cast<double>(n.DroppedSends()); })
+        .Function("HasMsgDef",
+                  [](NetworkManager&, std::int32_t id) { return NetworkManager::HasMsgDef(id); })
         .Function("InitMsgDef", &NetworkManager::InitMsgDef)
         // AddEvent(code, msgId [, text]): a connect or disconnect carries no text.
         .Static("AddEvent", &NetworkManager::AddEvent, lua::Defaults(std::optional<std::string>()))

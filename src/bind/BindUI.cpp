@@ -10,6 +10,7 @@
 #include "platform/engine/bundle/Atlas.h"
 #include "platform/engine/bundle/Texture.h"
 #include "platform/lua/ClassBuilder.h"
+#include "platform/lua/NamedCallback.h"
 #include "platform/ui/EventListener.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/InputField.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Table.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/Toolkit.h"
 #include "platform/ui/Typewriter.h"
 #include "platform/ui/UICamera.h"
 #include "platform/ui/UIRoot.h"
@@ -92,6 +94,34 @@ void BindUI(lua::Registry& r) {
                       return const_cast<engine::Texture*>(t.texture().get());
                   })
         .Function("MakePixelPerfect", &ui::TextureWidget::MakePixelPerfect);
+
+    using engine::SceneObject;
+    lua::ClassBuilder<ui::Toolkit>(r, "", "UIToolkit")
+        .StaticLibrary()
+        .Static(
+            "AddChild",
+            [](SceneObject* parent, std::string name) {
+                return parent ? &ui::Toolkit::AddChild(*parent, std::move(name)) : nullptr;
+            },
+            lua::Defaults(std::string("New Object")))
+        .Static("SetActiveChildren",
+                [](SceneObject* o, bool state) {
+                    if (o) ui::Toolkit::SetActiveChildren(*o, state);
+                })
+        .Static("GetActive", [](const SceneObject* o) { return ui::Toolkit::GetActive(o); })
+        .Static("WidgetBoundsCenter",
+                [](const SceneObject* space, const SceneObject* content) {
+                    return space && content ? ui::Toolkit::WidgetBoundsCenter(*space, *content)
+                                            : Vector3{};
+                })
+        .Static("WidgetBoundsSize",
+                [](const SceneObject* space, const SceneObject* content) {
+                    return space && content ? ui::Toolkit::WidgetBoundsSize(*space, *content)
+                                            : Vector3{};
+                })
+        .Static("MovePanel", [](SceneObject* panelObject, Vector3 delta) {
+            if (panelObject) ui::Toolkit::MovePanel(*panelObject, delta);
+        });
 
     lua::ClassBuilder<ui::Label>(r, "", "UILabel")
         .Base<ui::Widget>()
@@ -255,15 +285,35 @@ void BindUI(lua::Registry& r) {
         .Function("RemoveAllOnClick", [](ui::EventListener& l) { return l.onClick.RemoveAll(); });
 }
 
+namespace {
+// The parameterless delegates are each a type of their own over System.Action.
+struct GridRepositionTag {};
+struct EventDelegateTag {};
+struct TableRepositionTag {};
+struct ToggleChangeTag {};
+struct ScrollMovementTag {};
+struct InputChangeTag {};
+}  // namespace
+
 // The callback constructors of the toolkit's delegate types, in sub-tables of their owning
-// classes. Callback types registered elsewhere first (the parameterless action) are not
-// registered twice: the toolkit's lists take a plain script function for them.
+// classes. The listener's one-object callback has no constructor among them: scripts get one
+// from LuaHelper.VoidDelegate, so its type is registered here without one.
 void BindUICallbacks(lua::Registry& r) {
-    lua::RegisterCallback<void(float)>(r, "UIProgressBar", "OnValueChange");
     lua::RegisterCallback<void(ui::Panel*)>(r, "UIPanel", "OnClippingMoved");
+    lua::RegisterCallback<void(ui::DrawCall*)>(r, "UIDrawCall", "OnRender");
+    lua::RegisterCallback<void(ui::Label*)>(r, "UILabel", "OnTextChanged");
+    lua::RegisterCallback<void(ui::Widget*)>(r, "UIWidget", "OnDimensionsChanged");
+    lua::RegisterNamedCallback<void(), GridRepositionTag>(r, "UIGrid", "OnReposition");
     lua::RegisterCallback<void(engine::SceneObject*, int, int)>(r, "UIWrapContent",
                                                                 "OnInitializeItem");
-    lua::RegisterCallback<void(engine::SceneObject*)>(r, "UIEventListener", "VoidDelegate");
+    lua::RegisterNamedCallback<void(), EventDelegateTag>(r, "UIEventDelegate", "Callback");
+    lua::RegisterNamedCallback<void(), TableRepositionTag>(r, "UITable", "OnReposition");
+    lua::RegisterNamedCallback<void(), ToggleChangeTag>(r, "UIToggle", "OnChange");
+    lua::RegisterNamedCallback<void(), ScrollMovementTag>(r, "UIScrollView", "OnMovement");
+    lua::RegisterCallback<void(ui::UICamera*)>(r, "UICamera", "OnEvent");
+    lua::RegisterCallback<void(float)>(r, "UIProgressBar", "OnValueChange");
+    lua::RegisterNamedCallback<void(), InputChangeTag>(r, "UIInput", "OnChange");
+    lua::RegisterCallbackType<void(engine::SceneObject*)>(r, "UIEventListener", "ObjectCallback");
 }
 
 }  // namespace Orvex::bind

@@ -42,8 +42,10 @@ public:
     // Creates the script runtime, then (two frame ends later) runs "Main.lua" and "Main".
     engine::FrameTask OnResourceInited();
 
-    // Posts the download of `url` into the local path `file` to the download worker.
+    // Posts the download of `url` into the local path `file` to the download worker; with
+    // `maxBytes`, a body longer than that fails the transfer.
     void BeginDownload(const std::string& url, const std::string& file);
+    void BeginDownload(const std::string& url, const std::string& file, std::uint64_t maxBytes);
     // Completion callback of the worker; records completed downloads. Any thread.
     void OnThreadCompleted(const NotiData& data);
     // Whether the download of exactly `file` was reported complete. Any thread.
@@ -74,17 +76,28 @@ protected:
 private:
     engine::FrameTask InitRes();
     // The enabled update; never throws: a failure is shown and logged, and the installed
-    // version stays.
-    engine::FrameTask UpdateResources();
-    // Downloads and verifies every planned file into the staging directory; true when all
-    // arrived whole.
+    // version stays. `scriptsMayStart` turns false when a swap could neither be finished nor
+    // undone (the tree is neither version). Its steps, in order (GameManagerUpdate.cpp):
+    engine::FrameTask UpdateResources(bool& scriptsMayStart);
+    engine::FrameTask FetchRemoteVersion(UpdateRun& run);
+    bool RemoteVersionIsAnUpdate(UpdateRun& run);
+    engine::FrameTask FetchSignedManifest(UpdateRun& run);
+    void PlanUpdateFiles(UpdateRun& run);
+    void CheckUpdateSpace(UpdateRun& run);
+    void PrepareDownloads(UpdateRun& run);
+    // Downloads and verifies every planned file into the staging directory; run.failure says
+    // why when one cannot be had.
     engine::FrameTask DownloadVerified(UpdateRun& run);
+    engine::FrameTask CommitStaged(UpdateRun& run);
+    // After a failure: ends the downloads still running and removes the partial files.
+    engine::FrameTask AbandonDownloads(UpdateRun& run);
     // Extraction steps (GameManagerExtract.cpp).
     bool RecoverInterruptedUpdate();
     engine::FrameTask CopyManifest(ExtractRun& run);
     engine::FrameTask ExtractScriptsLocal(ExtractRun& run);
     engine::FrameTask ExtractScriptsAndroid(ExtractRun& run);
     http::Client& Http();
+    void PostDownload(std::vector<Value> evParams);
 
     std::vector<std::string> downloadFiles;
     // Guarded by m_lockObject: the paths of downloadFiles as a set, for IsDownOK, which the

@@ -94,10 +94,10 @@ namespace {
 // with the same first component). A packaged version newer than the recorded one is a new app
 // release, which the recorded resources must not shadow.
 bool IsCurrentVersion(const std::string& recorded) {
-    if (recorded == AppConst::appVersion) return true;
+    // By value: "1.0.2.0" recorded by an update is the packaged "1.0.2".
+    if (SameVersion(recorded, AppConst::appVersion)) return true;
     const std::optional<int> order = CompareVersions(recorded, AppConst::appVersion);
-    return order && *order > 0 &&
-           FirstVersionComponent(recorded) == FirstVersionComponent(AppConst::appVersion);
+    return order && *order > 0 && SameApp(recorded, AppConst::appVersion);
 }
 
 // Deletes what an update installed (every file the installed manifest lists) before a new app
@@ -191,6 +191,7 @@ engine::FrameTask GameManager::OnExtractResource() {
                 std::string("Cannot write ") + run.sandboxPath + kVersionFile + ": " + e.what(),
                 ExtractError::kWriteFailed);
         }
+        engine::Application::OnlyWaitingThisFrame();
         co_await engine::EndOfFrame();
         extracted = true;
     } catch (const ExtractError& e) {
@@ -244,6 +245,7 @@ engine::FrameTask GameManager::CopyManifest(ExtractRun& run) {
     }
     if (!manifestInPlace) WriteFileReplacing(outfile, run.manifest);
     WriteFileReplacing(origfile, run.manifest);
+    engine::Application::OnlyWaitingThisFrame();
     co_await engine::EndOfFrame();
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/FrameTask.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -66,8 +67,14 @@ engine::FrameTask GameManager::InitRes() {
     engine::Handle<AppView> view(generator ? generator->GetComponent<AppView>() : nullptr);
     // A panel that cannot load ends the wait too: the launch goes on without a screen.
     // Captured by reference: the handle lives in this task's frame for as long as it waits.
-    co_await engine::Until(
-        [&view] { return !view || view->loaded_launch || view->LaunchFailed(); });
+    // These frames only wait: the runner need not pace them to the frame rate while they draw
+    // nothing new.
+    co_await engine::Until([&view] {
+        const bool ready = !view || view->loaded_launch || view->LaunchFailed();
+        if (!ready) engine::Application::OnlyWaitingThisFrame();
+        return ready;
+    });
+    engine::Application::OnlyWaitingThisFrame();
     co_await engine::EndOfFrame();
     CheckExtractResource();
 }
@@ -93,7 +100,9 @@ engine::FrameTask GameManager::OnUpdateResource() {
         m_downloaded.clear();
         m_failedFiles.clear();
     }
-    if (AppConst::UpdateMode) co_await UpdateResources();
+    bool scriptsMayStart = true;
+    if (AppConst::UpdateMode) co_await UpdateResources(scriptsMayStart);
+    if (!scriptsMayStart) co_return;  // on a tree that is neither version nothing runs
     StartTask(OnResourceInited());
 }
 
@@ -101,8 +110,10 @@ engine::FrameTask GameManager::OnResourceInited() {
     Orvex::LuaManager* lua = LuaManager();
     if (!lua) throw Error("The script host \"LuaScriptMgr\" is not registered");
     InitLuaOf(*lua);
+    engine::Application::OnlyWaitingThisFrame();
     co_await engine::EndOfFrame();
     if (Orvex::ConfigManager* config = ConfigManager()) InitStartOf(*config);
+    engine::Application::OnlyWaitingThisFrame();
     co_await engine::EndOfFrame();
     lua = LuaManager();
     if (!lua) throw Error("The script host \"LuaScriptMgr\" is gone");
@@ -117,11 +128,20 @@ engine::FrameTask GameManager::OnResourceInited() {
 }
 
 void GameManager::BeginDownload(const std::string& url, const std::string& file) {
+    PostDownload({url, file});
+}
+
+void GameManager::BeginDownload(const std::string& url, const std::string& file,
+                                std::uint64_t maxBytes) {
+    PostDownload({url, file, static_cast<std::int64_t>(maxBytes)});
+}
+
+void GameManager::PostDownload(std::vector<Value> evParams) {
     Orvex::ThreadManager* thread = ThreadManager();
     if (!thread) throw Error("BeginDownload: the manager \"ThreadManager\" is not registered");
     ThreadEvent ev;
     ev.Key = NotiConst::UPDATE_DOWNLOAD;
-    ev.evParams = {url, file};
+    ev.evParams = std::move(evParams);
     thread->AddEvent(std::move(ev), [this](const NotiData& data) { OnThreadCompleted(data); });
 }
 

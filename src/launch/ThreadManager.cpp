@@ -1,5 +1,6 @@
 #include "src/launch/ThreadManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -36,6 +37,10 @@ ThreadManager::~ThreadManager() {
 
 void ThreadManager::Awake() {
     m_self = engine::Handle<ThreadManager>(this);
+    // Before the HTTP client, which registers when it is made: a repeatable frame loop waits
+    // for the queue to be handed on first, then for the transfers.
+    engine::BackgroundWork::Register(*this);
+    m_registered = true;
     m_SyncEvent = [this](const NotiData& data) { OnSyncEvent(data); };
     // The client outlives every transfer it runs: a transfer started by the worker goes on after
     // the handler returns and ends, at the latest, when this manager shuts the client down.
@@ -56,9 +61,20 @@ void ThreadManager::OnDestroy() {
 }
 
 void ThreadManager::StopWorker() {
+    if (m_registered) engine::BackgroundWork::Unregister(*this);
+    m_registered = false;
     m_stop.store(true);
     Wake();
     if (m_thread.joinable()) m_thread.join();
+}
+
+void ThreadManager::WaitIdle() {
+    if (!m_thread.joinable()) return;  // nothing hands the queue on
+    std::unique_lock<std::mutex> dispatching(m_dispatchLock);
+    m_dispatched.wait(dispatching, [this] {
+        std::lock_guard<std::mutex> lock(m_lockObject);
+        return events.empty() || m_stop.load();
+    });
 }
 
 void ThreadManager::AddEvent(ThreadEvent ev, ThreadSyncEvent callback) {
@@ -74,6 +90,21 @@ void ThreadManager::SetTransferLimit(int limit) {
     if (m_http) m_http->SetTransferLimit(limit < 0 ? 0 : static_cast<std::size_t>(limit));
 }
 
+void ThreadManager::SetDownloadLimits(const DownloadLimits& limits) {
+    std::lock_guard<std::mutex> lock(m_limitsLock);
+    m_limits = limits;
+}
+
+void ThreadManager::CancelDownloads() {
+    std::lock_guard<std::mutex> dispatching(m_dispatchLock);
+    {
+        std::lock_guard<std::mutex> lock(m_lockObject);
+        std::erase_if(events,
+                      [](const ThreadEvent& ev) { return ev.Key == NotiConst::UPDATE_DOWNLOAD; });
+    }
+    if (m_http) m_http->CancelAll();
+}
+
 void ThreadManager::Wake() {
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
@@ -87,6 +118,7 @@ void ThreadManager::OnUpdate() {
         // Every queued event is handled in this pass: with several downloads in flight, one
         // event per pass would set the pace of a whole update. The HTTP client keeps to the
         // transfer limit and starts each waiting download as another ends.
+        std::unique_lock<std::mutex> dispatching(m_dispatchLock);
         std::deque<ThreadEvent> batch;
         {
             std::lock_guard<std::mutex> lock(m_lockObject);
@@ -104,6 +136,8 @@ void ThreadManager::OnUpdate() {
                 engine::Log::Error(e.what());
             }
         }
+        dispatching.unlock();
+        m_dispatched.notify_all();
         // The queue is looked at every millisecond, and at once when an event is queued.
         std::unique_lock<std::mutex> lock(m_wakeLock);
         m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_woken; });
@@ -140,7 +174,20 @@ void ThreadManager::OnDownloadFile(const std::vector<Value>& evParams) {
         TransferEnded(file, request);
     };
     http::RequestOptions options = m_http->Defaults();
-    options.totalTimeout = std::chrono::milliseconds(0);  // a large file may take long
+    {
+        std::lock_guard<std::mutex> lock(m_limitsLock);
+        options.connectTimeout = m_limits.connectTimeout;
+        options.totalTimeout = m_limits.totalTimeout;
+        options.minSpeedBytes = m_limits.minSpeedBytes;
+        options.minSpeedTime = m_limits.minSpeedTime;
+    }
+    if (evParams.size() > 2) {
+        if (!evParams[2].IsInteger() || evParams[2].AsInteger() < 0)
+            throw Error("UpdateDownload: the most bytes of a file must be a count");
+        const std::int64_t bound = evParams[2].AsInteger();
+        // A file of 0 bytes is bounded too: 0 would mean no bound at all.
+        options.maxDownloadBytes = bound > 0 ? static_cast<std::uint64_t>(bound) : 1;
+    }
     options.resumeDownload = true;
     // A file flushed one by one costs more than its transfer: the update flushes its staging
     // directory once, before its journal (UpdateStaging.h).
@@ -165,8 +212,16 @@ void ThreadManager::ProgressChanged(const std::string& file, const http::Downloa
     Loom::QueueOnMainThread([self, file, received](const Value&) {
         ThreadManager* manager = self.Get();
         if (!manager) return;
-        const std::int64_t bytes = manager->BytesSoFar(file, received);
         const std::int64_t total = manager->DownTotal();
+        // The sum can fall (a report that arrives after its transfer ended, a try that starts
+        // again from nothing); what the player sees only rises, and never past the total.
+        if (total != manager->m_shownTotal) {
+            manager->m_shownTotal = total;
+            manager->m_shownBytes = 0;
+        }
+        std::int64_t bytes = std::max(manager->BytesSoFar(file, received), manager->m_shownBytes);
+        if (total > 0) bytes = std::min(bytes, total);
+        manager->m_shownBytes = bytes;
         AppFacade& bus = AppFacade::Instance();
         bus.SendMessageCommand(NotiConst::UPDATE_PROGRESS, DownProgress(bytes, total));
         // Without a total yet the fraction would be infinite or not a number.

@@ -8,6 +8,7 @@
 // one of these is held, so an HTTP layer that reports on the calling thread cannot deadlock.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/BackgroundWork.h"
 #include "src/core/Manager.h"
 #include "src/core/NotiData.h"
 #include "src/launch/ThreadEvent.h"
@@ -31,7 +33,7 @@ struct DownloadProgress;
 
 namespace Orvex {
 
-class ThreadManager : public Manager {
+class ThreadManager : public Manager, public engine::BackgroundSource {
 public:
     using ThreadSyncEvent = std::function<void(const NotiData&)>;
 
@@ -45,6 +47,22 @@ public:
     // on the HTTP thread as earlier ones end, without waiting for the producer or the worker.
     // Any thread after Awake.
     void SetTransferLimit(int limit);
+
+    // What bounds each download of the worker: the connect and total time-outs, and the lowest
+    // speed kept up for `minSpeedTime` (0 turns that check off).
+    struct DownloadLimits {
+        std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
+        std::chrono::milliseconds totalTimeout{0};
+        std::uint64_t minSpeedBytes = 0;
+        std::chrono::seconds minSpeedTime{0};
+    };
+    // For the downloads started from now on. Any thread.
+    void SetDownloadLimits(const DownloadLimits& limits);
+
+    // Ends every download posted before the call, running, waiting in the HTTP client or still
+    // queued here, each reported as failed (kDownloadFailed) unless it is dropped from the
+    // queue before it started (then nothing is reported for it). Any thread but the worker's.
+    void CancelDownloads();
 
     // Calls the completion callback (a copy taken under m_lockObject, called outside it), then
     // sends the bus message data.evName with body data.evParam. Runs on the reporting thread.
@@ -61,7 +79,8 @@ public:
     std::int64_t GetBytesReceived(const std::string& file);
 
     // The download handler (worker thread): starts the transfer of evParams[0] into
-    // evParams[1] and returns. Throws Orvex::Error for missing parameters.
+    // evParams[1] and returns; an optional evParams[2] is the most bytes the file may have (a
+    // longer body fails the transfer). Throws Orvex::Error for missing parameters.
     void OnDownloadFile(const std::vector<Value>& evParams);
     // Progress of the current transfer (HTTP thread).
     void ProgressChanged(const http::DownloadProgress& e);
@@ -78,6 +97,10 @@ public:
     std::string CurrDownFile() const;
     // Records a completed transfer; for producers and tests. Any thread.
     void SetBytesReceived(const std::string& file, std::int64_t bytes);
+
+    // Blocks until every event queued so far has been handed on (a download to the HTTP
+    // client, which a repeatable frame loop waits for next). Main thread.
+    void WaitIdle() override;
 
     // Whether the worker thread is running (started and not yet stopped).
     bool WorkerRunning() const { return m_thread.joinable(); }
@@ -100,6 +123,17 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    // Held while the worker hands a batch of events to the HTTP client, so that a cancel sees
+    // each event either queued or handed over. Taken before the HTTP client's own lock.
+    std::mutex m_dispatchLock;
+    std::condition_variable m_dispatched;  // with m_dispatchLock: a batch was handed on
+    bool m_registered = false;
+    mutable std::mutex m_limitsLock;
+    DownloadLimits m_limits;
+    // Main thread: the progress shown last and its total, so that a report that arrives late
+    // (its transfer ended meanwhile) or a try that starts again never moves the text back.
+    std::int64_t m_shownBytes = 0;
+    std::int64_t m_shownTotal = 0;
     std::mutex m_wakeLock;  // guards m_woken; never held with another lock
     std::condition_variable m_wake;
     bool m_woken = false;

@@ -60,15 +60,33 @@ std::map<std::string, std::string> ReadManifestMap(std::string_view text) {
 }
 
 bool IsReservedUpdatePath(std::string_view path) {
-    static constexpr std::string_view kReserved[] = {"files.dat", "original.dat", "version.dat",
-                                                     "version.txt", "files.sig"};
+    static constexpr std::string_view kReserved[] = {"files.dat",   "original.dat", "version.dat",
+                                                     "version.txt", "files.sig",    "journal"};
     for (std::string_view name : kReserved)
         if (path == name) return true;
-    for (const std::string_view directory : {kUpdateStagingDirectory, kUpdateTrashDirectory})
+    for (const std::string_view directory :
+         {kUpdateStagingDirectory, kUpdateTrashDirectory, kUpdateBackupDirectory})
         if (path.substr(0, directory.size()) == directory &&
             (path.size() == directory.size() || path[directory.size()] == '/'))
             return true;
     return false;
+}
+
+bool IsPlainUpdatePath(std::string_view path) {
+    try {
+        ManifestPath("|" + std::string(path), 0);
+    } catch (const ExtractError&) {
+        return false;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view segment =
+            path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
 }
 
 std::vector<UpdateEntry> ParseUpdateManifest(std::string_view text) {
@@ -80,6 +98,7 @@ std::vector<UpdateEntry> ParseUpdateManifest(std::string_view text) {
         const int number = static_cast<int>(i) + 1;
         UpdateEntry entry;
         entry.path = ManifestPath(lines[i], number);  // the extraction's own path checks
+        if (!IsPlainUpdatePath(entry.path)) BadRemoteLine(number, "has a path that is not plain");
         const std::vector<std::string_view> fields = Fields(lines[i]);
         if (IsReservedUpdatePath(entry.path)) BadRemoteLine(number, "names a file of the client");
         if (!seen.insert(entry.path).second) BadRemoteLine(number, "lists a path twice");
@@ -93,6 +112,17 @@ std::vector<UpdateEntry> ParseUpdateManifest(std::string_view text) {
         }
         entry.md5 = std::string(fields[0]);
         entries.push_back(std::move(entry));
+    }
+    // In path order a directory's files follow right after its own name and "/", so the next
+    // path alone tells whether a file is also used as a directory.
+    for (auto it = seen.begin(); it != seen.end(); ++it) {
+        const auto below = seen.lower_bound(*it + "/");
+        if (below != seen.end() && below->rfind(*it + "/", 0) == 0) {
+            std::size_t number = 0;
+            while (entries[number].path != *it) ++number;
+            BadRemoteLine(static_cast<int>(number) + 1,
+                          "lists a file that other lines use as a directory");
+        }
     }
     return entries;
 }
@@ -113,9 +143,12 @@ UpdatePlan PlanUpdate(const std::map<std::string, std::string>& installed,
         plan.fetch.push_back(entry);
         plan.downTotal += entry.size;
     }
-    for (const auto& [path, line] : installed)
-        if (!listed.count(path) && !IsReservedUpdatePath(path) && path != kAppSettingsFile)
+    for (const auto& [path, line] : installed) {
+        if (!IsPlainUpdatePath(path))
+            plan.ignored.push_back(path);
+        else if (!listed.count(path) && !IsReservedUpdatePath(path) && path != kAppSettingsFile)
             plan.remove.push_back(path);
+    }
     return plan;
 }
 

@@ -26,19 +26,29 @@ struct UpdateEntry {
 std::map<std::string, std::string> ReadManifestMap(std::string_view text);
 
 // Every line of a remote manifest, in file order. Throws ExtractError (the damaged-manifest
-// screen text) naming the first bad line: a path that fails the extraction's checks, one of the
-// client's own bookkeeping files, a path listed twice, a digest that is not 32 hexadecimal
-// digits, or a size that is not a decimal number. One bad line rejects the whole set.
+// screen text) naming the first bad line: a path that is not plain (IsPlainUpdatePath), one of
+// the client's own bookkeeping files, a path listed twice, a path listed as a file and as a
+// directory ("lua/x" and "lua/x/y.lua"), a digest that is not 32 hexadecimal digits, or a size
+// that is not a decimal number. One bad line rejects the whole set.
 std::vector<UpdateEntry> ParseUpdateManifest(std::string_view text);
 
 // Whether `path` names a file the client keeps for itself ("files.dat", "original.dat",
-// "version.dat", "version.txt", "files.sig" or anything below the staging directory).
+// "version.dat", "version.txt", "files.sig", "journal" (the staging directory's own) or
+// anything below the staging, backup or trash directory).
 bool IsReservedUpdatePath(std::string_view path);
+
+// Whether `path` passes the extraction's checks and is plain: no empty, "." or ".." segment.
+// "a/./b" or "a//b" would name the file "a/b" under another text, so that no comparison by
+// text could see two lines meet.
+bool IsPlainUpdatePath(std::string_view path);
 
 struct UpdatePlan {
     std::vector<UpdateEntry> fetch;   // in remote manifest order
     std::vector<std::string> remove;  // installed paths the remote manifest no longer lists
     std::uint64_t downTotal = 0;      // the sum of the sizes to fetch
+    // Installed lines whose path is not plain (an absolute path, a ".." segment: a damaged
+    // installed manifest): they name no file of the data directory, so nothing touches them.
+    std::vector<std::string> ignored;
 };
 
 // A remote entry is fetched when the installed manifest has no line for its path or a line

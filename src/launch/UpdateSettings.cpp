@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <mutex>
+#include <string_view>
 
 #include "platform/engine/AppSettings.h"
 
@@ -45,6 +46,27 @@ UpdateSettings UpdateSettings::From(const engine::AppSettings* app) {
     if (reads < 1 || reads > kMaxParallelReads)
         OutOfRange("extract_parallel_reads", "from 1 to 1024");
     s.parallelReads = static_cast<int>(reads);
+    // Every request of the update ends: a hang at the launch is the fault, not a patient wait.
+    const auto seconds = [&](std::string_view key, std::int64_t fallback) {
+        const std::int64_t value = app->GetIntOr(key, fallback);
+        if (value < 1 || value > 86400) OutOfRange(std::string(key).c_str(), "from 1 to 86400");
+        return value;
+    };
+    // The HTTP keys are the network manager's too, where 0 means "none": the update keeps its
+    // bound then, and the extraction, which reads these settings as well, is not stopped.
+    const auto shared = [&](std::string_view key, std::int64_t fallback) {
+        const std::int64_t value = app->GetIntOr(key, fallback);
+        return value >= 1 && value <= 86400 ? value : fallback;
+    };
+    s.connectTimeout = shared(engine::AppSettings::kHttpConnectTimeout,
+                              engine::AppSettings::kDefaultHttpConnectTimeout);
+    s.requestTimeout = shared(engine::AppSettings::kHttpTotalTimeout,
+                              engine::AppSettings::kDefaultHttpTotalTimeout);
+    s.downloadTimeout = seconds("update_download_timeout", kDefaultDownloadTimeout);
+    s.minSpeed = app->GetIntOr("update_min_speed", kDefaultMinSpeed);
+    if (s.minSpeed < 1 || s.minSpeed > (std::int64_t{1} << 30))
+        OutOfRange("update_min_speed", "from 1 to 1073741824");
+    s.minSpeedTime = seconds("update_min_speed_time", kDefaultMinSpeedTime);
     return s;
 }
 

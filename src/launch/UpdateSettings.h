@@ -21,6 +21,10 @@ struct UpdateSettings {
     static constexpr int kDefaultParallelReads = 1024;
     static constexpr int kMaxParallelReads = 1024;
 
+    static constexpr std::int64_t kDefaultDownloadTimeout = 600;
+    static constexpr std::int64_t kDefaultMinSpeed = 1024;
+    static constexpr std::int64_t kDefaultMinSpeedTime = 30;
+
     bool updateMode = false;                            // "update_mode"
     int parallelDownloads = kDefaultParallelDownloads;  // "update_parallel_downloads"
     std::optional<std::string> publicKey;       // "update_public_key", Base64 of the raw key
@@ -28,6 +32,15 @@ struct UpdateSettings {
     double retryPause = kDefaultRetryPause;     // "update_retry_pause", seconds of game time
     std::uint64_t spaceMargin = 0;              // "update_space_margin", bytes kept free
     int parallelReads = kDefaultParallelReads;  // "extract_parallel_reads"
+    // Seconds: the connect time-out of every update request ("http_connect_timeout"), the
+    // whole time of its small requests ("http_total_timeout") and of one file's download
+    // ("update_download_timeout"); a download slower than `minSpeed` bytes a second
+    // ("update_min_speed") for `minSpeedTime` seconds ("update_min_speed_time") fails its try.
+    std::int64_t connectTimeout = 10;
+    std::int64_t requestTimeout = 30;
+    std::int64_t downloadTimeout = kDefaultDownloadTimeout;
+    std::int64_t minSpeed = kDefaultMinSpeed;
+    std::int64_t minSpeedTime = kDefaultMinSpeedTime;
 
     // The current application settings (engine::AppSettings::Current()); the defaults without
     // any. Throws engine::AppSettingsError naming the key of a value out of range.

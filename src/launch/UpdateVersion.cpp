@@ -40,4 +40,13 @@ std::string_view FirstVersionComponent(std::string_view version) {
     return version.substr(0, version.find('.'));
 }
 
+bool SameVersion(std::string_view a, std::string_view b) {
+    const std::optional<int> order = CompareVersions(a, b);
+    return order ? *order == 0 : a == b;
+}
+
+bool SameApp(std::string_view a, std::string_view b) {
+    return SameVersion(FirstVersionComponent(a), FirstVersionComponent(b));
+}
+
 }  // namespace Orvex

@@ -21,4 +21,12 @@ std::optional<int> CompareVersions(std::string_view a, std::string_view b);
 // means a different app, which no resource update can bridge.
 std::string_view FirstVersionComponent(std::string_view version);
 
+// Whether two versions are equal by value ("1.0.2.0" is "1.0.2", "01.0.3" is "1.0.3"); texts
+// that are no versions are equal only as texts.
+bool SameVersion(std::string_view a, std::string_view b);
+
+// Whether two versions belong to one app: their first components are equal by value (as texts
+// when either is not a number).
+bool SameApp(std::string_view a, std::string_view b);
+
 }  // namespace Orvex

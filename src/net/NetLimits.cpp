@@ -39,6 +39,21 @@ NetLimits NetLimits::FromSettings(const engine::AppSettings* settings) {
     l.writeTimeout = std::chrono::seconds(
         static_cast<std::int64_t>(Positive(s, kWriteTimeoutKey, kDefaultWriteTimeoutSeconds)));
     l.maxFreeSubMessages = Positive(s, kMaxFreeSubMessagesKey, l.maxFreeSubMessages);
+    l.connectTimeout = std::chrono::seconds(static_cast<std::int64_t>(
+        Positive(s, kConnectTimeoutKey, NetLimits::kDefaultConnectTimeoutSeconds)));
+    l.readIdleTimeout =
+        std::chrono::seconds(static_cast<std::int64_t>(s.GetIntOr(kReadIdleTimeoutKey, 0)));
+    if (l.readIdleTimeout.count() < 0)
+        throw engine::AppSettingsError(std::string(kReadIdleTimeoutKey) +
+                                       ": must be 0 (off) or a positive number of seconds");
+    l.keepaliveIdle = std::chrono::seconds(static_cast<std::int64_t>(
+        Positive(s, kKeepaliveIdleKey, static_cast<std::size_t>(l.keepaliveIdle.count()))));
+    l.keepaliveInterval = std::chrono::seconds(static_cast<std::int64_t>(
+        Positive(s, kKeepaliveIntervalKey, static_cast<std::size_t>(l.keepaliveInterval.count()))));
+    // The kernel takes at most 127 probes.
+    l.keepaliveCount = static_cast<int>(s.GetPositiveOr(kKeepaliveCountKey, 4, 127));
+    l.statePollInterval = std::chrono::milliseconds(
+        static_cast<std::int64_t>(Positive(s, kStatePollIntervalKey, 1)) * 1000);
     DecodeLimits& d = l.decode;
     d.maxSubMessages = Positive(s, DecodeLimits::kMaxSubMessagesKey, d.maxSubMessages);
     d.subMessagesPerByte = Positive(s, DecodeLimits::kSubMessagesPerByteKey, d.subMessagesPerByte);

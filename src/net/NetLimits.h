@@ -39,6 +39,12 @@ struct NetLimits {
     static constexpr std::string_view kSendQueueMaxBytesKey = "net_send_queue_max_bytes";
     static constexpr std::string_view kWriteTimeoutKey = "net_write_timeout";
     static constexpr std::string_view kMaxFreeSubMessagesKey = "net_msgdef_max_free_submessages";
+    static constexpr std::string_view kConnectTimeoutKey = "net_connect_timeout";
+    static constexpr std::string_view kReadIdleTimeoutKey = "net_read_idle_timeout";
+    static constexpr std::string_view kKeepaliveIdleKey = "net_keepalive_idle";
+    static constexpr std::string_view kKeepaliveIntervalKey = "net_keepalive_interval";
+    static constexpr std::string_view kKeepaliveCountKey = "net_keepalive_count";
+    static constexpr std::string_view kStatePollIntervalKey = "net_state_poll_interval";
 
     // Incoming events waiting for the main thread, counted by events and by text bytes. When
     // either is reached the socket stops reading (TCP then holds the server back) until the
@@ -56,6 +62,24 @@ struct NetLimits {
     // definition document that allows more (or an endless chain) is refused at installation.
     std::size_t maxFreeSubMessages = 256;
     DecodeLimits decode;
+
+    // A connect (name lookup included) that has not completed by then is abandoned.
+    static constexpr std::size_t kDefaultConnectTimeoutSeconds = 10;
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(kDefaultConnectTimeoutSeconds);
+    // No byte received for this long ends the connection; zero is off.
+    std::chrono::milliseconds readIdleTimeout{0};
+    // TCP keepalive: probes after `idle` of silence, every `interval`, `count` unanswered end
+    // the connection. The same sum bounds how long sent data may stay unacknowledged.
+    std::chrono::seconds keepaliveIdle{10};
+    std::chrono::seconds keepaliveInterval{5};
+    int keepaliveCount = 4;
+    // How often the network state is looked at for the change event.
+    std::chrono::milliseconds statePollInterval{1000};
+
+    // What keepalive allows a silent or unacknowledging peer at most.
+    std::chrono::seconds KeepaliveBound() const {
+        return keepaliveIdle + keepaliveInterval * keepaliveCount;
+    }
 
     // The limits from `settings`, the defaults for keys it lacks; with null, the environment
     // alone (as AppSettings without a file). Throws engine::AppSettingsError naming the key

@@ -11,12 +11,15 @@
 
 struct NetworkEvent : Orvex::ValueObject {
     NetworkEvent() = default;
-    NetworkEvent(std::int32_t code_, std::int32_t msgId_, std::optional<std::string> text_)
-        : code(code_), msgId(msgId_), text(std::move(text_)) {}
+    NetworkEvent(std::int32_t code_, std::int32_t msgId_, std::optional<std::string> text_,
+                 std::optional<std::string> cause_ = std::nullopt)
+        : code(code_), msgId(msgId_), text(std::move(text_)), cause(std::move(cause_)) {}
 
     std::int32_t code = 0;
     std::int32_t msgId = 0;
     std::optional<std::string> text;
+    // Why the connection failed or ended (Exception and Disconnect only).
+    std::optional<std::string> cause;
 
     // "code,msgId,text" (the text "null" when there is none), for logs and message dumps.
     std::string ToString() const override {

@@ -18,13 +18,21 @@ constexpr std::size_t kAppendBytes = 8192;
 
 }  // namespace
 
-void EventBatch::Add(std::int32_t code, std::int32_t msgId, std::optional<std::string_view> text) {
-    if (text) {
-        BeginText().append(text->data(), text->size());
-        CommitText(code, msgId);
+void EventBatch::Add(std::int32_t code, std::int32_t msgId, std::optional<std::string_view> text,
+                     std::optional<std::string_view> cause, std::uint64_t source) {
+    if (!text && !cause) {
+        m_records.push_back(Record{code, msgId, 0, 0, 0, false, false, source});
         return;
     }
-    m_records.push_back(Record{code, msgId, 0, 0, false});
+    std::string& arena = BeginText();
+    if (text) arena.append(text->data(), text->size());
+    const std::size_t textLength = arena.size() - m_pending;
+    if (cause) arena.append(cause->data(), cause->size());
+    CommitText(code, msgId, source);
+    Record& r = m_records.back();
+    r.hasText = text.has_value();
+    r.hasCause = cause.has_value();
+    r.causeLength = static_cast<std::uint32_t>(r.length - textLength);
 }
 
 std::string& EventBatch::BeginText() {
@@ -32,12 +40,12 @@ std::string& EventBatch::BeginText() {
     return m_text;
 }
 
-void EventBatch::CommitText(std::int32_t code, std::int32_t msgId) {
+void EventBatch::CommitText(std::int32_t code, std::int32_t msgId, std::uint64_t source) {
     const std::size_t length = m_text.size() - m_pending;
     if (m_text.size() > std::numeric_limits<std::uint32_t>::max())
         throw Orvex::Error("network event batch: more than 4 GiB of text");
     m_records.push_back(Record{code, msgId, static_cast<std::uint32_t>(m_pending),
-                               static_cast<std::uint32_t>(length), true});
+                               static_cast<std::uint32_t>(length), 0, true, false, source});
     m_pending = m_text.size();
 }
 
@@ -47,19 +55,23 @@ void EventBatch::AbandonText() {
 
 NetworkEventView EventBatch::Front() const {
     const Record& r = m_records[m_next];
-    NetworkEventView v{r.code, r.msgId, std::nullopt};
-    if (r.hasText) v.text = std::string_view(m_text.data() + r.offset, r.length);
+    NetworkEventView v{r.code, r.msgId, std::nullopt, std::nullopt, r.source};
+    const std::uint32_t textLength = r.length - r.causeLength;
+    if (r.hasText) v.text = std::string_view(m_text.data() + r.offset, textLength);
+    if (r.hasCause)
+        v.cause = std::string_view(m_text.data() + r.offset + textLength, r.causeLength);
     return v;
 }
 
 void EventBatch::Append(const EventBatch& other) {
     for (std::size_t i = other.m_next; i < other.m_records.size(); ++i) {
         const Record& r = other.m_records[i];
-        if (r.hasText) {
-            Add(r.code, r.msgId, std::string_view(other.m_text.data() + r.offset, r.length));
-        } else {
-            Add(r.code, r.msgId, std::nullopt);
-        }
+        const std::uint32_t textLength = r.length - r.causeLength;
+        std::optional<std::string_view> text, cause;
+        if (r.hasText) text = std::string_view(other.m_text.data() + r.offset, textLength);
+        if (r.hasCause)
+            cause = std::string_view(other.m_text.data() + r.offset + textLength, r.causeLength);
+        Add(r.code, r.msgId, text, cause, r.source);
     }
 }
 
@@ -109,7 +121,8 @@ void NetworkEventQueue::NoteArrivalLocked(std::size_t events, std::size_t bytes)
 }
 
 void NetworkEventQueue::Add(std::int32_t code, std::int32_t msgId,
-                            std::optional<std::string_view> text) {
+                            std::optional<std::string_view> text,
+                            std::optional<std::string_view> cause, std::uint64_t source) {
     {
         std::lock_guard lock(m_lock);
         if (m_queued.empty()) {
@@ -120,8 +133,8 @@ void NetworkEventQueue::Add(std::int32_t code, std::int32_t msgId,
                 m_spare.pop_back();
             }
         }
-        m_queued.back()->Add(code, msgId, text);
-        NoteArrivalLocked(1, text ? text->size() : 0);
+        m_queued.back()->Add(code, msgId, text, cause, source);
+        NoteArrivalLocked(1, (text ? text->size() : 0) + (cause ? cause->size() : 0));
     }
     m_published.notify_all();
 }
@@ -232,7 +245,7 @@ std::size_t NetworkEventQueue::Dispatch(std::size_t max,
             m_swap.clear();
         }
     }
-    std::size_t done = 0, bytes = 0;
+    std::size_t done = 0, skipped = 0, bytes = 0;
     while (done < max && m_takingFront < m_taking.size()) {
         EventBatch& batch = *m_taking[m_takingFront];
         if (batch.Empty()) {
@@ -240,13 +253,24 @@ std::size_t NetworkEventQueue::Dispatch(std::size_t max,
             continue;
         }
         const NetworkEventView event = batch.Front();
+        const std::size_t eventBytes =
+            (event.text ? event.text->size() : 0) + (event.cause ? event.cause->size() : 0);
+        const bool dropped =
+            event.source != 0 && event.source <= m_droppedUpTo.load(std::memory_order_acquire);
+        // A dropped event costs no place in the frame's batch: it is released uncounted.
+        if (dropped) {
+            batch.PopFront();
+            ++skipped;
+            bytes += eventBytes;
+            continue;
+        }
         f(event);
-        bytes += event.text ? event.text->size() : 0;
+        bytes += eventBytes;
         batch.PopFront();
         ++done;
     }
     while (m_takingFront < m_taking.size() && m_taking[m_takingFront]->Empty()) ++m_takingFront;
-    if (done > 0 || m_takingFront > 0) Release(done, bytes);
+    if (done + skipped > 0 || m_takingFront > 0) Release(done + skipped, bytes);
     return done;
 }
 
@@ -265,6 +289,12 @@ void NetworkEventQueue::Clear() {
         wake = TakeWakeupsLocked();
     }
     for (auto& w : wake) w();
+}
+
+void NetworkEventQueue::DropSourcesUpTo(std::uint64_t source) {
+    std::uint64_t seen = m_droppedUpTo.load();
+    while (seen < source && !m_droppedUpTo.compare_exchange_weak(seen, source)) {
+    }
 }
 
 std::size_t NetworkEventQueue::MostPending() const {

@@ -37,19 +37,24 @@ struct NetworkEventView {
     std::int32_t code = 0;
     std::int32_t msgId = 0;
     std::optional<std::string_view> text;
+    // Why a connection failed or ended (Exception and Disconnect events); none otherwise.
+    std::optional<std::string_view> cause;
+    // The connection the event belongs to; 0 for events queued by scripts or by the manager.
+    std::uint64_t source = 0;
 };
 
 // Events in order, with their texts in one arena. Owned by one thread at a time.
 class EventBatch {
 public:
-    // Appends an event; its text (if any) is copied into the arena.
-    void Add(std::int32_t code, std::int32_t msgId, std::optional<std::string_view> text);
+    // Appends an event; its text and cause (if any) are copied into the arena.
+    void Add(std::int32_t code, std::int32_t msgId, std::optional<std::string_view> text,
+             std::optional<std::string_view> cause = std::nullopt, std::uint64_t source = 0);
 
     // Appends an event whose text the caller writes straight into the arena: BeginText
     // returns the arena (append to it), then either CommitText or AbandonText (which cuts
     // the arena back to where BeginText found it).
     std::string& BeginText();
-    void CommitText(std::int32_t code, std::int32_t msgId);
+    void CommitText(std::int32_t code, std::int32_t msgId, std::uint64_t source = 0);
     void AbandonText();
 
     std::size_t Size() const { return m_records.size() - m_next; }
@@ -66,12 +71,16 @@ public:
     void Clear();
 
 private:
+    // The cause, when there is one, follows the text in the arena; `length` covers both.
     struct Record {
         std::int32_t code;
         std::int32_t msgId;
         std::uint32_t offset;
         std::uint32_t length;
+        std::uint32_t causeLength;
         bool hasText;
+        bool hasCause;
+        std::uint64_t source;
     };
     std::vector<Record> m_records;
     std::string m_text;
@@ -100,7 +109,8 @@ public:
 
     // --- producer side ---
     // Appends one event at the end of the queue. Never refused.
-    void Add(std::int32_t code, std::int32_t msgId, std::optional<std::string_view> text);
+    void Add(std::int32_t code, std::int32_t msgId, std::optional<std::string_view> text,
+             std::optional<std::string_view> cause = std::nullopt, std::uint64_t source = 0);
     // An empty batch for a producer to fill (reused memory when there is some).
     std::unique_ptr<EventBatch> TakeSpare();
     // Appends the batch's events, in order, after everything queued so far, and leaves an
@@ -123,6 +133,10 @@ public:
     std::size_t Dispatch(std::size_t max, const std::function<void(const NetworkEventView&)>& f);
     // Drops every queued event (and wakes paused producers).
     void Clear();
+    // Drops the events of every connection up to `source` (connections are numbered upwards
+    // and a new one always replaces the old): those queued now and those a completion still
+    // publishes later are never dispatched. Events without a source are kept. Any thread.
+    void DropSourcesUpTo(std::uint64_t source);
 
     // Events and text bytes not yet dispatched. Any thread.
     std::size_t Pending() const { return m_events.load(std::memory_order_acquire); }
@@ -159,6 +173,7 @@ private:
     std::size_t m_mostBytes = 0;
     std::atomic<std::size_t> m_events{0};
     std::atomic<std::size_t> m_bytes{0};
+    std::atomic<std::uint64_t> m_droppedUpTo{0};
 
     // Consumer side only: the batches taken out of m_queued, oldest first, and a batch list
     // kept to swap with m_queued without allocating.

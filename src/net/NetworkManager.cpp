@@ -1,6 +1,7 @@
 #include "src/net/NetworkManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "src/core/Error.h"
 #include "src/core/NotiConst.h"
 #include "src/net/ByteBuffer.h"
+#include "src/net/Protocal.h"
 #include "src/net/SocketCommand.h"
 #include "src/net/XNetWorkMsgDecoder.h"
 #include "src/util/Util.h"
@@ -26,6 +28,14 @@ using engine::Log;
 namespace Orvex {
 
 namespace {
+
+// The state the running manager's watch saw last; -1 when no watch runs. A script may read
+// the state every frame: it gets this instead of a system call on the main thread.
+std::atomic<std::int32_t> g_watchedState{-1};
+
+std::int32_t LookAtNetworkState() {
+    return static_cast<std::int32_t>(http::GetNetworkState());
+}
 
 // The HTTP settings are read for every request, so a changed setting takes effect at once.
 http::RequestOptions RequestOptionsFromSettings() {
@@ -100,6 +110,17 @@ void NetworkManager::Awake() {
     XNetWorkMsgDecoder::SetLimits(m_limits);
     socket = std::make_unique<SocketClient>(Queue(), m_limits);
     socket->OnRegister();
+    StartStateWatch();
+}
+
+void NetworkManager::StartStateWatch() {
+    std::function<std::int32_t()> source = m_networkState;
+    if (!source) source = &LookAtNetworkState;
+    m_stateWatch.Start(m_limits.statePollInterval, std::move(source), [](std::int32_t state) {
+        g_watchedState = state;
+        Queue().Add(Protocal::NetworkChanged, state, std::nullopt);
+    });
+    g_watchedState = m_stateWatch.Last();
 }
 
 void NetworkManager::SetLimits(const NetLimits& limits) {
@@ -107,9 +128,12 @@ void NetworkManager::SetLimits(const NetLimits& limits) {
     Queue().SetLimits({limits.eventQueueMaxEvents, limits.eventQueueMaxBytes});
     XNetWorkMsgDecoder::SetLimits(limits);
     if (socket) socket->SetLimits(limits);
+    if (socket) StartStateWatch();
 }
 
 void NetworkManager::OnDestroy() {
+    m_stateWatch.Stop();
+    g_watchedState = -1;
     if (socket) socket->OnRemove();
     m_http.reset();
     Log::Info("~NetworkManager was destroy");
@@ -149,7 +173,8 @@ std::deque<NetworkEvent> NetworkManager::TakeEvents() {
     std::deque<NetworkEvent> events;
     Queue().Dispatch(Queue().Pending(), [&](const NetworkEventView& e) {
         events.emplace_back(e.code, e.msgId,
-                            e.text ? std::optional<std::string>(*e.text) : std::nullopt);
+                            e.text ? std::optional<std::string>(*e.text) : std::nullopt,
+                            e.cause ? std::optional<std::string>(*e.cause) : std::nullopt);
     });
     return events;
 }
@@ -176,11 +201,12 @@ void NetworkManager::DispatchEvent(const NetworkEventView& e) {
             SocketCommand::Deliver(e);
             return;
         }
-        std::optional<std::string> text;
+        std::optional<std::string> text, cause;
         if (e.text) text.emplace(*e.text);
+        if (e.cause) cause.emplace(*e.cause);
         AppFacade::Instance().SendMessageCommand(
-            NotiConst::DISPATCH_MESSAGE,
-            Value(std::make_shared<const NetworkEvent>(e.code, e.msgId, std::move(text))));
+            NotiConst::DISPATCH_MESSAGE, Value(std::make_shared<const NetworkEvent>(
+                                             e.code, e.msgId, std::move(text), std::move(cause))));
     } catch (const std::exception& ex) {
         Log::Error(std::string("DispatchMessage--->>>") + ex.what());
     }
@@ -194,36 +220,51 @@ void NetworkManager::Update() {
 }
 
 std::int32_t NetworkManager::GetNetworkState() {
-    return static_cast<std::int32_t>(http::GetNetworkState());
+    const std::int32_t watched = g_watchedState;
+    return watched >= 0 ? watched : LookAtNetworkState();
 }
 
 std::int32_t NetworkManager::NetworkState() const {
-    return m_networkState ? m_networkState() : GetNetworkState();
+    return m_networkState ? m_networkState() : LookAtNetworkState();
 }
 
 void NetworkManager::SetNetworkStateSource(std::function<std::int32_t()> source) {
     m_networkState = std::move(source);
+    if (socket) StartStateWatch();
 }
 
-void NetworkManager::SendConnect(const std::string& host, std::int32_t port) {
-    if (NetworkState() == 2) return;
+std::optional<std::string> NetworkManager::SendConnect(const std::string& host, std::int32_t port) {
+    // A script that retries every frame would write a line a frame: one line, then a count.
+    auto ignored = [&](const char* reason) {
+        Log::WarningThrottled(std::string("SendConnect ignored: ") + reason,
+                              std::string("SendConnect--->>>") + host + ":" + std::to_string(port) +
+                                  " ignored (" + reason + ")");
+        return std::optional<std::string>(reason);
+    };
+    if (NetworkState() == 2) return ignored(NoNetwork);
     const auto now = static_cast<float>(engine::Time::realtimeSinceStartup());
-    if (hasConnectTime && now <= connect_time + ConnectInterval) return;
-    // Only an attempt that reached the socket counts: a call that failed on its arguments
-    // must not swallow the next, valid one.
-    if (!socket->SendConnect(host, port)) return;
+    if (hasConnectTime && now <= connect_time + ConnectInterval) return ignored(Throttled);
+    // A call that fails on its arguments throws before this and must not swallow the next,
+    // valid one; a lookup that fails later is an attempt and ends in Exception.
+    socket->SendConnect(host, port);
     connect_time = now;
     hasConnectTime = true;
+    return std::nullopt;
 }
 
-void NetworkManager::SendMessage(ByteBuffer& buffer) {
-    socket->SendMessage(buffer);
+SendResult NetworkManager::SendMessage(ByteBuffer& buffer) {
+    return socket->SendMessage(buffer);
 }
 
 void NetworkManager::SendMessage(std::int32_t, const std::vector<std::uint8_t>&) {}
 
-void NetworkManager::SendMessage(MsgValue::Map table) {
-    socket->SendMessage(std::move(table));
+SendResult NetworkManager::SendMessage(MsgValue::Map table) {
+    return socket->SendMessage(std::move(table));
+}
+
+bool NetworkManager::HasMsgDef(std::int32_t msgId) {
+    return msgId >= 0 && msgId <= 65535 &&
+           XNetWorkMsgDecoder::HasMsgDef(static_cast<std::uint16_t>(msgId));
 }
 
 void NetworkManager::CloseSocket() {

@@ -31,6 +31,7 @@
 #include "src/net/NetLimits.h"
 #include "src/net/NetworkEvent.h"
 #include "src/net/NetworkEventQueue.h"
+#include "src/net/NetworkStateWatch.h"
 #include "src/net/SocketClient.h"
 
 class ByteBuffer;
@@ -83,18 +84,27 @@ public:
     const NetLimits& Limits() const { return m_limits; }
     void SetLimits(const NetLimits& limits);
 
-    // Connects the socket client, unless there is no network or the last attempt that reached
-    // the socket was at most 2 seconds ago (real time since start-up). A call that fails on
-    // its arguments (resolution errors throw Orvex::Error, a host without addresses logs "host
-    // invalid") is no attempt.
-    void SendConnect(const std::string& host, std::int32_t port);
+    // Why a SendConnect made no attempt.
+    static constexpr const char* Throttled = "throttled";
+    static constexpr const char* NoNetwork = "no network";
+
+    // Connects the socket client, unless there is no network or the last attempt was at most
+    // 2 seconds ago (real time since start-up): then returns the reason ("no network",
+    // "throttled") and logs it, and no event follows, since no attempt was made. Otherwise
+    // returns none and the attempt ends in Connect or in Exception with its cause. A port
+    // outside 1..65535 throws Orvex::Error and is no attempt.
+    std::optional<std::string> SendConnect(const std::string& host, std::int32_t port);
     // Sends the buffer's bytes through the socket client and closes the buffer.
-    void SendMessage(ByteBuffer& buffer);
+    SendResult SendMessage(ByteBuffer& buffer);
     // Does nothing: there is no such message form.
     void SendMessage(std::int32_t cmd, const std::vector<std::uint8_t>& data);
     // Encodes a script table ("msg" = message id, the other keys the fields) and sends it;
     // encoding errors throw Orvex::Error.
-    void SendMessage(MsgValue::Map table);
+    SendResult SendMessage(MsgValue::Map table);
+    // Sends dropped while not connected or refused for a full send queue.
+    std::uint64_t DroppedSends() const { return socket ? socket->DroppedSends() : 0; }
+    // Whether the installed definitions have the message id.
+    static bool HasMsgDef(std::int32_t msgId);
 
     // Without a network, func gets "{\"msg\":\"error-1\"}" at once. Otherwise starts a POST of
     // url + "?" + the escaped strPost (hosted by this manager); func gets the answer text, or
@@ -141,7 +151,8 @@ public:
     // Closes the socket client's connection and forgets the last connect attempt.
     void CloseSocket();
     bool IsConnected() const;
-    // 0 local-area network, 1 carrier network only, 2 no network.
+    // 0 local-area network, 1 carrier network only, 2 no network: what the running manager's
+    // watch saw last (at most net_state_poll_interval old), or a look now when none runs.
     static std::int32_t GetNetworkState();
 
     // Parses a definition document (JSON text), clears the definitions and installs it. Throws
@@ -151,6 +162,8 @@ public:
     SocketClient& Socket() { return *socket; }
     float ConnectTime() const { return connect_time; }
     // Replaces where the network state comes from (tests); empty restores GetNetworkState.
+    // The watch that queues NetworkChanged (105) looks at the new source from now on. The
+    // source is called on the watch's thread too.
     void SetNetworkStateSource(std::function<std::int32_t()> source);
 
     const char* TypeName() const override { return "NetworkManager"; }
@@ -162,6 +175,7 @@ protected:
 
 private:
     std::int32_t NetworkState() const;
+    void StartStateWatch();
     http::Client& HttpClient();
     engine::FrameTask HttpRequestTask(http::RequestOptions options, http::Method method,
                                       std::string url, HttpAnswerCallback func);
@@ -174,6 +188,7 @@ private:
     std::function<std::int32_t()> m_networkState;
     std::unique_ptr<http::Client> m_http;
     NetLimits m_limits;
+    NetworkStateWatch m_stateWatch;
     // What the bus's route for "DispatchMessage" was when its registrations last changed.
     std::uint64_t m_routeGeneration = ~std::uint64_t{0};
     bool m_routeIsSocketCommand = false;

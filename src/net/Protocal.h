@@ -10,4 +10,6 @@ public:
     static constexpr std::int32_t Exception = 102;   // connection failed with an error
     static constexpr std::int32_t Disconnect = 103;  // connection closed
     static constexpr std::int32_t Cmd = 104;         // a message arrived (id and table text)
+    static constexpr std::int32_t NetworkChanged =
+        105;  // the network state changed (id: new state)
 };

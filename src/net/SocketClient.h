@@ -20,6 +20,14 @@
 // and in order, and go out together in the next write. The queue is bounded: a send that would
 // pass the bound is refused with a warning. A write that makes no progress for the write
 // time-out ends the connection with an Exception event.
+//
+// Bounded time: the main thread never waits for the network. A host name is looked up on a
+// thread of its own per lookup (a lookup that hangs holds back nothing but itself; numeric
+// addresses skip it), and one timer bounds the lookup and the connect together. A connected
+// socket has TCP keepalive and a bound on unacknowledged data, so a peer that vanished is found
+// within the keepalive's sum; an optional idle time-out ends a connection that receives nothing.
+// Every Exception and Disconnect carries a cause: one of the words of ConnectionCause, then,
+// where there is one, a colon and the system's error.
 
 #include <atomic>
 #include <cstdint>
@@ -39,11 +47,53 @@
 
 class ByteBuffer;
 
+// The first word of every cause of an Exception or Disconnect event.
+namespace ConnectionCause {
+inline constexpr std::string_view Refused = "refused";
+inline constexpr std::string_view TimedOut = "timed out";
+inline constexpr std::string_view Reset = "reset";
+inline constexpr std::string_view ClosedInsidePacket = "closed inside a packet";
+inline constexpr std::string_view HostInvalid = "host invalid";
+inline constexpr std::string_view DeadLink = "dead link";
+inline constexpr std::string_view Unreachable = "unreachable";
+inline constexpr std::string_view BadStream = "bad stream";
+inline constexpr std::string_view Orderly = "orderly";
+inline constexpr std::string_view Failed = "failed";
+}  // namespace ConnectionCause
+
+// What became of one send.
+enum class SendResult {
+    Sent,          // queued for the wire
+    NotConnected,  // dropped: no connection is up
+    QueueFull,     // refused: the send queue's bound
+    NoDefinition,  // nothing sent: the message id has no definition
+    Empty,         // nothing to send
+};
+// "sent", "not connected", "send queue full", "no definition", "nothing to send".
+std::string_view SendResultText(SendResult result);
+
+// The addresses of a host name, or why there are none (error text, empty on success).
+struct ResolveResult {
+    std::vector<asio::ip::tcp::endpoint> endpoints;
+    std::string error;
+};
+
+// Turns on TCP keepalive with the limits' idle, interval and count on a connected socket, and
+// bounds unacknowledged data by the same sum. Returns whether every option was taken.
+bool ApplyLinkOptions(int fd, const NetLimits& limits);
+
 class SocketClient {
 public:
     static constexpr std::int32_t MAX_NET_BUFFER = 131072;
     static constexpr std::int32_t HEAD_SIZE = 10;
     static constexpr int TimeoutMs = 1000;
+    // Name lookups that may run at once; one more fails at once as "host invalid".
+    static constexpr int MaxLookups = 8;
+
+    // Looks a host name up; blocking, called on a lookup thread of its own.
+    using Resolver = std::function<ResolveResult(const std::string& host, std::uint16_t port)>;
+    // The system's resolver (getaddrinfo).
+    static ResolveResult SystemResolve(const std::string& host, std::uint16_t port);
 
     enum class DisType : std::int32_t { Exception = 0, Disconnect = 1 };
 
@@ -61,23 +111,33 @@ public:
     // Limits for the connections made from now on. Main thread.
     void SetLimits(const NetLimits& limits) { m_limits = limits; }
 
-    // Closes the current connection (no event) and connects anew, asynchronously: Connect is
-    // queued when the connection is up, Exception when it fails. Resolves host synchronously:
-    // a failed resolution throws Orvex::Error; a host without addresses logs "host invalid".
-    // Returns whether a connect was started (false for "host invalid"). Main thread.
-    bool SendConnect(const std::string& host, std::int32_t port);
+    // Closes the current connection (no event; its queued events are dropped) and connects
+    // anew, asynchronously: Connect is queued when the connection is up, Exception with its
+    // cause when the lookup or the connect fails or the connect time-out passes first. Never
+    // waits for the network. Throws Orvex::Error for a port outside 1..65535. Main thread.
+    void SendConnect(const std::string& host, std::int32_t port);
+    // Replaces the name resolver (tests); empty restores SystemResolve. Main thread.
+    void SetResolver(Resolver resolver);
+    // Lookups whose resolver has not returned yet. Any thread.
+    int LookupsRunning() const;
 
     // Encodes a script table and sends it: the key "msg" is the message id (its text form an
     // unsigned 16-bit decimal; 0 when absent), the other keys are the fields. An id without a
     // definition sends nothing; encoding errors throw Orvex::Error. Any thread.
-    void SendMessage(MsgValue::Map table);
+    SendResult SendMessage(MsgValue::Map table);
     // Sends the buffer's bytes as they are (they must form whole packets), then closes the
     // buffer. Throws when the buffer is already closed. Any thread.
-    void SendMessage(ByteBuffer& buffer);
-    // Sends whole packets as they are; what SendMessage ends in. Drops the bytes without a word
-    // when not connected; refuses them with a warning when the bytes waiting to be written
-    // would pass the send queue's bound. Returns whether the bytes were queued. Any thread.
-    bool WriteMessage(std::vector<std::uint8_t> bytes);
+    SendResult SendMessage(ByteBuffer& buffer);
+    // Sends whole packets as they are; what SendMessage ends in. Drops the bytes when not
+    // connected; refuses them with a warning when the bytes waiting to be written would pass
+    // the send queue's bound; both count in DroppedSends. Any thread.
+    SendResult Write(std::vector<std::uint8_t> bytes);
+    // Write, true when the bytes were queued.
+    bool WriteMessage(std::vector<std::uint8_t> bytes) {
+        return Write(std::move(bytes)) == SendResult::Sent;
+    }
+    // Sends dropped while not connected or refused for a full queue, over the client's life.
+    std::uint64_t DroppedSends() const { return m_droppedSends.load(); }
 
     // Whether the current connection is up (connected and not closed). Any thread.
     bool IsConnected() const;
@@ -106,6 +166,15 @@ private:
     void EnsureThread();
     void RunIo();
 
+    struct LookupGate;
+
+    void StartLookup(const ConnectionPtr& conn, const std::string& host, std::uint16_t port);
+    static void OnResolved(const ConnectionPtr& conn, const ResolveResult& result);
+    static void StartConnect(const ConnectionPtr& conn,
+                             const std::vector<asio::ip::tcp::endpoint>& endpoints);
+    static void OnConnectTimer(const ConnectionPtr& conn, const asio::error_code& ec);
+    static void WatchIdle(const ConnectionPtr& conn);
+    static void OnIdleTimer(const ConnectionPtr& conn, const asio::error_code& ec);
     static void OnConnect(const ConnectionPtr& conn, const asio::error_code& ec);
     static void StartRead(const ConnectionPtr& conn);
     static void OnRead(const ConnectionPtr& conn, const asio::error_code& ec, std::size_t n);
@@ -123,7 +192,8 @@ private:
     static void OnWrite(const ConnectionPtr& conn, const asio::error_code& ec, std::size_t n);
     static void WatchWrite(const ConnectionPtr& conn);
     static void OnWriteTimer(const ConnectionPtr& conn, const asio::error_code& ec);
-    static void OnDisconnected(Connection& conn, DisType dis, const std::string& msg);
+    // Ends the connection with the event of `dis`, `cause` its cause (once per connection).
+    static void OnDisconnected(Connection& conn, DisType dis, const std::string& cause);
 
     NetworkEventQueue& m_queue;
     NetLimits m_limits;
@@ -135,4 +205,7 @@ private:
     ConnectionPtr m_current;
     bool m_registered = false;
     std::atomic<std::uint64_t> m_connectAttempts{0};
+    std::atomic<std::uint64_t> m_droppedSends{0};
+    Resolver m_resolver;
+    std::shared_ptr<LookupGate> m_lookups;
 };

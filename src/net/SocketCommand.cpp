@@ -17,13 +17,14 @@ void SocketCommand::Execute(IMessage& message) {
     if (!event)
         throw Orvex::Error("SocketCommand: the body of \"" + message.Name() +
                            "\" is not a network event");
-    NetworkEventView view{event->code, event->msgId, std::nullopt};
+    NetworkEventView view{event->code, event->msgId, std::nullopt, std::nullopt, 0};
     if (event->text) view.text = std::string_view(*event->text);
+    if (event->cause) view.cause = std::string_view(*event->cause);
     Deliver(view);
 }
 
 void SocketCommand::Deliver(const NetworkEventView& event) {
-    if (g_receiver) g_receiver->OnSocket(event.code, event.msgId, event.text);
+    if (g_receiver) g_receiver->OnSocket(event.code, event.msgId, event.text, event.cause);
 }
 
 void SocketCommand::SetReceiver(NetworkEventReceiver* receiver) {

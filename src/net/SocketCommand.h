@@ -8,18 +8,21 @@
 #include "src/net/NetworkEventQueue.h"
 
 // Where SocketCommand hands the network events: the script layer installs the delivery to the
-// scripts' Network.OnSocket(code, msgId, text). Main thread.
+// scripts' Network.OnSocket(code, msgId, text, cause). Main thread.
 class NetworkEventReceiver {
 public:
     virtual ~NetworkEventReceiver() = default;
-    // One event; text is none for a connect or disconnect. Reports a script error itself (once,
-    // with its traceback) and does not throw for it.
+    // One event; text is none for a connect or disconnect, cause is there for an Exception or a
+    // Disconnect. Reports a script error itself (once, with its traceback) and does not throw
+    // for it.
     virtual void OnSocket(std::int32_t code, std::int32_t msgId,
-                          std::optional<std::string_view> text) = 0;
+                          std::optional<std::string_view> text,
+                          std::optional<std::string_view> cause) = 0;
 };
 
 // Receives the network events that the network manager dispatches each frame and hands each to
-// the scripts: Network.OnSocket(code, msgId, text), text nil for a connect or disconnect.
+// the scripts: Network.OnSocket(code, msgId, text, cause), text nil for a connect or
+// disconnect, cause the reason of an Exception or a Disconnect.
 class SocketCommand : public ControllerCommand {
 public:
     // A message without a body is ignored; any body other than a network event throws

@@ -39,7 +39,8 @@ void WrapGrid::Start() {
 void WrapGrid::InitGrid() {
     mTrans = &GetTransform();
     mPanel = NearestPanel(mTrans);
-    if (!mPanel) throw Error("WrapGrid: no UI panel at or above \"" + Name() + "\"");
+    if (!mPanel)
+        throw Error("WrapGrid: no UI panel at or above \"" + GetSceneObject().Name() + "\"");
     mScroll = mPanel->GetSceneObject().GetComponent<ui::ScrollView>();
     if (mScroll) mPanel->onClipMove = [this](ui::Panel& panel) { OnMove(panel); };
     m_camera = nullptr;
@@ -83,7 +84,8 @@ void WrapGrid::WrapContent() {
     const float min = axis(corners[0]) - kMargin;
     const float max = axis(corners[2]) + kMargin;
     const float clipOffset = mHorizontal ? mPanel->clipOffset().x : mPanel->clipOffset().y;
-    const float gridOffset = axis(mTrans->LocalPosition());
+    // Where the panel holds the grid: its local position only when it is the panel's child.
+    const float gridOffset = axis(mPanel->GetTransform().InverseTransformPoint(mTrans->Position()));
     const ui::UICamera* camera = m_camera.Get();
     const engine::World& world = GetSceneObject().GetWorld();
     if (m_itemsGeneration != world.HierarchyGeneration() || m_items.size() != mChildren.size())

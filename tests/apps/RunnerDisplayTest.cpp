@@ -76,13 +76,19 @@ TEST_F(RunnerDisplayTest, AnInputFileWithABadLineStopsTheStartNamingTheLine) {
     EXPECT_NE(r.err.find("[error] " + input.string() + ":2: unknown action \"tap\""),
               std::string::npos)
         << r.err;
-    auto missing = Orvex({"run", "--fast", "--frames", "2", "--display", "offscreen", "--input",
-                          (dir / "none.txt").string()});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("[error] Input script " + (dir / "none.txt").string() +
-                               ": cannot be read"),
-              std::string::npos)
-        << missing.err;
+    const struct {
+        fs::path path;
+        std::string reason;
+    } unreadable[] = {{dir / "none.txt", "cannot be read"},
+                      {dir, "cannot be read (is a directory)"}};
+    for (const auto& u : unreadable) {
+        auto bad = Orvex({"run", "--fast", "--frames", "2", "--display", "offscreen", "--input",
+                          u.path.string()});
+        EXPECT_EQ(bad.status, 1) << u.path;
+        EXPECT_NE(bad.err.find("[error] Input script " + u.path.string() + ": " + u.reason),
+                  std::string::npos)
+            << bad.err;
+    }
 }
 
 TEST_F(RunnerDisplayTest, AScreenshotNotWrittenIsAFailure) {

@@ -16,10 +16,13 @@
 
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
+#include "platform/http/Download.h"
 #include "platform/ui/Slider.h"
 #include "src/core/AppFacade.h"
+#include "src/core/IMessage.h"
 #include "src/core/NotiConst.h"
 #include "src/core/NotiData.h"
+#include "src/core/View.h"
 #include "src/launch/GameManager.h"
 #include "src/launch/LaunchFiles.h"
 #include "src/launch/LaunchPanel.h"
@@ -65,6 +68,36 @@ TEST_F(LaunchWorldTest, BytesReceivedLeaveOutExactlyTheCurrentFile) {
     manager.SetBytesReceived("a/one.bak", 200);  // contains "a/one" but is another file
     EXPECT_EQ(manager.GetBytesReceived("a/one"), 200);
     EXPECT_EQ(manager.GetBytesReceived("a/three"), 300);
+}
+
+// Keeps the progress texts sent on the bus.
+class ProgressView : public View {
+public:
+    std::vector<std::string> texts;
+    void OnMessage(IMessage& message) override {
+        if (message.Name() == NotiConst::UPDATE_PROGRESS)
+            texts.push_back(message.Body().ToString());
+    }
+};
+
+TEST_F(LaunchWorldTest, TheProgressTextNeverGoesBackWhenAReportArrivesLate) {
+    AppFacade::Instance();
+    Loom::Initialize();
+    auto& host = engine::SceneObject::Create("Downloads");
+    auto& manager = host.AddComponent<ThreadManager>();
+    auto& view = host.AddComponent<ProgressView>();
+    view.RegisterMessage(&view, {NotiConst::UPDATE_PROGRESS});
+    // "a" (100 bytes) and "b" (200) are done; "b"'s last report is seen first, then one of "a"
+    // queued before "a" ended.
+    manager.SetBytesReceived("a", 100);
+    manager.SetBytesReceived("b", 200);
+    manager.ProgressChanged("b", http::DownloadProgress{200, 200, 100});
+    manager.ProgressChanged("a", http::DownloadProgress{50, 100, 50});
+    world.RunFrame();  // the main thread's queue delivers both
+    EXPECT_EQ(view.texts, (std::vector<std::string>{ThreadManager::DownProgress(300, 0),
+                                                    ThreadManager::DownProgress(300, 0)}));
+    view.RemoveMessage(&view, {NotiConst::UPDATE_PROGRESS});
+    Loom::ResetForTesting();
 }
 
 TEST_F(LaunchWorldTest, SliderNeverMovesBackAboveOneFifth) {

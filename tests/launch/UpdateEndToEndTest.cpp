@@ -226,6 +226,16 @@ void UpdateEndToEndTest::UpdateAndRunOffline() {
     EXPECT_TRUE(Shown(r, Orvex::UpdateText::kDone)) << r.err;
     EXPECT_NE(r.err.find("[debug] AppView: UpdateProgress "), std::string::npos);
     EXPECT_NE(r.err.find("[debug] AppView: UpdateSlider 1\n"), std::string::npos);
+    // Reports of transfers that ended meanwhile arrive late: the text never goes back.
+    double shown = 0;
+    std::smatch m;
+    static const std::regex progress(R"(AppView: UpdateProgress ([0-9.]+)(kb|M)/)");
+    for (auto it = r.err.cbegin(); std::regex_search(it, r.err.cend(), m, progress);
+         it = m[0].second) {
+        const double bytes = std::stod(m[1].str()) * (m[2] == "M" ? 1048576 : 1024);
+        EXPECT_GE(bytes, shown) << m[0];
+        shown = bytes;
+    }
 
     EXPECT_TRUE(fs::exists(Data() / "lua/game/new.lua"));
     EXPECT_FALSE(fs::exists(Data() / "lua/game/old.lua"));
@@ -242,6 +252,60 @@ void UpdateEndToEndTest::UpdateAndRunOffline() {
     auto offline = Run("");
     EXPECT_EQ(Running(offline), "1.0.3") << offline.err;
     EXPECT_EQ(offline.err.find("AppView: UpdateMessage 游戏加载中"), std::string::npos)
+        << "extracted again";
+}
+
+TEST_F(UpdateEndToEndTest, FastUpdateRunsCommitAtTheSameFrame) {
+    // The frame of each step of the update, from the log's stamps.
+    const auto frames = [](const std::string& log) {
+        std::map<std::string, std::string> at;
+        static const std::regex step(
+            R"(\[[0-9.]+ (f[0-9]+) debug\] update: (journal committed|fetched .*))");
+        std::smatch m;
+        for (auto it = log.cbegin(); std::regex_search(it, log.cend(), m, step); it = m[0].second)
+            at[m[2].str()] = m[1].str();
+        return at;
+    };
+    Install(Version103());
+    fs::copy(root / "data", root / "installed", fs::copy_options::recursive);
+    Lighttpd server(root / "www", root / "http");
+    std::vector<std::map<std::string, std::string>> runs;
+    for (int run = 0; run < 3; ++run) {
+        fs::remove_all(root / "data");
+        fs::copy(root / "installed", root / "data", fs::copy_options::recursive);
+        auto r = Run(server.Url());
+        ASSERT_EQ(Running(r), "1.0.3") << r.err;
+        runs.push_back(frames(r.stampedErr));
+        ASSERT_EQ(runs.back().count("journal committed"), 1u) << r.stampedErr;
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+}
+
+TEST_F(UpdateEndToEndTest, AnEmptyRemoteVersionSkipsTheUpdateAndAnEqualOneByValueToo) {
+    for (const char* text : {"", "1.0.2.0", "01.0.2"}) {
+        SCOPED_TRACE(std::string("version.txt \"") + text + "\"");
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "www");
+        fs::remove_all(root / "http");
+        Install(Version103());
+        Spit(Set() / "version.txt", std::string(text) + "\n");
+        Lighttpd server(root / "www", root / "http");
+        auto r = Run(server.Url());
+        EXPECT_EQ(Running(r), "1.0.2") << r.err;
+        EXPECT_EQ(r.err.find("The update failed"), std::string::npos) << r.err;
+        EXPECT_FALSE(Shown(r, Orvex::UpdateText::kFailed)) << r.err;
+        server.Stop();
+        EXPECT_EQ(Requests(server.AccessLog(), "files.dat"), 0) << server.AccessLog();
+    }
+    // The same on the local side: a package whose version text is the recorded one by value
+    // is not extracted again.
+    Game same = Version102();
+    same.version = "1.0.2.0";
+    Pack(same, root / "pkg");
+    auto r = Run("");
+    EXPECT_EQ(Running(r), "1.0.2") << r.err;  // the scripts extracted from the first package
+    EXPECT_EQ(r.err.find("AppView: UpdateMessage 游戏加载"), std::string::npos)
         << "extracted again";
 }
 
@@ -298,10 +362,12 @@ TEST_F(UpdateEndToEndTest, ACorruptedOrMissingFileIsTriedThreeTimesThenTheOldVer
         fs::remove_all(root / "www");
         fs::remove_all(root / "http");
         Install(Version103());
+        // Tampered with at its listed size: a longer body would be cut before it is checked.
         if (c.missing)
             fs::remove(Set() / "lua/game/a.lua");
         else
-            Spit(Set() / "lua/game/a.lua", "return 'tampered'\n");
+            Spit(Set() / "lua/game/a.lua",
+                 std::string(fs::file_size(Set() / "lua/game/a.lua"), '-'));
         Lighttpd server(root / "www", root / "http");
         auto r = Run(server.Url());
         EXPECT_EQ(Running(r), "1.0.2") << r.err;

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/engine/AppSettings.h"
 #include "src/launch/LaunchFiles.h"
 #include "src/launch/UpdateManifest.h"
+#include "src/launch/UpdateSettings.h"
 #include "src/launch/UpdateSignature.h"
 #include "src/launch/UpdateStaging.h"
 #include "src/launch/UpdateVersion.h"
@@ -36,6 +39,23 @@ TEST(UpdateVersionTest, VersionsCompareNumericallyComponentByComponent) {
     EXPECT_EQ(FirstVersionComponent("12"), "12");
 }
 
+TEST(UpdateVersionTest, VersionsAndAppsAreTheSameByValueNotByText) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool sameVersion, sameApp;
+    } cases[] = {
+        {"1.0.2.0", "1.0.2", true, true}, {"01.0.3", "1.0.3", true, true},
+        {"1.0.3", "1.0.2", false, true},  {"2.0", "1.9.9", false, false},
+        {"01.0.3", "1.0.2", false, true}, {"x.1", "x.1", true, true},
+        {"x.1", "y.1", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameVersion(c.a, c.b), c.sameVersion) << c.a << " " << c.b;
+        EXPECT_EQ(SameApp(c.a, c.b), c.sameApp) << c.a << " " << c.b;
+    }
+}
+
 TEST(UpdateManifestTest, OneBadLineRejectsTheWholeSet) {
     const std::string good = kMd5A + "|lua/a.lua|10\n";
     struct Case {
@@ -54,6 +74,13 @@ TEST(UpdateManifestTest, OneBadLineRejectsTheWholeSet) {
         {good + kMd5A + "|lua/b.lua\n", "no MD5 digest"},
         {good + kMd5A + "|lua/b.lua|-1\n", "no size"},
         {good + kMd5A + "|lua/b.lua|\n", "no size"},
+        {good + kMd5A + "|lua/./b.lua|1\n", "not plain"},
+        {good + kMd5A + "|lua//b.lua|1\n", "not plain"},
+        {good + kMd5A + "|lua/b/|1\n", "not plain"},
+        {good + kMd5A + "|journal|1\n", "names a file of the client"},
+        {good + kMd5A + "|update.backup/lua/a.lua|1\n", "names a file of the client"},
+        {good + kMd5A + "|lua/a.lua/x.lua|1\n",
+         "line 1 lists a file that other lines use as a directory"},
     };
     for (const Case& c : cases) {
         try {
@@ -87,6 +114,18 @@ TEST(UpdateManifestTest, ThePlanFetchesWhatDiffersAndRemovesWhatIsGone) {
     EXPECT_EQ(plan.downTotal, 12u);  // the app's settings are never an update's
 }
 
+TEST(UpdateManifestTest, InstalledLinesOutsideTheDataDirectoryAreNeitherRemovedNorCompared) {
+    const auto installed =
+        ReadManifestMap(kMd5A + "|/etc/passwd|1\n" + kMd5A + "|../outside.lua|1\n" + kMd5A +
+                        "|lua/./a.lua|1\n" + kMd5A + "|lua/gone.lua|1\n");
+    const UpdatePlan plan = PlanUpdate(installed, {{kMd5A, "lua/a.lua", 1}});
+    EXPECT_EQ(plan.remove, (std::vector<std::string>{"lua/gone.lua"}));
+    EXPECT_EQ(plan.ignored,
+              (std::vector<std::string>{"../outside.lua", "/etc/passwd", "lua/./a.lua"}));
+    // "lua/./a.lua" is no installed line of "lua/a.lua": it is fetched.
+    EXPECT_EQ(plan.fetch, (std::vector<UpdateEntry>{{kMd5A, "lua/a.lua", 1}}));
+}
+
 TEST(UpdateStagingTest, AJournalReadsBackWholeOrNotAtAll) {
     const UpdateJournal journal{"1.0.3", {"lua/a.lua", "data/b.assetbundle"}, {"lua/old.lua"}};
     const std::string text = FormatUpdateJournal(journal);
@@ -96,6 +135,34 @@ TEST(UpdateStagingTest, AJournalReadsBackWholeOrNotAtAll) {
           text.substr(0, text.find("put")) + "put ../x\nend\n",
           text.substr(0, text.find("put")) + "move lua/a.lua\nend\n"})
         EXPECT_FALSE(ParseUpdateJournal(damaged).has_value()) << damaged;
+}
+
+TEST(UpdateSettingsTest, EveryRequestOfTheUpdateIsBoundedAndABadBoundNamesItsKey) {
+    const engine::AppSettings environmentOnly;
+    engine::AppSettings::SetCurrent(&environmentOnly);
+    UpdateSettings s = UpdateSettings::Read();
+    EXPECT_EQ(s.connectTimeout, 10);
+    EXPECT_EQ(s.requestTimeout, 30);
+    EXPECT_EQ(s.downloadTimeout, 600);
+    EXPECT_EQ(s.minSpeed, 1024);
+    EXPECT_EQ(s.minSpeedTime, 30);
+    // The network manager's 0 ("none") leaves the update at its bound.
+    ::setenv("ORVEX_HTTP_TOTAL_TIMEOUT", "0", 1);
+    EXPECT_EQ(UpdateSettings::Read().requestTimeout, 30);
+    ::unsetenv("ORVEX_HTTP_TOTAL_TIMEOUT");
+    for (const char* key :
+         {"update_download_timeout", "update_min_speed", "update_min_speed_time"}) {
+        const std::string variable = engine::AppSettings::EnvironmentName(key);
+        ::setenv(variable.c_str(), "0", 1);
+        try {
+            UpdateSettings::Read();
+            ADD_FAILURE() << key << " = 0 accepted";
+        } catch (const engine::AppSettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
+        ::unsetenv(variable.c_str());
+    }
+    engine::AppSettings::SetCurrent(nullptr);
 }
 
 TEST(UpdateSignatureTest, OnlyTheKeysSignatureOverThisVersionAndListVerifies) {

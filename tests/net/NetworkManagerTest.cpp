@@ -22,6 +22,7 @@
 #include "src/net/NetworkManager.h"
 #include "src/net/Protocal.h"
 #include "src/net/SocketCommand.h"
+#include "src/net/XNetWorkMsgDecoder.h"
 #include "tests/platform/http/TestServer.h"
 
 using Orvex::NetworkManager;
@@ -53,7 +54,7 @@ protected:
         AppFacade::Instance().RegisterCommand(NotiConst::DISPATCH_MESSAGE,
                                               CommandType::Of<RecordingCommand>());
         net = &engine::SceneObject::Create("GameManager").AddComponent<NetworkManager>();
-        net->SetNetworkStateSource([this] { return networkState; });
+        net->SetNetworkStateSource([this] { return networkState.load(); });
         world.SetAwaitBackgroundWork(true);
         world.RunFrame();
     }
@@ -72,7 +73,7 @@ protected:
 
     engine::World world;
     NetworkManager* net = nullptr;
-    std::int32_t networkState = 0;
+    std::atomic<std::int32_t> networkState{0};  // read on the state watch's thread too
 };
 
 std::vector<std::string> Texts(const std::vector<NetworkEvent>& events) {
@@ -141,14 +142,15 @@ TEST_F(NetworkManagerTest, SendConnectIsThrottledToOneAttemptEveryTwoSeconds) {
     nettest::Listener server;
     auto& clock = world.GetManualClock();
     auto attempts = [&] { return net->Socket().ConnectAttempts(); };
+    using Reason = std::optional<std::string>;
 
-    net->SendConnect("127.0.0.1", server.Port());  // at 0 s after start-up
+    EXPECT_EQ(net->SendConnect("127.0.0.1", server.Port()), std::nullopt);  // at 0 s
     EXPECT_EQ(attempts(), 1u);
     clock.Advance(1.0);
-    net->SendConnect("127.0.0.1", server.Port());
+    EXPECT_EQ(net->SendConnect("127.0.0.1", server.Port()), Reason("throttled"));
     EXPECT_EQ(attempts(), 1u);
     clock.Advance(1.5);
-    net->SendConnect("127.0.0.1", server.Port());
+    EXPECT_EQ(net->SendConnect("127.0.0.1", server.Port()), std::nullopt);
     EXPECT_EQ(attempts(), 2u);
     EXPECT_FLOAT_EQ(net->ConnectTime(), 2.5f);
 
@@ -169,9 +171,116 @@ TEST_F(NetworkManagerTest, SendConnectIsThrottledToOneAttemptEveryTwoSeconds) {
 
     networkState = 2;
     clock.Advance(10);
-    net->SendConnect("127.0.0.1", server.Port());
+    EXPECT_EQ(net->SendConnect("127.0.0.1", server.Port()), Reason("no network"));
     EXPECT_EQ(attempts(), 4u);
     EXPECT_FLOAT_EQ(net->ConnectTime(), 7.5f);
+    net->CloseSocket();
+}
+
+// A refused connect and a retry 0.5 s later: the 102 says "refused", the retry says
+// "throttled" at once, logs one line, and no event follows it (no attempt was made).
+TEST_F(NetworkManagerTest, AnIgnoredRetrySaysWhyAtOnceAndQueuesNoEvent) {
+    int port = nettest::Listener().Port();  // bound and released: nothing listens there
+    auto& clock = world.GetManualClock();
+    engine::LogCapture log;
+    ASSERT_EQ(net->SendConnect("127.0.0.1", port), std::nullopt);
+    ASSERT_TRUE(nettest::RunFramesUntil([&] { world.RunFrame(); },
+                                        [&] { return !Delivered::events.empty(); }));
+    ASSERT_EQ(Delivered::events.size(), 1u);
+    EXPECT_EQ(Delivered::events[0].code, Protocal::Exception);
+    EXPECT_EQ(Delivered::events[0].cause->rfind("refused: ", 0), 0u) << *Delivered::events[0].cause;
+
+    clock.Advance(0.5);
+    EXPECT_EQ(net->SendConnect("127.0.0.1", port), std::optional<std::string>("throttled"));
+    EXPECT_EQ(net->SendConnect("127.0.0.1", port), std::optional<std::string>("throttled"));
+    for (int i = 0; i < 3; ++i) world.RunFrame();
+    EXPECT_EQ(Delivered::events.size(), 1u);
+    EXPECT_EQ(NetworkManager::PendingEvents(), 0u);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+              std::vector<std::string>{"SendConnect--->>>127.0.0.1:" + std::to_string(port) +
+                                       " ignored (throttled)"});
+}
+
+TEST_F(NetworkManagerTest, ANetworkChangeIsQueuedAsEvent105WithTheNewState) {
+    NetLimits limits;
+    limits.statePollInterval = std::chrono::milliseconds(5);
+    net->SetLimits(limits);
+    for (std::int32_t state : {2, 0, 1}) {
+        SCOPED_TRACE(state);
+        networkState = state;
+        ASSERT_TRUE(nettest::RunFramesUntil(
+            [&] { world.RunFrame(); },
+            [&] { return !Delivered::events.empty() && Delivered::events.back().msgId == state; }));
+        EXPECT_EQ(Delivered::events.back().code, Protocal::NetworkChanged);
+        EXPECT_EQ(NetworkManager::GetNetworkState(), state) << "the watch's answer, no look";
+    }
+    // One event per change, none while the state stays.
+    EXPECT_EQ(Delivered::events.size(), 3u);
+}
+
+TEST_F(NetworkManagerTest, SendsSayWhetherTheyWentAndDroppedOnesAreCounted) {
+    XNetWorkMsgDecoder::InstallMsgDef(R"([{"id": 2999, "def": [["tick", "I", 0]]}])");
+    EXPECT_EQ(net->SendMessage(MsgValue::Map{{"msg", 2999}, {"tick", 1}}),
+              SendResult::NotConnected);
+    EXPECT_EQ(net->SendMessage(MsgValue::Map{{"msg", 1234}}), SendResult::NoDefinition);
+    EXPECT_EQ(net->DroppedSends(), 1u);
+
+    nettest::Listener server;
+    net->SendConnect("127.0.0.1", server.Port());
+    auto peer = server.Accept();
+    ASSERT_TRUE(
+        nettest::RunFramesUntil([&] { world.RunFrame(); }, [&] { return net->IsConnected(); }));
+    EXPECT_EQ(net->SendMessage(MsgValue::Map{{"msg", 2999}, {"tick", 2}}), SendResult::Sent);
+    EXPECT_EQ(peer->Read(14).size(), 14u);
+    EXPECT_EQ(net->DroppedSends(), 1u);
+    EXPECT_TRUE(NetworkManager::HasMsgDef(2999));
+    EXPECT_FALSE(NetworkManager::HasMsgDef(1234));
+    EXPECT_FALSE(NetworkManager::HasMsgDef(-1));
+    net->CloseSocket();
+}
+
+// CloseSocket inside a handler: the rest of the closed connection's events are dropped, also
+// those its read was still publishing; an event a script queued and the next connection's stay.
+TEST_F(NetworkManagerTest, AfterCloseSocketNoEventOfTheClosedConnectionReachesTheScript) {
+    XNetWorkMsgDecoder::InstallMsgDef(R"([{"id": 2999, "def": [["tick", "I", 0]]}])");
+    nettest::Listener server;
+    net->SendConnect("127.0.0.1", server.Port());
+    auto peer = server.Accept();
+    constexpr int kPackets = 400;
+    std::vector<std::uint8_t> burst;
+    for (int i = 0; i < kPackets; ++i) {
+        std::vector<std::uint8_t> body(4);
+        wire::StoreLE<std::uint32_t>(body.data(), static_cast<std::uint32_t>(i));
+        auto p = nettest::Packet(2999, body);
+        burst.insert(burst.end(), p.begin(), p.end());
+    }
+    peer->Send(burst);
+    // Every packet is queued before the frame that closes.
+    NetworkEventQueue& queue = NetworkManager::Queue();
+    for (;;) {
+        const auto published = queue.Published();
+        if (NetworkManager::PendingEvents() >= 1 + kPackets) break;
+        ASSERT_TRUE(queue.WaitPublished(published, nettest::kDeadline));
+    }
+    NetworkManager::AddEvent(Protocal::Cmd, 7, "queued by a script");
+    Delivered::hook = [&](const NetworkEvent& e) {
+        if (e.code == Protocal::Cmd && e.msgId == 2999) net->CloseSocket();
+    };
+    world.RunFrame();
+    std::vector<std::string> seen = Texts(Delivered::events);
+    ASSERT_EQ(seen.size(), 3u) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[0], "101,0,null");
+    EXPECT_EQ(seen[1].rfind("104,2999,", 0), 0u);
+    EXPECT_EQ(seen[2], "104,7,queued by a script");
+
+    Delivered::hook = nullptr;
+    nettest::Listener next;
+    world.GetManualClock().Advance(3);
+    net->SendConnect("127.0.0.1", next.Port());
+    auto nextPeer = next.Accept();
+    ASSERT_TRUE(nettest::RunFramesUntil([&] { world.RunFrame(); },
+                                        [&] { return Delivered::events.size() == 4; }));
+    EXPECT_EQ(Delivered::events.back().code, Protocal::Connect) << "a later connection is heard";
     net->CloseSocket();
 }
 

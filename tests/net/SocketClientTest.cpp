@@ -474,11 +474,9 @@ TEST(SocketClientWrites, TheSendQueueIsBoundedAndAStalledWriteEndsTheConnection)
     EXPECT_EQ(events.Codes(), (std::vector<std::int32_t>{Protocal::Connect, Protocal::Exception}));
     const auto errors = log.Texts(engine::LogLevel::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("OnWrite end--->>>a write made no progress for 200 ms (the server "
-                              "reads nothing), ",
-                              0),
-              0u)
+    EXPECT_EQ(errors[0].rfind("OnWrite end--->>>a write made no progress for 200 ms, ", 0), 0u)
         << errors[0];
+    EXPECT_EQ(events.Events()[1].cause, "dead link: no progress for 200 ms");
     EXPECT_FALSE(client.IsConnected());
     EXPECT_FALSE(client.WriteMessage(Tick(2))) << "dropped once the connection is gone";
 }

@@ -199,6 +199,11 @@ public:
             m_queue.WaitPublished(seen, Left(end));
         }
     }
+    // Forgets what has arrived so far (keeping the memory), for long runs.
+    void Forget() {
+        Drain();
+        m_events.clear();
+    }
     std::vector<std::int32_t> Codes() {
         std::vector<std::int32_t> out;
         for (const auto& e : Events()) out.push_back(e.code);
@@ -209,7 +214,8 @@ private:
     void Drain() {
         m_queue.Dispatch(~std::size_t{0}, [this](const NetworkEventView& e) {
             m_events.emplace_back(e.code, e.msgId,
-                                  e.text ? std::optional<std::string>(*e.text) : std::nullopt);
+                                  e.text ? std::optional<std::string>(*e.text) : std::nullopt,
+                                  e.cause ? std::optional<std::string>(*e.cause) : std::nullopt);
         });
     }
 

@@ -127,6 +127,50 @@ TEST_F(ScriptApiTest, LuaHelperForwardsDataAndLogsItsLines) {
               2);
 }
 
+// The toolkit's delegate constructors sit in sub-tables of exactly their thirteen owners, each
+// wrapping a script function; the listener's one-object callback is not among them and comes
+// only from LuaHelper.VoidDelegate.
+TEST_F(ScriptApiTest, ToolkitDelegateConstructorsSitUnderTheirOwnersOnly) {
+    struct Owner {
+        std::string owner, name, args;  // what its Invoke takes
+    };
+    const std::vector<Owner> owners = {{"UIPanel", "OnClippingMoved", "nil"},
+                                       {"UIDrawCall", "OnRender", "nil"},
+                                       {"UILabel", "OnTextChanged", "nil"},
+                                       {"UIWidget", "OnDimensionsChanged", "nil"},
+                                       {"UIGrid", "OnReposition", ""},
+                                       {"UIWrapContent", "OnInitializeItem", "go, 1, 2"},
+                                       {"UIEventDelegate", "Callback", ""},
+                                       {"UITable", "OnReposition", ""},
+                                       {"UIToggle", "OnChange", ""},
+                                       {"UIScrollView", "OnMovement", ""},
+                                       {"UICamera", "OnEvent", "nil"},
+                                       {"UIProgressBar", "OnValueChange", "0.5"},
+                                       {"UIInput", "OnChange", ""}};
+    std::vector<std::string> want, constructors;
+    for (const Owner& o : owners) want.push_back(o.owner + "." + o.name);
+    for (const auto* cls : lua->State()->Types().Classes()) {
+        if (!cls->isCallback || cls->module.rfind("UI", 0) != 0) continue;
+        if (Bool("return (pcall(" + cls->fullName + ", function() end))"))
+            constructors.push_back(cls->fullName);
+    }
+    EXPECT_EQ(constructors, want);
+    for (const Owner& o : owners) {
+        const std::string full = o.owner + "." + o.name;
+        EXPECT_EQ(
+            Number("local n = 0 local cb = " + full + "(function() n = n + 1 end) cb:Invoke(" +
+                   o.args + ") cb:Invoke(" + o.args + ") return n"),
+            2)
+            << full;
+    }
+    EXPECT_TRUE(Bool("return UIEventListener.VoidDelegate == nil"));
+    Run("seen = nil cb = Orvex.LuaHelper.VoidDelegate(function(o) seen = o end) cb:Invoke(go)");
+    EXPECT_TRUE(Bool("return seen == go"));
+    EXPECT_FALSE(
+        Bool("return (pcall(getmetatable(cb) ~= nil and UIEventListener.ObjectCallback, "
+             "function() end))"));
+}
+
 TEST_F(ScriptApiTest, TheApiReferenceListsModulesClassesBasesAndKinds) {
     const std::string ref = tools::MarkdownReference(lua::ApiView(lua->State()->Types()));
     for (const char* part :

@@ -21,6 +21,7 @@
 #include "src/net/SocketCommand.h"
 #include "src/net/XNetWorkMsgDecoder.h"
 #include "tests/apps/DemoServerProcess.h"
+#include "tests/net/FaultProxy.h"
 #include "tests/platform/http/TestServer.h"
 
 namespace Orvex::test {
@@ -333,6 +334,75 @@ TEST_F(ScriptNetworkTest, HttpAndServerTimeCallbacksThatFailAreLoggedWithTheirTr
         EXPECT_NE(line.find("stack traceback:"), std::string::npos) << line;
         EXPECT_NE(line.find("in function 'failing'"), std::string::npos) << line;
     }
+}
+
+// The reconnecting link over the real manager, a proxy and the demo server: it comes up and
+// logs in, its heartbeats are answered, a partition takes it down with "dead link" and a
+// restarted server with its cause, and each time it comes back and logs in again. Link time
+// is the manual clock (a quarter second a frame); the socket's own time-outs are not involved.
+TEST_F(ScriptNetworkTest, TheLinkComesBackAfterAPartitionAndAServerRestart) {
+    auto server = std::make_unique<DemoServerProcess>();
+    nettest::FaultProxy proxy(server->Port());
+    SetGlobal("defs", DemoDefinitions());
+    Run("net:InitMsgDef(defs)");
+    Run(R"(
+        lines, logins, causes = {}, 0, {}
+        link = NetLink.new{
+            net = net, host = '127.0.0.1', port = )" +
+        std::to_string(proxy.Port()) + R"(,
+            heartbeat = { period = 1, deadline = 3,
+                          build = function(n) return { msg = 2999, tick = n } end },
+            onEvent = function(kind, detail, text)
+                lines[#lines + 1] = text
+                if kind == 'up' then
+                    link:Send({ msg = 1001, account = 'ann', token = 't', version = 1 })
+                end
+            end,
+        }
+        function Network.OnSocket(code, id, text, cause)
+            if cause then causes[#causes + 1] = code .. ' ' .. cause end
+            if code == 104 and id == 1002 then logins = logins + 1 end
+            link:OnSocket(code, id, text, cause)
+        end
+        link:Start()
+    )");
+    auto& clock = world.GetManualClock();
+    NetworkEventQueue& queue = NetworkManager::Queue();
+    // Frames a quarter second apart until pred holds; each waits briefly for the network.
+    auto framesUntil = [&](const std::string& pred) {
+        for (int frame = 0; frame < 2000; ++frame) {
+            const auto seen = queue.Published();
+            clock.Advance(0.25);
+            world.RunFrame();
+            if (Bool("return " + pred)) return true;
+            if (queue.Pending() == 0) queue.WaitPublished(seen, std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(framesUntil("logins == 1"));
+    ASSERT_TRUE(framesUntil("(link.beats or 0) >= 5")) << Text("return table.concat(lines, '|')");
+    EXPECT_EQ(Text("return table.concat(lines, '|')"), "up") << "answered heartbeats keep it up";
+
+    proxy.SetMode(nettest::FaultProxy::Mode::Stall);  // a partition
+    ASSERT_TRUE(framesUntil("lines[2] ~= nil"));
+    EXPECT_EQ(Text("return lines[2]"), "down (dead link: no answer for 3 s)");
+    for (int i = 0; i < 120; ++i) {  // thirty seconds of link time cut off
+        clock.Advance(0.25);
+        world.RunFrame();
+    }
+    proxy.SetMode(nettest::FaultProxy::Mode::Forward);
+    ASSERT_TRUE(framesUntil("logins >= 2")) << Text("return table.concat(lines, '|')");
+
+    server.reset();  // the server goes away and comes back on another port
+    ASSERT_TRUE(framesUntil("not link:IsUp()"));
+    server = std::make_unique<DemoServerProcess>();
+    proxy.SetUpstream(server->Port());
+    const double before = Number("return logins");
+    ASSERT_TRUE(framesUntil("logins > " + std::to_string(before)))
+        << Text("return table.concat(lines, '|')");
+    EXPECT_NE(Text("return table.concat(causes, '|')").find("103 orderly"), std::string::npos)
+        << Text("return table.concat(causes, '|')");
+    Run("link:Stop()");
 }
 
 }  // namespace

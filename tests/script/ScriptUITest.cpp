@@ -76,6 +76,41 @@ TEST_F(ScriptUITest, AScriptBuildsAScreenAndHearsItsWidgets) {
     EXPECT_EQ(Text("return tostring(UIProgressBar.OnValueChange ~= nil)"), "true");
 }
 
+TEST_F(ScriptUITest, TheToolkitFunctionsMakeSwitchMeasureAndMove) {
+    Run(R"(
+        local root = Engine.SceneObject.Find('UI Root')
+        row = UIToolkit.AddChild(root, 'row')
+        row:GetTransform():SetLocalPosition(Engine.Vector3.New(100, 50, 0))
+        local a = UIToolkit.AddChild(row)
+        a:AddComponent('UI.WidgetContainer'):SetDimensions(80, 40)  -- centred on row's origin
+        local b = UIToolkit.AddChild(row, 'b')
+        b:GetTransform():SetLocalPosition(Engine.Vector3.New(100, 0, 0))
+        b:AddComponent('UI.WidgetContainer'):SetDimensions(20, 20)
+        names = a:Name() .. ' ' .. b:Name()
+        parentOk = a:GetTransform():Parent() == row:GetTransform()
+        size = UIToolkit.WidgetBoundsSize(root, row)
+        center = UIToolkit.WidgetBoundsCenter(root, row)
+        UIToolkit.SetActiveChildren(row, false)
+        shown = tostring(UIToolkit.GetActive(row)) .. ' ' .. tostring(UIToolkit.GetActive(a)) ..
+            ' ' .. tostring(UIToolkit.GetActive(b)) .. ' ' .. tostring(UIToolkit.GetActive(nil))
+        local panel = UIToolkit.AddChild(root, 'panel')
+        clip = panel:AddComponent('UI.Panel')
+        UIToolkit.MovePanel(panel, Engine.Vector3.New(0, 30, 0))
+        moved = panel:GetTransform():LocalPosition()
+    )");
+    EXPECT_EQ(Text("return names"), "New Object b");
+    EXPECT_TRUE(Bool("return parentOk"));
+    // From -40..110 across and -20..20 up, around (100, 50) in the root.
+    EXPECT_EQ(Number("return size.x"), 150);
+    EXPECT_EQ(Number("return size.y"), 40);
+    EXPECT_EQ(Number("return center.x"), 135);
+    EXPECT_EQ(Number("return center.y"), 50);
+    EXPECT_EQ(Text("return shown"), "true false false false");
+    EXPECT_EQ(Number("return moved.y"), 30);
+    EXPECT_EQ(Number("return clip.clipOffset.y"), -30);
+    EXPECT_TRUE(Bool("return UIToolkit.AddChild(nil) == nil"));
+}
+
 TEST_F(ScriptUITest, AClickHandlerThatFailsIsLoggedWithItsTraceback) {
     Run(R"(
         local button = Engine.SceneObject.Create('button')

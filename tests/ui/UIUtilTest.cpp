@@ -151,6 +151,17 @@ TEST_F(UIUtilWidgets, GrayOutWithoutAColliderOnlyRecoloursAndNoneIsNothing) {
     EXPECT_EQ(root.GetComponent<ui::BoxCollider>(), nullptr);
 }
 
+TEST_F(UIUtilWidgets, UngrayingAFreshTreeTurnsItsLabelsWhite) {
+    // A label's colour from its template is its own: never recoloured, its first colour is white.
+    auto& label = Child<ui::Label>("Title", root);
+    label.SetColor({0.2f, 0.3f, 0.4f, 1});
+    label.set_original_color = false;
+    label.original_color = {1, 1, 1, 1};
+    UIUtil::SetUIGray(&root, false);
+    EXPECT_EQ(label.color(), (engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(label.original_color, (engine::Color{0.2f, 0.3f, 0.4f, 1}));
+}
+
 TEST_F(UIUtilWidgets, LookupsTakeAnEmptyNameAsTheTargetAndPathsBelowIt) {
     auto& label = Child<ui::Label>("Title", Child<ui::Sprite>("Frame", root).GetSceneObject());
     EXPECT_EQ(UIUtil::GetChild(&root, ""), &root.GetTransform());

@@ -101,7 +101,29 @@ TEST_F(WrapGridTest, BothDirectionsCullAlongYAndNoPanelIsAnError) {
     EXPECT_EQ(Active(), "1111111111");  // all at y = 0, far apart along x
 
     auto& loose = engine::SceneObject::Create("Loose").AddComponent<Orvex::WrapGrid>();
-    EXPECT_THROW(loose.InitGrid(), Orvex::Error);
+    try {
+        loose.InitGrid();
+        ADD_FAILURE() << "no error without a panel";
+    } catch (const Orvex::Error& e) {
+        EXPECT_STREQ(e.what(), "WrapGrid: no UI panel at or above \"Loose\"");
+    }
+}
+
+// The grid need not be the panel's child: it may sit in a content object that is itself moved
+// within the panel, and the view is what the panel shows of the grid either way.
+TEST_F(WrapGridTest, AGridBelowAnotherObjectOfThePanelCullsByWhereThePanelShowsIt) {
+    scroll.movement = ui::Movement::Horizontal;
+    auto& content = engine::SceneObject::Create("Content");
+    content.GetTransform().SetParent(&panelObject.GetTransform(), false);
+    content.GetTransform().SetLocalPosition({150, 0, 0});
+    gridObject.GetTransform().SetParent(&content.GetTransform(), false);
+    gridObject.GetTransform().SetLocalPosition({-50, 0, 0});
+    gridObject.AddComponent<Orvex::WrapGrid>();
+    Frame();
+    // Items at 100 + 100 i in the panel, shown strictly inside -300..300.
+    EXPECT_EQ(Active(), "1100000000");
+    panel.SetClipOffset({350, 0});
+    EXPECT_EQ(Active(), "1111110000");  // 50..650
 }
 
 // Destroys another object when its own object is shown, in the middle of a scroll step.

@@ -1,6 +1,7 @@
 -- The login screen: connects to the demo server on the loopback port that the setting
 -- demo_server_port names, sends the name in a login and shows the answer. Without a server it
--- says so and offers the offline mode.
+-- says so and offers the offline mode. The connection is a NetLink: it comes back by itself
+-- after a partition or a server restart, and each time it is up again the player logs in again.
 
 local Settings = require("demo.Settings")
 local Ui = require("demo.Ui")
@@ -9,11 +10,12 @@ local Preload = require("demo.Preload")
 
 local Login = {}
 
-local CONNECT, EXCEPTION, DISCONNECT, MESSAGE = 101, 102, 103, 104
-local LOGIN_REQ, LOGIN_RSP = 1001, 1002
+local MESSAGE = 104
+local LOGIN_REQ, LOGIN_RSP, KEEP_ALIVE = 1001, 1002, 2999
 
 local panel
 local net
+local link
 local pendingName
 local defsInstalled = false
 -- "idle", "waiting", "online" (the server said yes) or "offline" (no server answered)
@@ -35,6 +37,26 @@ local function enter(name, online)
     end)
 end
 
+local function sendLogin()
+    link:Send({ msg = LOGIN_REQ, account = pendingName, token = "demo", version = 1 })
+end
+
+local function offline()
+    state = "offline"
+    status("No demo server on 127.0.0.1:" .. port() .. " (make demo-server): play offline?")
+    Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), true)
+end
+
+local function onLink(kind, detail, text)
+    Orvex.Util.Log("Net: " .. text)
+    if kind == "up" then
+        -- Also after a reconnect: the server knows a player by the connection.
+        if state == "waiting" or state == "online" then sendLogin() end
+    elseif kind == "down" and state == "waiting" then
+        offline()
+    end
+end
+
 function Login.Submit()
     -- One login at a time: a second press while waiting for the answer does nothing.
     if state == "waiting" then return end
@@ -47,14 +69,25 @@ function Login.Submit()
         net:InitMsgDef(Preload.Config("MsgDefs"))
         defsInstalled = true
     end
-    if net:IsConnected() then
-        net:SendMessage({ msg = LOGIN_REQ, account = pendingName, token = "demo", version = 1 })
+    if not link then
+        link = NetLink.new{
+            net = net, host = "127.0.0.1", port = port(), onEvent = onLink,
+            heartbeat = { build = function(n) return { msg = KEEP_ALIVE, tick = n } end },
+        }
+        link:Start()
+    elseif link:IsUp() then
+        sendLogin()
     else
-        net:SendConnect("127.0.0.1", port())
+        link:Start()
+        link:Reconnect()
     end
 end
 
-function Login.PlayOffline() enter(pendingName ~= "" and pendingName or "guest", false) end
+function Login.PlayOffline()
+    -- Offline means offline: no retries behind the player's back.
+    if link then link:Stop() end
+    enter(pendingName ~= "" and pendingName or "guest", false)
+end
 
 function Login.Show(ready)
     net = Orvex.LuaHelper.GetNetManager()
@@ -70,12 +103,13 @@ end
 
 Network = Network or {}
 
-function Network.OnSocket(code, id, text)
-    if code == CONNECT then
-        net:SendMessage({ msg = LOGIN_REQ, account = pendingName, token = "demo", version = 1 })
-    elseif code == MESSAGE and id == LOGIN_RSP then
+function Network.OnSocket(code, id, text, cause)
+    if link then link:OnSocket(code, id, text, cause) end
+    if code == MESSAGE and id == LOGIN_RSP then
         local answer = loadstring(text)()
-        if answer.result == 0 then
+        if state == "online" then
+            Orvex.Util.Log("Login: logged in again as " .. answer.account)
+        elseif answer.result == 0 then
             state = "online"
             status("Welcome, " .. answer.account .. ": player " .. answer.playerId)
             Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), false)
@@ -87,13 +121,6 @@ function Network.OnSocket(code, id, text)
             state = "idle"
             status("The server refused the login (result " .. answer.result .. "): enter a name")
         end
-    elseif code == EXCEPTION then
-        state = "offline"
-        status("No demo server on 127.0.0.1:" .. port() .. " (make demo-server): play offline?")
-        Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), true)
-    elseif code == DISCONNECT then
-        if state == "waiting" then state = "idle" end
-        Orvex.Util.Log("Login: the server closed the connection")
     end
 end
 

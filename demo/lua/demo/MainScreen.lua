@@ -188,11 +188,16 @@ local function build(go, playerName, online)
     LuaUIEventListener.RegisterDelegate(UIUtil.GetChild(panel, "arenaPanel/body/monster"), "onClick",
         function() MainScreen.HitSlime() end)
     local sm = Orvex.LuaHelper.GetSoundManager()
+    -- The sound manager only reads its switches at start; keeping them across runs is ours.
     bindToggle("settingsPanel/body/music", sm.isMusicOpen, function(v)
         sm.isMusicOpen = v
+        Orvex.Util.SetInt("isMusicOpen", v and 1 or 0)
         if v then sm:PlayMusic("Theme") end
     end)
-    bindToggle("settingsPanel/body/sound", sm.isVoiceOpen, function(v) sm.isVoiceOpen = v end)
+    bindToggle("settingsPanel/body/sound", sm.isVoiceOpen, function(v)
+        sm.isVoiceOpen = v
+        Orvex.Util.SetInt("isVoiceOpen", v and 1 or 0)
+    end)
     bindToggle("settingsPanel/body/showFps", fpsShown, MainScreen.ShowFps)
     MainScreen.ShowFps(fpsShown)
     settingsState()

@@ -68,6 +68,7 @@ struct Vertex {
     engine::Vector2 position;
     engine::Vector2 uv;
     engine::Color color;
+    bool operator==(const Vertex&) const = default;
 };
 
 enum class FontStyle : std::uint8_t { Normal, Bold, Italic, BoldItalic };
@@ -89,6 +90,7 @@ struct TextRun {
     engine::Color gradientTop{1, 1, 1, 1};
     engine::Color gradientBottom{1, 1, 1, 1};
     engine::Vector2 origin;
+    bool operator==(const TextRun&) const = default;
 };
 
 struct DrawItem {
@@ -106,6 +108,8 @@ struct DrawItem {
     // drawn with `texture` (untextured when null).
     std::uint32_t first = 0;
     std::uint32_t count = 0;
+    // Textures compare by identity: the same asset is the same picture.
+    bool operator==(const DrawItem&) const = default;
 };
 
 class DrawList {
@@ -156,6 +160,16 @@ public:
     const std::vector<DrawItem>& Items() const { return m_items; }
     const TextRun& TextAt(std::uint32_t index) const { return m_texts[index]; }
     const std::vector<Vertex>& Vertices() const { return m_vertices; }
+
+    // Whether drawing `other` would draw exactly this (the same items, vertices and texts).
+    bool SameAs(const DrawList& other) const {
+        if (m_items != other.m_items || m_vertices != other.m_vertices ||
+            m_textCount != other.m_textCount)
+            return false;
+        for (std::size_t i = 0; i < m_textCount; ++i)
+            if (!(m_texts[i] == other.m_texts[i])) return false;
+        return true;
+    }
 
 private:
     DrawItem& Next(DrawItem::Kind kind) {

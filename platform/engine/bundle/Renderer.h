@@ -22,6 +22,7 @@ class Texture;
 // A disabled renderer (or one on an inactive object, or without a material) is not drawn.
 class Renderer : public EnableableComponent {
 public:
+    Renderer() { SetFamily(kFamilyRenderer); }
     // The material as assigned, possibly shared with every other user of the same asset.
     const std::shared_ptr<Material>& sharedMaterial() const { return m_shared; }
     // Assigns the shared material and drops the renderer's own instance, if it had one.

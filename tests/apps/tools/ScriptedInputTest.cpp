@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,6 +97,9 @@ TEST(ScriptedInputTest, LinesBecomeTimedActions) {
         {"5 wait \"Login: \\\"ok\\\"\"\n+2 move 1 1\n9 wait \"x\" 30",
          {"5 wait Login: \"ok\" 600", "7 move 1,1", "9 wait x 30"}},
         {"", {}},
+        // Lines ended as on Windows read as any others.
+        {"1 move 5 5\r\n2 key a\r\n+1 text \"x\"   # typed\r\n\r\n4 wait \"y\" 9\r\n",
+         {"1 move 5,5", "2 keydown 97", "3 keyup 97", "3 text x", "4 wait y 9"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Parsed(c.text), c.actions) << c.text;
 }
@@ -137,6 +141,14 @@ TEST(ScriptedInputTest, AMistakeIsNamedWithItsLine) {
         }
     }
     EXPECT_THROW(ScriptedInput::Load("/nonexistent/input.txt"), display::Error);
+    // A directory opens like a file and reads as nothing: it must not play as an empty input.
+    const std::string dir = testing::TempDir();
+    try {
+        ScriptedInput::Load(dir);
+        ADD_FAILURE() << "no error for the directory " << dir;
+    } catch (const display::Error& e) {
+        EXPECT_EQ(e.what(), "Input script " + dir + ": cannot be read (is a directory)");
+    }
 }
 
 // What game code sees of the mouse in each frame's Update.
@@ -222,8 +234,8 @@ TEST(ScriptedInputTest, PlayedActionsArriveInTheirFramesAtTheirVirtualPositions)
 
 // A wait holds the timeline while frames go on: for a line that comes late (from another
 // thread, as a socket's answer does), for one that came before the wait was reached, and for one
-// that never comes, which fails naming the wait's line. A line that came before the previous wait
-// went on does not count.
+// that never comes, which fails naming the wait's line. A line that came before the line of the
+// previous wait does not count.
 TEST(ScriptedInputTest, AWaitHoldsTheTimelineUntilItsLogLineIsWritten) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     engine::LogCapture log;
@@ -275,6 +287,42 @@ TEST(ScriptedInputTest, AWaitHoldsTheTimelineUntilItsLogLineIsWritten) {
         "orvex: the input waited 0 frames for \"already\" (in.txt:5); it goes on at frame 8"));
     // Failed: nothing after the wait is played.
     EXPECT_EQ(script.PushFrame(14, screen), 0);
+}
+
+// Waits one after another: a line written after the previous wait's line counts even when it
+// came in the same frame, before that wait went on; a line before it does not, and one line (nor
+// the input's own note that a wait went on, which names the text) answers only one wait.
+TEST(ScriptedInputTest, AWaitSeesALineWrittenInTheFrameThePreviousWaitsLineCameIn) {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    engine::LogCapture log;
+    engine::World world;
+    display::Display screen{{display::Mode::Offscreen, "t", 1280, 720, 1280, 720}};
+    display::InputQueue queue;
+    ScriptedInput script = ScriptedInput::Parse(
+        "1 wait \"first\" 5\n"
+        "+0 wait \"second\" 5\n"
+        "+0 text \"a\"\n"
+        "+1 wait \"tick\" 5\n"
+        "+0 wait \"tick\" 5\n"
+        "+0 text \"b\"\n",
+        "in.txt");
+    const std::map<long long, std::vector<std::string>> written = {
+        {1, {"second, too early", "first", "second"}}, {3, {"tick"}}, {5, {"tick"}}};
+
+    std::vector<std::pair<long long, std::string>> typed;  // run frame, text
+    for (long long frame = 1; frame <= 8; ++frame) {
+        script.PushFrame(frame, screen);
+        screen.PollEvents(world, queue);
+        world.RunFrame();
+        for (const auto& e : queue.Events())
+            if (e.kind == display::InputEvent::Kind::TextInput) typed.emplace_back(frame, e.text);
+        if (auto it = written.find(frame); it != written.end())
+            for (const std::string& line : it->second) engine::Log::Info(line);
+    }
+    const std::vector<std::pair<long long, std::string>> want = {{2, "a"}, {6, "b"}};
+    EXPECT_EQ(typed, want);
+    EXPECT_TRUE(log.Contains(
+        "orvex: the input waited 0 frames for \"second\" (in.txt:2); it goes on at frame 2"));
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ TEST_F(CacheTest, UnchangedTextIsNotRasterisedAgain) {
 
 TEST_F(CacheTest, TextThatChangesEveryFrameStaysWithinTheByteBoundDroppingTheLeastRecent) {
     display::TextCache& texts = renderer.Texts();
+    // Runs set whole, whose textures are what the bound counts (the atlas's own test covers
+    // glyph pages).
+    texts.UseAtlas(false);
     auto draw = [&](const std::vector<std::string>& runs) {
         list.Clear();
         for (const std::string& t : runs) {

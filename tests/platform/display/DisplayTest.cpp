@@ -85,3 +85,45 @@ TEST_F(DisplayTest, AScreenshotThatCannotBeWrittenIsReportedAndLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The runner skips the pacing of a frame that only waited when it drew what the frame before
+// drew: any difference in what would be drawn must count.
+TEST(DrawListTest, SameAsHoldsOnlyForListsThatDrawTheSame) {
+    auto texture = std::make_shared<engine::Texture>("t", 2, 2, std::vector<std::uint8_t>(16, 255));
+    auto other = std::make_shared<engine::Texture>("t", 2, 2, std::vector<std::uint8_t>(16, 255));
+    auto fill = [&](display::DrawList& list, int change) {
+        list.Clear();
+        list.SolidQuad({1, 2, 3, 4}, {1, 0, 0, change == 1 ? 0.5f : 1});
+        list.TexturedQuad({0, 0, 8, 8}, change == 2 ? other : texture, {}, {1, 1, 1, 1});
+        display::TextRun& run = list.Text();
+        run.text = change == 3 ? "b" : "a";
+        run.origin = {5, change == 4 ? 7.0f : 6.0f};
+        const auto corners = list.Triangles(texture, 3);
+        for (std::size_t i = 0; i < corners.size(); ++i)
+            corners[i] = {{static_cast<float>(i), change == 5 && i == 2 ? 9.0f : 0.0f}, {}, {}};
+        if (change == 6) list.PopClip();
+    };
+    display::DrawList first, second;
+    fill(first, 0);
+    fill(second, 0);
+    EXPECT_TRUE(first.SameAs(second));
+    const char* changes[] = {"",
+                             "a colour",
+                             "a texture (equal pixels, another asset)",
+                             "a text",
+                             "a text's place",
+                             "a vertex",
+                             "one item more"};
+    for (int change = 1; change <= 6; ++change) {
+        fill(second, change);
+        EXPECT_FALSE(first.SameAs(second)) << changes[change];
+        EXPECT_FALSE(second.SameAs(first)) << changes[change];
+    }
+    // A list refilled after a longer one keeps no trace of it.
+    fill(second, 0);
+    EXPECT_TRUE(first.SameAs(second));
+}
+
+}  // namespace

@@ -153,6 +153,33 @@ TEST_F(FrameTaskTest, ATaskMayDestroyItsOwnHostImmediately) {
     EXPECT_EQ(SceneObject::Find("host"), nullptr);
 }
 
+// Tasks that end in their first step go at once, locals and all, whether they are started
+// between the frames or by a running task, and leave the order of the waiting ones alone.
+TEST_F(FrameTaskTest, TasksEndingAtOnceGoAtOnceAndTheOthersKeepTheirOrder) {
+    auto task = [](std::vector<std::string>& s, std::string name, bool waits) -> FrameTask {
+        Counted c;
+        if (waits) co_await NextFrame();
+        s.push_back(name);
+    };
+    host.StartTask(task(steps, "w1", true));
+    host.StartTask(task(steps, "now1", false));
+    EXPECT_EQ(Counted::alive, 1);
+    host.StartTask([](std::vector<std::string>& s, Host& h, decltype(task)& t) -> FrameTask {
+        co_await NextFrame();
+        h.StartTask(t(s, "inner now", false));
+        EXPECT_EQ(Counted::alive, 1);  // "w2" waits; "w1" ended and the inner one is gone
+        h.StartTask(t(s, "inner waits", true));
+    }(steps, host, task));
+    host.StartTask(task(steps, "w2", true));
+    host.StartTask(task(steps, "now2", false));
+    EXPECT_EQ(Counted::alive, 2);
+    world.RunFrames(1);
+    EXPECT_EQ(steps, (std::vector<std::string>{"now1", "now2", "w1", "inner now", "w2"}));
+    world.RunFrames(1);
+    EXPECT_EQ(steps.back(), "inner waits");
+    EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST_F(FrameTaskTest, FixedStepWaitsForTheNextFixedUpdate) {
     long long steps0 = world.FixedStepCount();
     long long seen = -1;

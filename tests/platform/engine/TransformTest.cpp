@@ -159,3 +159,78 @@ TEST_F(TransformTest, TheHierarchyGenerationMovesExactlyWhenTheShapeChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kept world frame must be what TransformPoint gives, bit for bit, after any change of the
+// transform or of one above it, and its version must move with each such change and only then.
+TEST(TransformWorldFrameTest, TheKeptFrameFollowsEveryChangeAboveAndOnlyThose) {
+    World world;
+    Transform& top = SceneObject::Create("top").GetTransform();
+    Transform& middle = SceneObject::Create("middle").GetTransform();
+    Transform& leaf = SceneObject::Create("leaf").GetTransform();
+    Transform& other = SceneObject::Create("other").GetTransform();
+    middle.SetParent(&top, false);
+    leaf.SetParent(&middle, false);
+    leaf.SetLocalPosition({3, 4, 0});
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    } cases[] = {
+        {"the top moves",
+         [&] {
+             top.SetLocalPosition({10.5f, -2, 0});
+         },
+         true},
+        {"the middle turns",
+         [&] {
+             middle.SetLocalEulerAngles({0, 0, 33});
+         },
+         true},
+        {"the top scales",
+         [&] {
+             top.SetLocalScale({2, 0.5f, 1});
+         },
+         true},
+        {"the middle is translated",
+         [&] {
+             middle.Translate({1, 1, 0});
+         },
+         true},
+        {"the world position is set",
+         [&] {
+             leaf.SetPosition({7, 8, 0});
+         },
+         true},
+        {"the world rotation is set",
+         [&] {
+             middle.SetRotation(Quaternion::Euler({0, 0, 5}));
+         },
+         true},
+        {"the middle goes below the other", [&] { middle.SetParent(&other, false); }, true},
+        {"the other moves",
+         [&] {
+             other.SetLocalPosition({-4, 0, 0});
+         },
+         true},
+        {"the old top moves",
+         [&] {
+             top.SetLocalPosition({100, 100, 0});
+         },
+         false},
+        {"the middle becomes a root", [&] { middle.SetParent(nullptr, false); }, true},
+        {"the order of siblings changes", [&] { leaf.SetSiblingIndex(0); }, false},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t before = leaf.WorldVersion();
+        c.change();
+        const Transform::Frame& frame = leaf.WorldFrame();
+        const Vector3 origin = leaf.TransformPoint({0, 0, 0}), x = leaf.TransformPoint({1, 0, 0}),
+                      y = leaf.TransformPoint({0, 1, 0});
+        EXPECT_TRUE(frame.origin == origin && frame.unitX == x && frame.unitY == y) << c.what;
+        EXPECT_EQ(leaf.WorldVersion() != before, c.moves) << c.what;
+    }
+}
+
+}  // namespace

@@ -126,6 +126,13 @@ protected:
                     return sink.write(m_data.data() + offset, std::min(kSize - offset, kChunk));
                 });
         });
+        server.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            // A chunked body that goes on until the client hangs up.
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](std::size_t, httplib::DataSink& sink) {
+                                                 return sink.write(m_data.data(), kChunk);
+                                             });
+        });
         server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("no such bundle", "text/plain");
@@ -305,6 +312,85 @@ TEST_F(HttpDownloadTest, ThrowingCallbacksAreLoggedAndTheDownloadGoesOn) {
     EXPECT_EQ(ReadAll(m_target), m_data);
     EXPECT_TRUE(log.Contains("HTTP download progress callback failed: bad view"));
     EXPECT_TRUE(log.Contains("HTTP download completion callback failed: bad finish"));
+}
+
+TEST_F(HttpDownloadTest, ABodyPastTheExpectedSizeIsCutAndLeavesNoPartialFile) {
+    struct Case {
+        const char* name;
+        const char* path;
+        std::uint64_t bound;
+    } cases[] = {
+        {"an endless chunked body", "/endless", 3 * kChunk},
+        {"a declared length over the bound", "/sized", kSize - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestOptions options;
+        options.resumeDownload = true;  // a resumable partial file goes as well
+        options.maxDownloadBytes = c.bound;
+        Reports reports;
+        reports.target = m_target;
+        Client client;
+        auto request =
+            client.Download(m_server.Url(c.path), m_target, reports.Callbacks(), options);
+        ASSERT_TRUE(reports.WaitCompleted());
+        EXPECT_TRUE(request->IsNetworkError());
+        EXPECT_EQ(request->ErrorText(), "the file would be longer than the " +
+                                            std::to_string(c.bound) + " bytes expected");
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+        EXPECT_THAT(Leftovers(), ::testing::IsEmpty());
+        std::lock_guard lock(reports.mutex);
+        for (const auto& p : reports.progress) EXPECT_LE(p.bytesReceived, c.bound);
+    }
+    // Within the bound the same download completes.
+    RequestOptions options;
+    options.maxDownloadBytes = kSize;
+    Client client;
+    auto request =
+        client.Download(m_server.Url("/sized"), m_target, m_reports.Callbacks(kSize), options);
+    ASSERT_TRUE(m_reports.WaitCompleted());
+    EXPECT_FALSE(request->IsNetworkError()) << request->ErrorText();
+    EXPECT_EQ(ReadAll(m_target), m_data);
+}
+
+TEST_F(HttpDownloadTest, ATransferBelowTheMinimumSpeedEnds) {
+    // The first chunk, then nothing until the test ends: without the minimum speed this
+    // transfer would never end, and the wait below would run into its deadline.
+    RequestOptions options;
+    options.totalTimeout = std::chrono::milliseconds(0);
+    options.minSpeedBytes = 1000;
+    options.minSpeedTime = std::chrono::seconds(1);
+    Client client;
+    auto request =
+        client.Download(m_server.Url("/stall"), m_target, m_reports.Callbacks(kSize), options);
+    ASSERT_TRUE(m_reports.WaitCompleted());
+    EXPECT_TRUE(request->IsNetworkError());
+    EXPECT_FALSE(std::filesystem::exists(m_target));
+}
+
+TEST_F(HttpDownloadTest, CancelEndsRunningAndWaitingTransfersAndTheClientGoesOn) {
+    Client client;
+    client.SetTransferLimit(1);
+    Reports waiting;
+    waiting.target = m_directory / "second.dat";
+    auto running = client.Download(m_server.Url("/stall"), m_target, m_reports.Callbacks(kSize));
+    auto queued = client.Download(m_server.Url("/sized"), waiting.target, waiting.Callbacks());
+    ASSERT_TRUE(m_gate.WaitArrivals(1));
+    client.CancelAll();
+    ASSERT_TRUE(m_reports.WaitCompleted());
+    ASSERT_TRUE(waiting.WaitCompleted());
+    for (const auto& request : {running, queued}) {
+        EXPECT_TRUE(request->IsNetworkError());
+        EXPECT_EQ(request->ErrorText(), "HTTP transfer cancelled");
+    }
+    EXPECT_THAT(Leftovers(), ::testing::IsEmpty());
+    m_gate.Open();
+    Reports later;
+    later.target = m_target;
+    auto after = client.Download(m_server.Url("/sized"), m_target, later.Callbacks(kSize));
+    ASSERT_TRUE(later.WaitCompleted());
+    EXPECT_FALSE(after->IsNetworkError()) << after->ErrorText();
+    EXPECT_EQ(ReadAll(m_target), m_data);
 }
 
 }  // namespace

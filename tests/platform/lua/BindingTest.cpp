@@ -168,6 +168,33 @@ TEST_F(BindingTest, OverloadsResolveInDeclaredOrderByCountThenTypes) {
     for (const auto& f : failures) EXPECT_EQ(ErrorOf(f.code), f.error) << f.code;
 }
 
+// An object of exactly the class a form names goes to that form before the forms declared
+// ahead of it; whatever that form does not take goes the declared way.
+TEST_F(BindingTest, AnObjectOfAFormsExactClassReachesThatFormFirst) {
+    struct Describer {};
+    auto& r = state.Types();
+    ClassBuilder<Describer>(r, "Orvex", "Describer")
+        .StaticLibrary()
+        .Static("Describe", [](Shape*, int) { return std::string("shape"); })
+        .Static("Describe", [](Circle*, int) { return std::string("circle"); })
+        .Static("Describe", [](Circle&, const std::string&) { return std::string("circle text"); })
+        .Static("Describe", [](Shape&, const std::string&) { return std::string("shape text"); });
+    r.Finish();
+    const struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"return Orvex.Describer.Describe(Orvex.Circle.New(), 1)", "circle"},
+        {"return Orvex.Describer.Describe(Orvex.Shape.New(), 1)", "shape"},
+        {"return Orvex.Describer.Describe(Orvex.Circle.New(), 'a')", "circle text"},
+        {"return Orvex.Describer.Describe(Orvex.Shape.New(), 'a')", "shape text"},
+        {"return Orvex.Describer.Describe(nil, 1)", "shape"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(c.code), c.result) << c.code;
+    EXPECT_EQ(ErrorOf("Orvex.Describer.Describe(Orvex.Circle.New(), true)"),
+              "invalid arguments to method: Orvex.Describer.Describe");
+}
+
 // Lua's own conversions (a number for a text, a numeric text for a number, nil for a text) are
 // tried only once no form takes the arguments as they are.
 TEST_F(BindingTest, LuaConversionsApplyOnlyWhenNoFormFitsWithoutThem) {

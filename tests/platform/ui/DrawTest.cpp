@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include "UITestSupport.h"
@@ -54,6 +55,56 @@ TEST(DrawTest, RootSpaceMapsToTheTopLeftVirtualScreen) {
     EXPECT_EQ(run.size, 20);
     // (100 + 2 * 10, 100) in root space is (620, 200) on screen; the box grows right and down.
     EXPECT_EQ(items[3].dest, (display::Rect{620, 200, 100, 20}));
+}
+
+// Placements are kept between draws: whatever moves a widget (its own transform, one above it,
+// a new parent) must place it anew.
+TEST(DrawTest, AWidgetMovedAnyWayBetweenDrawsIsDrawnWhereItIsNow) {
+    UIFixture ui;
+    auto& holder = ui.Object("holder", 0, 0);
+    auto& other = ui.Object("other", 0, 0);
+    auto& box = ui.Object("box", 10, 20, &holder).AddComponent<Slider>();
+    box.SetPivot(Pivot::TopLeft);
+    box.SetDimensions(50, 10);
+    Draw(ui.root, ui.list);
+    ASSERT_EQ(ui.list.Items().size(), 1u);
+    EXPECT_EQ(ui.list.Items()[0].dest, (display::Rect{510, 280, 50, 10}));
+    const struct {
+        const char* what;
+        std::function<void()> move;
+        display::Rect at;
+    } cases[] = {
+        {"its own transform",
+         [&] {
+             box.GetTransform().SetLocalPosition({20, 20, 0});
+         },
+         {520, 280, 50, 10}},
+        {"its parent",
+         [&] {
+             holder.GetTransform().SetLocalPosition({-100, 0, 0});
+         },
+         {420, 280, 50, 10}},
+        {"its parent's scale",
+         [&] {
+             holder.GetTransform().SetLocalScale({2, 2, 1});
+         },
+         {440, 260, 100, 20}},
+        {"a new parent",
+         [&] { box.GetTransform().SetParent(&other.GetTransform(), false); },
+         {520, 280, 50, 10}},
+        {"the new parent's scale",
+         [&] {
+             other.GetTransform().SetLocalScale({1, 3, 1});
+         },
+         {520, 240, 50, 30}},
+        {"nothing", [] {}, {520, 240, 50, 30}},
+    };
+    for (const auto& c : cases) {
+        c.move();
+        Draw(ui.root, ui.list);
+        ASSERT_EQ(ui.list.Items().size(), 1u) << c.what;
+        EXPECT_EQ(ui.list.Items()[0].dest, c.at) << c.what;
+    }
 }
 
 TEST(DrawTest, AlphaOfPanelsAndWidgetsMultipliesIntoTheColour) {

@@ -185,6 +185,51 @@ TEST(ScreenshotTest, RadialFillsShowThePieTheirMethodOriginAndDirectionCut) {
     }
 }
 
+// Pooled objects wait at scale 0, and effects shrink to it: nothing of them may show, text
+// included (a text run would still come out at its smallest size).
+TEST(ScreenshotTest, AWidgetScaledToZeroAnywhereAboveItDrawsNothing) {
+    Shot shot;
+    auto label = [&](engine::SceneObject& object) -> Label& {
+        auto& l = object.AddComponent<Label>();
+        l.SetFontSize(40);
+        l.SetDimensions(160, 60);
+        l.SetText("WWWW");
+        return l;
+    };
+    label(shot.ui.Object("shown", -300, 150));  // centred at (200, 150) on screen
+    struct Collapsed {
+        const char* name;
+        engine::Vector3 own, parent;
+        float x, y;  // the label's place in root space
+    };
+    const Collapsed collapsed[] = {
+        {"own zero", {0, 0, 0}, {1, 1, 1}, 0, 150},
+        {"parent zero", {1, 1, 1}, {0, 0, 0}, 300, 150},
+        {"flat", {1, 0, 1}, {1, 1, 1}, -300, -150},
+        {"thin", {0, 1, 1}, {1, 1, 1}, 0, -150},
+    };
+    for (const Collapsed& c : collapsed) {
+        auto& parent = shot.ui.Object(std::string(c.name) + " parent", c.x, c.y);
+        parent.GetTransform().SetLocalScale(c.parent);
+        auto& own = shot.ui.Object(c.name, 0, 0, &parent);
+        own.GetTransform().SetLocalScale(c.own);
+        label(own);
+    }
+    const display::Image& image = shot.Take("ui-zero-scale.png");
+
+    // Lit pixels within 100 x 50 of a screen point.
+    auto lit = [&](int cx, int cy) {
+        int n = 0;
+        for (int y = cy - 50; y <= cy + 50; ++y)
+            for (int x = cx - 100; x <= cx + 100; ++x)
+                if (image.At(x, y).r + image.At(x, y).g + image.At(x, y).b > 0.1f) ++n;
+        return n;
+    };
+    EXPECT_GT(lit(200, 150), 100);  // the text is drawn where it is shown
+    for (const Collapsed& c : collapsed)
+        EXPECT_EQ(lit(static_cast<int>(c.x) + 500, 300 - static_cast<int>(c.y)), 0) << c.name;
+}
+
 TEST(ScreenshotTest, ATurnedSpriteDrawsTurnedWithItsTexture) {
     Shot shot;
     // An atlas page of four 4 x 4 quarters: red, green over blue, white.
