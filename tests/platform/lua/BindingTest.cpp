@@ -192,7 +192,7 @@ TEST_F(BindingTest, AnObjectOfAFormsExactClassReachesThatFormFirst) {
     };
     for (const auto& c : cases) EXPECT_EQ(Text(c.code), c.result) << c.code;
     EXPECT_EQ(ErrorOf("Orvex.Describer.Describe(Orvex.Circle.New(), true)"),
-              "invalid arguments to method: Orvex.Describer.Describe");
+              "Orvex.Describer.Describe: argument 2: expected integer or string, got boolean");
 }
 
 // Lua's own conversions (a number for a text, a numeric text for a number, nil for a text) are
