@@ -12,7 +12,7 @@ endif
 # The demo server's port: the demo's setting demo_server_port, which the login connects to.
 DEMO_PORT := $(shell sed -n 's/^demo_server_port *= *//p' demo/orvex.settings)
 
-.PHONY: run demo-server screenshots soak test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit bench bench-peer lint format clean
+.PHONY: run demo-server screenshots soak test bootstrap format-check build-dev build-release test-dev test-asan test-tsan test-luajit test-arm64 bench bench-peer lint format clean
 
 # Packs the demo game (only when its sources or the packer changed, so that the second run finds
 # its extracted scripts and goes straight to them) and runs the client on it.
@@ -56,6 +56,7 @@ soak: bootstrap
 
 # The unsanitised dev build is left out: every one of its tests runs in the ASan+UBSan build,
 # benchmark smoke runs included, and a fourth full build would cost CI a quarter of its time.
+# The arm64 run is a target of its own: it would add about 17 minutes on 2 cores (docs/arm64.md).
 test: bootstrap format-check test-asan test-tsan test-luajit test-fuzz
 
 bootstrap:
@@ -82,6 +83,18 @@ test-luajit:
 	cmake --preset luajit >/dev/null
 	cmake --build --preset luajit -j $(JOBS)
 	ctest --preset luajit -j $(JOBS)
+
+# The arm64 build under user-mode emulation: scripts/bootstrap-arm64 prepares the machine (see
+# the README), then every program, test and benchmark is cross-built and the whole suite, and the
+# script tests on LuaJIT, run under qemu-aarch64. The sanitizer builds stay on the host.
+test-arm64:
+	@scripts/bootstrap-arm64
+	cmake --preset arm64 >/dev/null
+	cmake --build --preset arm64 -j $(JOBS)
+	ctest --preset arm64 -j $(JOBS)
+	cmake --preset arm64-luajit >/dev/null
+	cmake --build --preset arm64-luajit -j $(JOBS)
+	ctest --preset arm64-luajit -j $(JOBS)
 
 # Every benchmark program (the list CMake writes), the peer comparison among them: without the
 # peer installed that one measures Orvex's side only.

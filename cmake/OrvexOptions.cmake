@@ -25,6 +25,15 @@ endif()
 
 find_package(Threads REQUIRED)
 
+# Tests and benchmarks that start programs of the build start them through the cross build's
+# emulator (tests/Emulator.h); a native build's command lines stay as they are.
+function(orvex_emulator_definition target)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " _emulator)
+    target_compile_definitions(${target} PRIVATE ORVEX_TEST_EMULATOR="${_emulator}")
+  endif()
+endfunction()
+
 # orvex_add_library(name SOURCES... [DEPS ...]) for one directory of sources.
 function(orvex_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
@@ -43,11 +52,18 @@ function(orvex_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  orvex_emulator_definition(${name})
   # A test executable that needs longer (one that starts many client processes, which take
   # ten times as long under ThreadSanitizer) names its own limit in ORVEX_TEST_TIMEOUT_<name>.
   set(_timeout 120)
   if(DEFINED ORVEX_TEST_TIMEOUT_${name})
     set(_timeout ${ORVEX_TEST_TIMEOUT_${name}})
+  endif()
+  # Emulated code runs several times slower; the limits catch hangs, they do not time the code.
+  set(_discovery "")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    math(EXPR _timeout "${_timeout} * 3")
+    set(_discovery DISCOVERY_TIMEOUT 60)
   endif()
   set(_props TIMEOUT ${_timeout})
   if(A_LABELS)
@@ -64,6 +80,7 @@ function(orvex_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    ${_discovery}
     PROPERTIES ${_props})
 endfunction()
 
@@ -86,6 +103,7 @@ function(orvex_bench name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark orvex_options)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  orvex_emulator_definition(${name})
   # A short run keeps every benchmark building and running; `make bench` runs them for real.
   add_test(NAME bench.${name}.smoke
     COMMAND ${name} --benchmark_min_time=0.001 --benchmark_filter=.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/PairedRatio.h"
+#include "tests/Emulator.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -84,12 +85,9 @@ void BM_FirstStartAndroidAgainstCp(benchmark::State& state) {
     const std::string orvex = std::string(ORVEX_BINARY_DIR) + "/bin/orvex";
     const std::vector<std::string> cp = {"cp", "-r", (p.root / "pkg").string(),
                                          (p.root / "copy").string()};
-    const std::vector<std::string> start = {orvex,         "run",
-                                            "--platform",  "android",
-                                            "--seconds",   "120",
-                                            "--log-level", "error",
-                                            "--package",   (p.root / "pkg").string(),
-                                            "--data",      (p.root / "data").string()};
+    const std::vector<std::string> start = orvex_test::EmulatedArgv(
+        {orvex, "run", "--platform", "android", "--seconds", "120", "--log-level", "error",
+         "--package", (p.root / "pkg").string(), "--data", (p.root / "data").string()});
     bench::SelfTimedPairedRatio(
         state,
         {.baseline = "cp_ms",

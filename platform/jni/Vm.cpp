@@ -62,6 +62,15 @@ std::string HomesText(const std::vector<std::filesystem::path>& homes) {
     return text;
 }
 
+std::string JoinSkipped(const std::vector<std::string>& skipped) {
+    std::string text;
+    for (const auto& entry : skipped) {
+        if (!text.empty()) text += ", ";
+        text += entry;
+    }
+    return text;
+}
+
 }  // namespace
 
 bool Vm::JavaAvailable(const std::vector<std::filesystem::path>& javaHomes) {
@@ -84,10 +93,19 @@ void Vm::Start(const StartOptions& options) {
     }
 
     const auto homes = options.javaHomes.empty() ? DefaultJavaHomes() : options.javaHomes;
-    const auto libjvm = FindLibJvm(homes);
+    const LibJvmSearch search = SearchLibJvm(homes);
+    const auto& libjvm = search.found;
     if (!libjvm) {
-        throw Error("jni: no Java runtime is present: libjvm.so was not found in " +
-                    HomesText(homes));
+        std::string message =
+            "jni: no Java runtime is present: libjvm.so was not found in " + HomesText(homes);
+        if (!search.skipped.empty()) {
+            message += "; passed over, built for another machine: " + JoinSkipped(search.skipped);
+        }
+        throw Error(message);
+    }
+    if (!search.skipped.empty()) {
+        engine::Log::Info("jni: passed over libjvm.so built for another machine: " +
+                          JoinSkipped(search.skipped));
     }
     // Never closed: a VM cannot be unloaded once created.
     void* library = dlopen(libjvm->c_str(), RTLD_NOW | RTLD_GLOBAL);

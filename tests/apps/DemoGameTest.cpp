@@ -79,6 +79,14 @@ protected:
         return shot::Near(image, x, y, want, 6);
     }
 
+    // A pixel of text: SDL's software blending of anti-aliased glyphs rounds differently by
+    // architecture (x86-64 and arm64 differ by at most 2/255), so text is held to 2 steps, which
+    // still shows a glyph moved, resized or blended another way.
+    static ::testing::AssertionResult NearText(const engine::Texture& image, int x, int y,
+                                               Rgb want) {
+        return shot::Near(image, x, y, want, 2);
+    }
+
     // Pixels within a few steps of `want` in the rectangle.
     static int Pixels(const engine::Texture& image, int x0, int y0, int x1, int y1, Rgb want) {
         int n = 0;
@@ -159,6 +167,21 @@ TEST_F(DemoGameTest, APlayerLogsInToTheDemoServerAndPlaysThroughTheScreens) {
     EXPECT_TRUE(Near(*login, 470, 330, kField));
     EXPECT_GT(WhitePixels(*login, 600, 315, 680, 350), 40);
     EXPECT_TRUE(Near(*login, 540, 420, kLoginBlue));
+    // The name and the button's label at chosen pixels: inked ones and the blended edges of
+    // glyphs, whose colours move with any change to where or how the text is drawn.
+    const struct {
+        int x, y;
+        Rgb want;
+    } text[] = {
+        {619, 328, {101, 118, 156}},  // "ann": the a's left edge
+        {637, 328, {118, 134, 167}},  // the first n's left stem, its edge
+        {643, 335, {255, 255, 255}},  // inked: the first n's right stem
+        {600, 413, {76, 174, 243}},   // "Log in": the L's left edge
+        {656, 413, {180, 221, 249}},  // the i's left edge
+        {662, 412, {89, 179, 244}},   // the i's right edge
+        {628, 426, {255, 255, 255}},  // inked: the g
+    };
+    for (const auto& t : text) EXPECT_TRUE(NearText(*login, t.x, t.y, t.want));
     EXPECT_EQ(FrameOf(run, "Login: "), FrameOf(run, "Login: Welcome"));
 
     // The click on "Log in" at frame 100 reached the server, which welcomed the name typed;

@@ -10,6 +10,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "tests/Emulator.h"
 
 extern char** environ;
 
@@ -23,10 +26,12 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = std::string(ORVEX_BINARY_DIR) + "/bin/orvex-demo-server";
-        char* argv[] = {program.data(), const_cast<char*>("--port"), const_cast<char*>("0"),
-                        nullptr};
-        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
+        const std::string program = std::string(ORVEX_BINARY_DIR) + "/bin/orvex-demo-server";
+        std::vector<std::string> args = orvex_test::EmulatedArgv({program, "--port", "0"});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         if (rc != 0) {

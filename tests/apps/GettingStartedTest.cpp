@@ -76,9 +76,9 @@ protected:
             "cd " + ShellQuote((dir / "work").string()) +
             " && env -u DISPLAY -u WAYLAND_DISPLAY -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY "
             "-u ORVEX_UI_RESOLUTION PATH=" +
-            ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin:") + "\"$PATH\" sh " +
-            ShellQuote(script.string()) + " </dev/null >" + ShellQuote((dir / "out").string()) +
-            " 2>&1";
+            ShellQuote(orvex_test::ProgramsOnPath(std::string(ORVEX_BINARY_DIR) + "/bin") + ":") +
+            "\"$PATH\" sh " + ShellQuote(script.string()) + " </dev/null >" +
+            ShellQuote((dir / "out").string()) + " 2>&1";
         const int raw = std::system(command.c_str());
         const std::string out = Slurp(dir / "out");
         // A client that logged an error ran, but not as the page says.

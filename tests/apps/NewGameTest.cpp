@@ -51,8 +51,15 @@ TEST_F(NewGameTest, TheWrittenGamePacksRunsItsInputAndShowsTheClickedScreen) {
     const fs::path game = dir / "mygame";
     auto made = RunProgram("orvex", {"new", game.string()});
     ASSERT_EQ(made.status, 0) << made.err;
-    // --lint: the scripts use only members the framework has, as luacheck sees them.
-    auto pack = RunProgram("orvex-pack", {"--lint", game.string(), (dir / "package").string()});
+    // --lint: the scripts use only members the framework has, as luacheck sees them. The
+    // globals are asked of the runner here, so that under emulation the runner, too, starts
+    // through the emulator rather than from inside the packer.
+    auto globals = RunProgram("orvex", {"api", "--format", "luacheck"});
+    ASSERT_EQ(globals.status, 0) << globals.err;
+    const fs::path globalsFile = dir / "globals.luacheckrc";
+    std::ofstream(globalsFile) << globals.out;
+    auto pack = RunProgram("orvex-pack", {"--lint", "--lint-globals", globalsFile.string(),
+                                          game.string(), (dir / "package").string()});
     ASSERT_EQ(pack.status, 0) << pack.err;
 
     // On the first start of a package, up to the frame in which Main() runs (and asks for the
@@ -165,7 +172,8 @@ TEST_F(NewGameTest, TheReadmeCommandsPackTheGameAndTakeItsPicture) {
         "cd " + ShellQuote(game.string()) +
         " && env -u DISPLAY -u WAYLAND_DISPLAY -u ORVEX_CRASH_APP_ID -u ORVEX_CIPHER_KEY "
         "-u ORVEX_UI_RESOLUTION HOME=" +
-        ShellQuote(dir.string()) + " PATH=" + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin:") +
+        ShellQuote(dir.string()) + " PATH=" +
+        ShellQuote(orvex_test::ProgramsOnPath(std::string(ORVEX_BINARY_DIR) + "/bin") + ":") +
         "\"$PATH\" sh " + ShellQuote((dir / "readme.sh").string()) + " </dev/null >" +
         ShellQuote((dir / "readme.out").string()) + " 2>&1";
     const int raw = std::system(command.c_str());

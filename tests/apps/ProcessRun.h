@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/Emulator.h"
+
 struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal
     // `err` has the runner's log stamps taken out ("[1.250 f75 info] x" reads "[info] x"), so
@@ -41,7 +43,8 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     fs::path dir = fs::temp_directory_path() /
                    ("orvex-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::create_directories(dir);
-    std::string cmd = env + " " + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/" + program);
+    std::string cmd = env + " " + orvex_test::EmulatorPrefix() +
+                      ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/" + program);
     for (auto& a : args) cmd += " " + ShellQuote(a);
     cmd += " </dev/null >" + ShellQuote((dir / "out").string()) + " 2>" +
            ShellQuote((dir / "err").string());
@@ -67,7 +70,8 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
 inline ProcessResult RunProgramWatching(
     const std::string& program, const std::vector<std::string>& args, const std::string& env,
     const std::function<bool(const std::string& line)>& onLine) {
-    std::string cmd = env + " " + ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/" + program);
+    std::string cmd = env + " " + orvex_test::EmulatorPrefix() +
+                      ShellQuote(std::string(ORVEX_BINARY_DIR) + "/bin/" + program);
     for (const std::string& a : args) cmd += " " + ShellQuote(a);
     // exec, so that the kill reaches the program rather than the shell.
     cmd = "exec " + cmd + " </dev/null >/dev/null";

@@ -27,6 +27,7 @@
 #include "src/net/Protocal.h"
 #include "src/net/SocketClient.h"
 #include "src/net/XNetWorkMsgDecoder.h"
+#include "tests/Emulator.h"
 
 using namespace nettest;
 using std::chrono::milliseconds;
@@ -393,7 +394,11 @@ TEST(LinkKeepalive, AVanishedPeerIsFoundByKeepaliveWhetherIdleOrSending) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
     std::string filter = "--gtest_filter=LinkKeepalive.*";
     std::string marker = std::string(kInNamespace) + "=1";
-    std::vector<char*> argv{self.data(), filter.data(), nullptr};
+    // Under emulation the emulator starts the test again, so that no binfmt_misc is needed.
+    std::vector<std::string> words = orvex_test::EmulatedArgv({self, filter});
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e) envp.push_back(*e);
     envp.push_back(marker.data());
@@ -402,7 +407,7 @@ TEST(LinkKeepalive, AVanishedPeerIsFoundByKeepaliveWhetherIdleOrSending) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::unshare(CLONE_NEWNET) != 0) ::_exit(77);
-        ::execve(self.c_str(), argv.data(), envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);

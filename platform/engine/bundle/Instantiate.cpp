@@ -40,7 +40,11 @@ void AddComponents(SceneObject& object, const SceneNode& node, const ComponentTy
                               source);
         }
         void* component = entry->factory(&object);
-        for (const auto& [field, value] : c.fields) {
+        // Named members, not a structured binding: the lambda below captures the name, which
+        // clang before 16 refuses for a binding.
+        for (const auto& entryField : c.fields) {
+            const std::string& field = entryField.first;
+            const auto& value = entryField.second;
             if (!entry->setField) {
                 throw BundleError("component type " + QualifiedName(c) + " takes no field " +
                                   field + " (template " + source + ")");

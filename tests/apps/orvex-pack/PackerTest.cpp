@@ -9,6 +9,7 @@
 #include "platform/engine/bundle/Bundle.h"
 #include "platform/engine/bundle/BundleManifest.h"
 #include "platform/engine/bundle/TextAsset.h"
+#include "tests/Emulator.h"
 #include "tests/platform/engine/bundle/BundleTestSupport.h"
 
 namespace orvex_pack {
@@ -308,9 +309,9 @@ TEST_F(PackedGame, TheLuaSocketModulesJoinTheScriptsAndAMissingOneIsAnError) {
 
 // Runs the real tool; returns its exit status and fills what it wrote.
 int RunTool(const std::string& arguments, const TempDir& dir, std::string& out, std::string& err) {
-    const std::string command = std::string(ORVEX_BINARY_DIR) + "/bin/orvex-pack " + arguments +
-                                " >" + (dir / "stdout").string() + " 2>" +
-                                (dir / "stderr").string();
+    const std::string command = orvex_test::EmulatorPrefix() + std::string(ORVEX_BINARY_DIR) +
+                                "/bin/orvex-pack " + arguments + " >" + (dir / "stdout").string() +
+                                " 2>" + (dir / "stderr").string();
     int status = std::system(command.c_str());
     out = ReadFile(dir / "stdout");
     err = ReadFile(dir / "stderr");

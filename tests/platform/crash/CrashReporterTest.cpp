@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/crash/ReportWriter.h"
+#include "tests/Emulator.h"
 
 // Outside the anonymous namespace so that the exported name shows in a report's stack trace.
 namespace crash_test {
@@ -100,6 +101,7 @@ ChildResult RunChild(const std::function<void()>& body) {
     }
     ::close(pipeFds[0]);
     ::waitpid(child, &result.status, 0);
+    result.errorOutput = orvex_test::WithoutEmulatorSignalLine(result.errorOutput);
     return result;
 }
 
