@@ -1,15 +1,11 @@
 #include "apps/orvex-pack/PackComponentTypes.h"
 
-#include "platform/tween/TweenerComponents.h"
-#include "platform/ui/ComponentTypes.h"
-#include "src/ui/EffectComponentTypes.h"
+#include "src/root/ClientComponentTypes.h"
 
 namespace orvex_pack {
 
 void RegisterPackComponentTypes(engine::ComponentTypeRegistry& registry) {
-    ui::RegisterComponentTypes(registry);
-    ::RegisterEffectComponentTypes(registry);
-    tween::RegisterComponentTypes(registry);
+    Orvex::RegisterClientComponentTypes(registry);
 }
 
 }  // namespace orvex_pack

@@ -1,7 +1,6 @@
 #pragma once
-// The component types whose field tables the packer checks templates against: the UI
-// toolkit's, the effect components' and the tweeners'. Types a game registers in its own
-// client are not known here; their fields get the text checks only.
+// The component types the packer checks templates against: the client's own list, so that a
+// type the client cannot build is refused here.
 
 namespace engine {
 class ComponentTypeRegistry;

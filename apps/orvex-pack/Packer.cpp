@@ -34,8 +34,10 @@ struct SourceAsset {
     AssetType type = AssetType::Text;
     bool compress = true;
     std::string bytes;
-    std::vector<std::string> references;    // request paths, in order of first use
-    std::vector<std::string> dependencies;  // bundle keys, resolved from `references`
+    std::vector<std::string> references;                 // request paths, in order of first use
+    std::vector<std::string> dependencies;               // bundle keys, resolved from `references`
+    std::shared_ptr<const engine::SceneTemplate> scene;  // SceneTemplate: the parsed tree
+    std::vector<std::string> sprites;                    // Atlas: its sprite names
 };
 
 // One file of OUT, written by `write` into the given absolute path.
@@ -138,9 +140,11 @@ void Load(SourceAsset& asset, const engine::ComponentTypeRegistry* componentType
     try {
         switch (asset.type) {
             case AssetType::SceneTemplate: {
-                const auto parsed = engine::SceneTemplate::Parse(asset.bytes, source);
-                CheckTemplateFields(parsed, componentTypes, source);
-                asset.references = parsed.References();
+                auto parsed = std::make_shared<const engine::SceneTemplate>(
+                    engine::SceneTemplate::Parse(asset.bytes, source));
+                CheckTemplateFields(*parsed, componentTypes, source);
+                asset.references = parsed->References();
+                asset.scene = std::move(parsed);
             } break;
             case AssetType::Material:
                 if (auto m = engine::MaterialDescription::Parse(asset.bytes, source, asset.name);
@@ -154,9 +158,10 @@ void Load(SourceAsset& asset, const engine::ComponentTypeRegistry* componentType
             case AssetType::AudioClip:
                 engine::AudioClip::Decode(asset.name, asset.bytes, source);
                 break;
-            case AssetType::Atlas:
-                engine::Atlas::Decode(asset.name, asset.bytes, source);
-                break;
+            case AssetType::Atlas: {
+                const auto atlas = engine::Atlas::Decode(asset.name, asset.bytes, source);
+                for (const auto& [name, sprite] : atlas->Sprites()) asset.sprites.push_back(name);
+            } break;
             case AssetType::Font: {
                 // TrueType, OpenType (CFF) or a collection.
                 const std::string_view magic = std::string_view(asset.bytes).substr(0, 4);
@@ -183,6 +188,7 @@ public:
         CollectAssets();
         CollectConfig();
         ResolveDependencies();
+        CheckReferences({});
         PlanBundles();
         PlanCopies();
         PrepareOutput();
@@ -209,6 +215,7 @@ public:
         if (key.empty())
             throw PackError(changed.string() + ": not a source of any bundle of " +
                             m_options.source.string());
+        CheckReferences(key);
         PlanBundles();
         std::erase_if(m_outputs, [&](const Output& o) {
             return o.path != key && o.path != engine::kManifestBundleName;
@@ -345,6 +352,33 @@ private:
             AddKey(key, file);
             Load(asset, m_options.componentTypes);
             m_assets.emplace(std::move(key), std::move(asset));
+        }
+    }
+
+    // What a template refers to that the package lacks: warnings, or under `strict` errors.
+    // `only` limits the check to one bundle's template ("": all).
+    void CheckReferences(const std::string& only) {
+        PackageIndex index;
+        for (const auto& [key, asset] : m_assets) {
+            if (asset.type == AssetType::Atlas)
+                index.atlasSprites[key].insert(asset.sprites.begin(), asset.sprites.end());
+            if (asset.type == AssetType::Font) index.fonts.insert(key);
+        }
+        std::vector<std::string> warnings;
+        for (const auto& [key, asset] : m_assets) {
+            if (!asset.scene || (!only.empty() && key != only)) continue;
+            for (std::string& w : TemplateWarnings(*asset.scene, m_options.componentTypes, index,
+                                                   asset.file.string()))
+                warnings.push_back(std::move(w));
+        }
+        if (warnings.empty()) return;
+        if (m_options.strict) {
+            std::string all;
+            for (const std::string& w : warnings) all += (all.empty() ? "" : "\n") + w;
+            throw PackError(all);
+        }
+        for (const std::string& w : warnings) {
+            if (m_options.warning) m_options.warning(w);
         }
     }
 

@@ -41,6 +41,11 @@ struct PackOptions {
     // The component types whose field rules scene templates are checked against (values out
     // of range, wrong kinds, unknown fields); not owned. Null: only their texts are checked.
     const engine::ComponentTypeRegistry* componentTypes = nullptr;
+    // A template's reference that the package cannot satisfy (a sprite its atlas lacks, a font
+    // that is not packed, a child path that names no object) is a warning passed here, or
+    // with `strict` a PackError that lists them all (one per line) and packs nothing.
+    bool strict = false;
+    std::function<void(const std::string&)> warning;
     // Called before each output file is written: (1-based number, total, relative path).
     std::function<void(std::size_t, std::size_t, const std::string&)> progress;
 };

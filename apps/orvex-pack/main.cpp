@@ -16,8 +16,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: orvex-pack [--base-lua DIR] [--lua-socket DIR] [--version X.Y.Z [--sign KEYFILE]] SRC "
-    "OUT\n"
+    "usage: orvex-pack [--base-lua DIR] [--lua-socket DIR] [--strict] [--version X.Y.Z [--sign "
+    "KEYFILE]] SRC OUT\n"
     "       orvex-pack --public-key KEYFILE\n"
     "       orvex-pack --component-fields\n"
     "\n"
@@ -33,7 +33,10 @@ constexpr std::string_view kUsage =
     "Every script must compile: a syntax error is reported with its file and line and\n"
     "nothing is packed. Every field of a scene template must take a value its component\n"
     "type accepts (kind, range, UTF-8 text without NUL): a fault is reported with its file,\n"
-    "line and field and nothing is packed.\n"
+    "line and field and nothing is packed; so is a component type the client does not\n"
+    "know. A misspelt type or field is answered with the nearest known name. A sprite that\n"
+    "its atlas lacks, a font that is not packed or a child path that names no object of the\n"
+    "template is a warning (a script may still set them), an error with --strict.\n"
     "\n"
     "options:\n"
     "  --base-lua DIR  take the base script library (DIR/*.lua) from DIR instead of\n"
@@ -53,6 +56,7 @@ constexpr std::string_view kUsage =
     "  --component-fields\n"
     "                  print the fields the known component types take (the reference\n"
     "                  of docs/scene-template.md) and exit\n"
+    "  --strict        treat the warnings about templates as errors: nothing is packed\n"
     "  --lint          also run luacheck over SRC/lua with the framework's globals (from\n"
     "                  `orvex api --format luacheck`, the runner next to this program);\n"
     "                  any warning is reported and nothing is packed\n"
@@ -127,6 +131,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--component-fields") {
             std::cout << componentTypes.FieldReference();
             return 0;
+        } else if (arg == "--strict") {
+            options.strict = true;
         } else if (arg == "--lint") {
             lint = true;
         } else if (arg == "--lint-globals") {
@@ -169,6 +175,9 @@ int main(int argc, char** argv) {
         }
     }
     const bool terminal = isatty(STDERR_FILENO) == 1;
+    options.warning = [terminal](const std::string& text) {
+        std::cerr << (terminal ? "\r" : "") << "orvex-pack: warning: " << text << "\n";
+    };
     if (terminal) {
         options.progress = [](std::size_t n, std::size_t total, const std::string& path) {
             std::cerr << "\r[" << n << "/" << total << "] " << path << std::flush;

@@ -29,8 +29,9 @@ std::string LaunchScreen::Line(const std::string& text, const float* bar) {
 }
 
 bool LaunchScreen::StillFound(engine::SceneObject* root) const {
-    if (!m_found || root != m_root.Get()) return false;
+    if (!m_found || root != m_uiRoot.Get()) return false;
     if (root && root->GetTransform().ChildCount() != m_rootChildren) return false;
+    if (m_root.WasSet() && !m_root) return false;
     for (const auto& label : m_labels)
         if (!label) return false;
     return !m_slider.WasSet() || m_slider;
@@ -38,16 +39,21 @@ bool LaunchScreen::StillFound(engine::SceneObject* root) const {
 
 void LaunchScreen::Find(engine::SceneObject* root) {
     m_found = true;
-    m_root = root;
+    m_uiRoot = root;
+    m_root.Reset();
     m_labels.clear();
     m_slider.Reset();
     m_seen.clear();
     m_rootChildren = root ? root->GetTransform().ChildCount() : -1;
     if (!root) return;
+    engine::Transform* panelTransform = root->GetTransform().Find("LaunchPanel");
+    if (!panelTransform) return;
+    engine::SceneObject& panel = panelTransform->GetSceneObject();
+    m_root = &panel;
     // Inactive ones too: a bar appears when it is activated, which changes no revision.
-    for (ui::Label* label : root->GetComponentsInChildren<ui::Label>(true))
+    for (ui::Label* label : panel.GetComponentsInChildren<ui::Label>(true))
         m_labels.emplace_back(label);
-    auto sliders = root->GetComponentsInChildren<ui::Slider>(true);
+    auto sliders = panel.GetComponentsInChildren<ui::Slider>(true);
     if (!sliders.empty()) m_slider = sliders.front();
 }
 
@@ -85,7 +91,7 @@ std::string LaunchScreen::BuildLine() const {
 }
 
 void LaunchScreen::Update() {
-    engine::SceneObject* root = m_root.Get();
+    engine::SceneObject* root = m_uiRoot.Get();
     if (!root) root = engine::SceneObject::Find("UI Root");
     bool changed = false;
     if (!StillFound(root)) {

@@ -1,7 +1,9 @@
 #pragma once
 // Shows the launch screen on the terminal when no window shows it: the texts of the labels and
-// the value of the first slider below "UI Root". On a terminal the line is redrawn in place on
-// every change; otherwise each change is one log line. Main thread, once per frame.
+// the value of the first slider of the launch panel (the child "LaunchPanel" of "UI Root").
+// On a terminal the line is redrawn in place on every change; otherwise each change is one log
+// line, and the panel's end one "closed" line: the game's own screens are not the launch
+// screen. Main thread, once per frame.
 //
 // A frame with nothing changed costs a few comparisons: the widgets are found once (again only
 // when the root's children change or one of them is gone) and the line is rebuilt only when one
@@ -55,7 +57,8 @@ private:
     bool m_terminal;
     bool m_drawn = false;
     bool m_found = false;
-    engine::Handle<engine::SceneObject> m_root;
+    engine::Handle<engine::SceneObject> m_uiRoot;
+    engine::Handle<engine::SceneObject> m_root;  // the launch panel; null when there is none
     int m_rootChildren = -1;
     std::vector<engine::Handle<ui::Label>> m_labels;
     engine::Handle<ui::Slider> m_slider;

@@ -83,7 +83,9 @@ Options:
                       holds a count on that bundle, unload it and load it again
   --help              show this text
 
-Log lines go to standard error as "[level] text".
+Log lines go to standard error as "[t fN level] text": t the seconds since start-up,
+N the frame the line was written in ("[12.345 f740 info] Main: ..."). Repeated lines of
+one kind are counted, not repeated (the setting log_repeat_interval).
 Exit status: 0 on a normal end, 1 on a start-up error, 2 on bad usage.
 )";
 }

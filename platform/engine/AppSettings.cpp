@@ -142,6 +142,10 @@ AppSettings AppSettings::Parse(std::string_view text, std::string_view sourceNam
     return settings;
 }
 
+bool AppSettings::IsSecret(std::string_view key) {
+    return EnvironmentName(key) == EnvironmentName(kCipherKey);
+}
+
 std::string AppSettings::EnvironmentName(std::string_view key) {
     std::string name = "ORVEX_";
     for (char c : key) {

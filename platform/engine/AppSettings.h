@@ -48,6 +48,9 @@ public:
     static AppSettings Load(const std::filesystem::path& assetsDirectory);
     // Parses settings text; `sourceName` names it in error messages.
     static AppSettings Parse(std::string_view text, std::string_view sourceName);
+    // True for a key that names a secret (the cipher key), in any spelling that reaches the
+    // same setting or environment variable: what scripts may never read.
+    static bool IsSecret(std::string_view key);
 
     // The environment variable that overrides `key`: "ORVEX_" + the key upper-cased, with "."
     // and "-" turned into "_" (cipher_key -> ORVEX_CIPHER_KEY).

@@ -24,6 +24,16 @@ void ValidateOptions(const RequestOptions& options) {
     if (options.maxRedirects < 0) throw Error("HTTP redirect limit must not be negative");
     if (options.allowedSchemes.empty()) throw Error("HTTP options allow no URL scheme");
     if (options.maxBodyBytes == 0) throw Error("HTTP body limit must be at least one byte");
+    for (const char c : options.method) {
+        if (c < 'A' || c > 'Z') throw Error("HTTP method \"" + options.method + "\" is not a word");
+    }
+    // A line break in a header would let the value write headers (or a body) of its own.
+    for (const Header& h : options.headers) {
+        if (h.name.empty() || h.name.find_first_of(":\r\n \t") != std::string::npos)
+            throw Error("HTTP header name \"" + h.name + "\" is not a token");
+        if (h.value.find_first_of("\r\n") != std::string::npos)
+            throw Error("HTTP header " + h.name + " holds a line break");
+    }
     static constexpr std::array<std::string_view, 3> kKnown{"http", "https", "file"};
     for (const std::string& scheme : options.allowedSchemes) {
         if (std::find(kKnown.begin(), kKnown.end(), scheme) == kKnown.end()) {

@@ -3,9 +3,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/http/Headers.h"
 
 namespace http {
 
@@ -45,6 +48,12 @@ struct RequestOptions {
     // byte more ends the request as a network error. A download into a file is bounded by the
     // length its response declares instead.
     std::uint64_t maxBodyBytes = MaxBodyBytesSetting();
+    // Requests other than downloads: the method sent in place of the request's GET or POST
+    // (upper-case letters, "PUT", "DELETE", "HEAD", ...), empty for the request's own; header
+    // lines sent besides the client's own; and the body sent in place of POST's empty form.
+    std::string method;
+    std::vector<Header> headers;
+    std::optional<std::string> body;
     // Downloads only: the most bytes the whole file may have, 0 for no bound beyond the
     // declared length. A response that declares more, or whose body runs past it, ends as a
     // network error, and its partial file is removed (it is no prefix of the file expected).

@@ -75,6 +75,7 @@ Transfer::Transfer(std::shared_ptr<Request> request) : m_request(std::move(reque
 
 Transfer::~Transfer() {
     if (m_easy != nullptr) curl_easy_cleanup(m_easy);
+    if (m_requestHeaders != nullptr) curl_slist_free_all(m_requestHeaders);
 }
 
 bool Transfer::ReadLocalFile() {
@@ -217,11 +218,32 @@ bool Transfer::Prepare() {
     // whole file: that answer is taken and written from the start instead.
     const std::string range = std::to_string(m_offset) + "-";
     if (m_offset > 0) set(CURLOPT_RANGE, range.c_str());
-    if (request.GetMethod() == Method::Post) {
+    if (options.body) {
+        // The options live as long as the request, so curl may read the body in place.
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDS, options.body->data());
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.body->size()));
+    } else if (request.GetMethod() == Method::Post) {
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDS, "");
         set(CURLOPT_POSTFIELDSIZE, 0L);
     }
+    if (options.method == "HEAD") {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (!options.method.empty()) {
+        set(CURLOPT_CUSTOMREQUEST, options.method.c_str());
+    }
+    for (const Header& h : options.headers) {
+        // "Name;" is curl's way of sending a header with an empty value.
+        const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+        if (curl_slist* grown = curl_slist_append(m_requestHeaders, line.c_str())) {
+            m_requestHeaders = grown;
+        } else {
+            m_failure = "cannot set up the transfer: out of memory";
+            return false;
+        }
+    }
+    if (m_requestHeaders != nullptr) set(CURLOPT_HTTPHEADER, m_requestHeaders);
     if (code != CURLE_OK) {
         m_failure = std::string("cannot set up the transfer: ") + curl_easy_strerror(code);
         return false;
@@ -370,7 +392,10 @@ void Transfer::End(Request::Outcome outcome, bool succeeded) {
     // without the query, which may carry a player's data.
     if (outcome.networkError || outcome.httpError)
         engine::Log::Warning(std::string("HTTP ") +
-                             (m_request->GetMethod() == Method::Post ? "POST " : "GET ") +
+                             (!m_request->m_options.method.empty()
+                                  ? m_request->m_options.method + " "
+                              : m_request->GetMethod() == Method::Post ? "POST "
+                                                                       : "GET ") +
                              LoggableUrl(m_request->Url()) + " failed: " + outcome.errorText);
     if (succeeded && m_finalProgress) Report(*m_finalProgress);
     m_request->Complete(std::move(outcome));

@@ -61,6 +61,7 @@ private:
 
     std::shared_ptr<Request> m_request;
     CURL* m_easy = nullptr;
+    curl_slist* m_requestHeaders = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     std::string m_failure;  // our own reason for stopping, which outranks curl's
     HeaderCollector m_headers;

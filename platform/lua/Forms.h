@@ -180,6 +180,15 @@ public:
         return CallFunction(L);
     }
 
+    int Misfit(lua_State* L, int n) const override {
+        int at = 0;
+        FirstMisfit(L, n, at, std::make_index_sequence<M>{});
+        if (at > 0) return at;
+        if (n < M - K) return n + 1;
+        if (!kRest && n > M) return 0;
+        return -1;
+    }
+
     int TryInvokeFirstKnown(lua_State* L, int n, const Box* first) const override {
         if constexpr (M == 0) {
             return TryInvoke(L, n);
@@ -228,6 +237,15 @@ private:
     bool FitsAll([[maybe_unused]] lua_State* L, [[maybe_unused]] int n,
                  std::index_sequence<I...>) const {
         return ((static_cast<int>(I) >= n || ArgFits<Coerce, I>(L)) && ...);
+    }
+
+    template <std::size_t... I>
+    void FirstMisfit([[maybe_unused]] lua_State* L, [[maybe_unused]] int n, int& at,
+                     std::index_sequence<I...>) const {
+        ((at == 0 && static_cast<int>(I) < n && !ArgFits<true, I>(L)
+              ? (at = static_cast<int>(I) + 1)
+              : 0),
+         ...);
     }
 
     template <std::size_t... I>
@@ -350,6 +368,11 @@ public:
         Push(L, Made(Type<F>::Wrap(Type<FunctionRef>::Get(L, 2))));
         return 1;
     }
+    int Misfit(lua_State* L, int n) const override {
+        if (n < 2 || lua_type(L, 2) != LUA_TFUNCTION) return 2;
+        return n > 2 ? 0 : -1;
+    }
+    int Leading() const override { return 1; }
     FormDoc Doc() const override {
         FormDoc doc;
         doc.params = {DocOf<F>()};

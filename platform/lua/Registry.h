@@ -127,8 +127,14 @@ public:
     // arguments do not fit strictly.
     static constexpr int kNoFit = -2;
     virtual int TryInvoke(lua_State* L, int n) const { return Fits(L, n) ? Invoke(L, n) : kNoFit; }
-    // Parameter and result types, for the API reference.
+    // Parameter and result types, for the API reference (and the texts of bad calls).
     virtual FormDoc Doc() const { return {}; }
+    // Why the `n` arguments do not fit even with Lua's conversions: the 1-based position of
+    // the first argument that does not fit (n + 1 for the first one missing), 0 when there are
+    // too many, -1 when this form cannot tell.
+    virtual int Misfit(lua_State*, int) const { return -1; }
+    // Stack values before the script's own arguments (a class table called as a function).
+    virtual int Leading() const { return 0; }
     // The class the first parameter takes when it is a registered object, else null.
     virtual const ClassInfo* FirstClass(lua_State*) const { return nullptr; }
     // TryInvoke for a first argument already known to be `first`, a box of exactly FirstClass.

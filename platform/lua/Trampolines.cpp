@@ -1,5 +1,6 @@
 #include "platform/lua/Trampolines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -30,6 +31,97 @@ void SetPending(Context& ctx, std::string_view text) noexcept {
     } catch (...) {
         ctx.pendingError.clear();
     }
+}
+
+std::string Spelled(lua_State* L, const TypeDoc& t) {
+    using K = TypeDoc::Kind;
+    switch (t.kind) {
+        case K::Any:
+        case K::Rest:
+            return "any value";
+        case K::Nil:
+            return "nil";
+        case K::Boolean:
+            return "boolean";
+        case K::Integer:
+            return "integer";
+        case K::Number:
+            return "number";
+        case K::String:
+            return "string";
+        case K::Function:
+        case K::Callback:
+            return "function";
+        case K::Table:
+            return "table";
+        case K::Enum:
+        case K::Object:
+            if (const ClassInfo* cls = RegistryOf(L).Find(t.cls); cls && cls->defined)
+                return cls->fullName;
+            return t.kind == K::Enum ? "integer" : "object";
+    }
+    return "any value";
+}
+
+std::string Given(lua_State* L, int index, int n) {
+    if (index > n) return "no value";
+    if (const Box* box = ToBox(L, index)) {
+        if (!box->Alive()) return "destroyed " + box->cls->fullName;
+        return box->cls->fullName;
+    }
+    return lua_typename(L, lua_type(L, index));
+}
+
+// "<function>: argument 2: expected string, got nil": among the forms that take this many
+// arguments (or, when none does, those that take more), the argument where those that went
+// furthest stop fitting, what they take there and what was given.
+std::string NoMatch(lua_State* L, const FunctionInfo& f, int n) {
+    struct Candidate {
+        int misfit;  // a stack position
+        int leading;
+        FormDoc doc;
+    };
+    std::vector<Candidate> fitting, longer;
+    int most = 0, leading = 0;
+    for (const auto& form : f.forms) {
+        Candidate c{form->Misfit(L, n), form->Leading(), form->Doc()};
+        const int given = n - c.leading;
+        const auto size = static_cast<int>(c.doc.params.size());
+        const bool rest = size > 0 && c.doc.params.back().kind == TypeDoc::Kind::Rest;
+        const int least = size - c.doc.defaults - (rest ? 1 : 0);
+        most = std::max(most, size);
+        leading = c.leading;
+        if (c.misfit - c.leading <= 0 || c.misfit - c.leading > size) continue;
+        if (given >= least && (rest || given <= size)) {
+            fitting.push_back(std::move(c));
+        } else if (given < least) {
+            longer.push_back(std::move(c));
+        }
+    }
+    const std::vector<Candidate>& candidates = fitting.empty() ? longer : fitting;
+    int furthest = 0;
+    for (const Candidate& c : candidates) furthest = std::max(furthest, c.misfit);
+    std::vector<std::string> wanted;
+    int position = 0;
+    for (const Candidate& c : candidates) {
+        if (c.misfit != furthest) continue;
+        position = c.misfit - c.leading;
+        std::string name = Spelled(L, c.doc.params[position - 1]);
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end())
+            wanted.push_back(std::move(name));
+    }
+    if (!wanted.empty()) {
+        std::string expected;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            expected += (i == 0 ? "" : i + 1 == wanted.size() ? " or " : ", ") + wanted[i];
+        return f.fullName + ": argument " + std::to_string(position) + ": expected " + expected +
+               ", got " + Given(L, furthest, n);
+    }
+    if (n - leading > most) {
+        return f.fullName + ": expected at most " + std::to_string(most) +
+               (most == 1 ? " argument" : " arguments") + ", got " + std::to_string(n - leading);
+    }
+    return f.noMatchError;
 }
 
 // The exception boundary of every bound function: returns the number of results, or -1 with
@@ -69,7 +161,7 @@ int Dispatch(lua_State* L, const FunctionInfo& f) noexcept {
                 return -1;
             }
         }
-        SetPending(*f.context, f.noMatchError);
+        SetPending(*f.context, NoMatch(L, f, n));
     } catch (const std::exception& e) {
         SetPending(*f.context, e.what());
     } catch (...) {

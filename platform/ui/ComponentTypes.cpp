@@ -178,7 +178,8 @@ Fields<T> ProgressBars(const char* type) {
         [](T& p, const TemplateValue& v, auto&) { p.numberOfSteps = Int(v); });
     Set(t, Of("backgroundColor", Kind::Colour),
         [](T& p, const TemplateValue& v, auto&) { p.backgroundColor = Colour(v); });
-    Set(t, Of("foreground", Kind::Text, "path of the child widget that shows the value"),
+    Set(t,
+        Of("foreground", Kind::Text, "path of the child widget that shows the value").AsChildPath(),
         [](T& p, const TemplateValue& v, auto&) { p.foregroundPath = Text(v); });
     return t;
 }
@@ -288,7 +289,7 @@ Fields<Toggle> ToggleFields() {
         [](Toggle& g, const TemplateValue& v, auto&) { g.Set(Bool(v)); });
     t.Member(Of("group", Kind::Int, "0: none"), &Toggle::group)
         .Member(Of("optionCanBeNone", Kind::Bool), &Toggle::optionCanBeNone)
-        .Member(Of("checkmark", Kind::Text, "child path"), &Toggle::checkmarkPath);
+        .Member(Of("checkmark", Kind::Text, "child path").AsChildPath(), &Toggle::checkmarkPath);
     return t;
 }
 
@@ -298,8 +299,9 @@ Fields<InputField> InputFields() {
         [](InputField& i, const TemplateValue& v, auto&) { i.SetValue(Text(v)); });
     t.Member(Of("defaultText", Kind::Text), &InputField::defaultText)
         .Member(Of("characterLimit", Kind::Int), &InputField::characterLimit)
-        .Member(Of("label", Kind::Text, "child path; none: the label on the same object"),
-                &InputField::labelPath);
+        .Member(
+            Of("label", Kind::Text, "child path; none: the label on the same object").AsChildPath(),
+            &InputField::labelPath);
     return t;
 }
 

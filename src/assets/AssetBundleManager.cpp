@@ -130,6 +130,9 @@ void AssetBundleManager::LoadAssetBundleManifest() {
     if (m_AssetBundleManifest) {
         m_dependencies.clear();
         CycleBreaker(*m_AssetBundleManifest, m_dependencies).Run();
+        m_packedBundles.clear();
+        for (std::string& key : m_AssetBundleManifest->GetAllAssetBundles())
+            m_packedBundles.insert(std::move(key));
     }
 }
 
@@ -158,6 +161,13 @@ void AssetBundleManager::LoadAssetAsync(std::string_view path, const AssetLoadCa
         return;
     }
     if (TakeFromPool(key, callback, userData)) return;
+    // The load goes on as before (it answers with no asset), but says why, once per path in
+    // each throttle interval however many callers ask.
+    if (m_AssetBundleManifest && !m_packedBundles.count(key)) {
+        engine::Log::WarningThrottled(
+            engine::Log::Key("missing asset", key),
+            "AssetBundleManager: the package has no asset " + std::string(path) + " (" + key + ")");
+    }
 
     auto it = m_AssetResourceList.find(key);
     if (it == m_AssetResourceList.end()) {

@@ -195,6 +195,8 @@ private:
     AssetKeyMap<std::vector<std::string>> m_dependencies;
     std::vector<AssetRefCount*> m_removalScratch;
     std::unordered_set<std::string> m_reportedDamaged;
+    // Every bundle key of the manifest: a request for any other is a misspelt or unpacked path.
+    std::unordered_set<std::string> m_packedBundles;
 };
 
 }  // namespace Orvex

@@ -1,35 +1,35 @@
 #include "src/assets/AssetWorkQueue.h"
 
-#include <algorithm>
-
 #include "platform/engine/Time.h"
 
 namespace Orvex {
 
 void AssetWorkQueue::Enqueue(IAssetWorkerItem* item) {
     if (!item) return;
-    if (std::find(m_WaittingList.begin(), m_WaittingList.end(), item) != m_WaittingList.end())
-        return;
-    if (IsRunning(item)) return;
-    m_WaittingList.push_back(item);
+    if (m_WaitingIndex.contains(item) || IsRunning(item)) return;
+    m_WaitingIndex.emplace(item, m_WaittingList.insert(m_WaittingList.end(), item));
     CheckRun();
 }
 
 void AssetWorkQueue::Dequeue(IAssetWorkerItem* item) {
     if (!item) return;
-    std::erase(m_WaittingList, item);
-    std::erase(m_RunningList, item);
+    if (auto it = m_WaitingIndex.find(item); it != m_WaitingIndex.end()) {
+        m_WaittingList.erase(it->second);
+        m_WaitingIndex.erase(it);
+    }
+    m_Running.erase(item);
 }
 
 bool AssetWorkQueue::IsRunning(const IAssetWorkerItem* item) const {
-    return std::find(m_RunningList.begin(), m_RunningList.end(), item) != m_RunningList.end();
+    return m_Running.contains(item);
 }
 
 void AssetWorkQueue::CheckRun() {
-    while (static_cast<int>(m_RunningList.size()) < m_MaxQueueCount && !m_WaittingList.empty()) {
+    while (static_cast<int>(m_Running.size()) < m_MaxQueueCount && !m_WaittingList.empty()) {
         IAssetWorkerItem* item = m_WaittingList.front();
         m_WaittingList.pop_front();
-        m_RunningList.push_back(item);
+        m_WaitingIndex.erase(item);
+        m_Running.insert(item);
         StartTask(CoreRun(item));
     }
 }

@@ -4,9 +4,12 @@
 // sweeps of the asset bundle manager after each frame's updates, through the sweeper the manager
 // binds to it (none bound: no sweeps). It lives on the hidden scene
 // object "AssetWorkerQuene", created on first use. Main thread only.
+// A frame may issue thousands of loads and every finished load removes itself, so finding and
+// removing an item take constant time: a hash index beside the arrival-order list.
 
-#include <deque>
-#include <vector>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "src/assets/IAssetReleaseSweeper.h"
 #include "src/assets/IAssetWorkQuene.h"
@@ -29,7 +32,7 @@ public:
     void CheckRun();
 
     std::size_t WaitingCount() const { return m_WaittingList.size(); }
-    std::size_t RunningCount() const { return m_RunningList.size(); }
+    std::size_t RunningCount() const { return m_Running.size(); }
     bool IsRunning(const IAssetWorkerItem* item) const;
 
     // The sweeper driven after each frame; not owned, null to stop the sweeps.
@@ -47,8 +50,10 @@ private:
     AssetWorkQueue() = default;
     engine::FrameTask CoreRun(IAssetWorkerItem* item);
 
-    std::deque<IAssetWorkerItem*> m_WaittingList;
-    std::vector<IAssetWorkerItem*> m_RunningList;
+    using WaitingList = std::list<IAssetWorkerItem*>;
+    WaitingList m_WaittingList;
+    std::unordered_map<const IAssetWorkerItem*, WaitingList::iterator> m_WaitingIndex;
+    std::unordered_set<const IAssetWorkerItem*> m_Running;
     int m_MaxQueueCount = 50;
     IAssetReleaseSweeper* m_sweeper = nullptr;
     float m_AssetBundleManagerTickCount = 0;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -180,6 +182,87 @@ lua::Value CallNetworkMethod(NetworkManager& net, const std::string& func,
     return ResultTable(L, ToLuaValues(L, *results));
 }
 
+// HttpRequest's callback: (status, body, headers, cause), status 0 and cause set when no
+// response arrived.
+using ScriptHttpCallback =
+    std::function<void(std::int32_t, const std::string&, lua::Value, lua::Value)>;
+
+std::string TextField(const lua::TableRef& spec, const char* key, const char* fallback) {
+    const lua::Value v = spec.Get(key);
+    if (v.IsNil()) {
+        if (fallback) return fallback;
+        throw Error(std::string("HttpRequest: request.") + key + " is missing");
+    }
+    if (!v.IsString()) throw Error(std::string("HttpRequest: request.") + key + " is not a string");
+    return v.AsString();
+}
+
+NetworkManager::HttpRequestSpec SpecOf(const lua::TableRef& spec) {
+    if (!spec.Valid()) throw Error("HttpRequest: the request table is nil");
+    NetworkManager::HttpRequestSpec s;
+    s.url = TextField(spec, "url", nullptr);
+    s.method = TextField(spec, "method", "GET");
+    if (const lua::Value body = spec.Get("body"); !body.IsNil())
+        s.body = TextField(spec, "body", "");
+    if (const lua::Value t = spec.Get("timeout"); !t.IsNil()) {
+        if (!t.IsNumber()) throw Error("HttpRequest: request.timeout is not a number");
+        s.timeoutSeconds = t.AsNumber();
+    }
+    const lua::Value headers = spec.Get("headers");
+    if (headers.IsNil()) return s;
+    if (!headers.IsTable()) throw Error("HttpRequest: request.headers is not a table");
+    lua_State* L = spec.State();
+    lua::StackGuard guard(L);
+    headers.Push(L);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) != LUA_TSTRING || lua_type(L, -1) != LUA_TSTRING) {
+            lua_pop(L, 3);
+            throw Error("HttpRequest: request.headers must map names to strings");
+        }
+        s.headers.push_back({lua_tostring(L, -2), lua_tostring(L, -1)});
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    // lua_next's order is the table's: sent sorted, so that a request is the same every run.
+    std::sort(s.headers.begin(), s.headers.end(),
+              [](const http::Header& a, const http::Header& b) { return a.name < b.name; });
+    return s;
+}
+
+void HttpRequestFromScript(NetworkManager& net, const lua::TableRef& spec,
+                           ScriptHttpCallback func) {
+    net.HttpRequest(
+        SpecOf(spec), [spec, func = std::move(func)](const NetworkManager::HttpAnswer& answer) {
+            lua_State* L = spec.State();
+            if (!func || !L) return;
+            lua::TableRef headers;
+            {
+                lua::StackGuard guard(L);
+                lua_createtable(L, 0, static_cast<int>(answer.headers.size()));
+                // A name sent twice keeps its values joined, as HTTP allows; names are lower-cased
+                // so that a script finds them whatever case the server used.
+                for (const http::Header& h : answer.headers) {
+                    std::string name = h.name;
+                    for (char& c : name)
+                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    lua_pushlstring(L, name.data(), name.size());
+                    lua_rawget(L, -2);
+                    std::string value = lua_isstring(L, -1)
+                                            ? std::string(lua_tostring(L, -1)) + ", " + h.value
+                                            : h.value;
+                    lua_pop(L, 1);
+                    lua_pushlstring(L, name.data(), name.size());
+                    lua_pushlstring(L, value.data(), value.size());
+                    lua_rawset(L, -3);
+                }
+                headers = lua::TableRef(lua::Ref::Pop(L));
+            }
+            func(static_cast<std::int32_t>(answer.status), answer.body, lua::Value(headers),
+                 answer.cause.empty() ? lua::Value() : lua::Value(answer.cause));
+        });
+}
+
 }  // namespace
 
 // The two operations that hand back an unstarted frame task are started here, on the manager:
@@ -220,6 +303,7 @@ void BindNetworkManager(lua::Registry& r) {
                   [](NetworkManager& n, NetworkManager::TimeCallback func, const std::string& url) {
                       n.StartTask(n.NetworkTime(std::move(func), url));
                   })
+        .Function("HttpRequest", &HttpRequestFromScript)
         .Function("CloseSocket", &NetworkManager::CloseSocket)
         .Function("IsConnected", &NetworkManager::IsConnected)
         .Function("DroppedSends",

@@ -9,6 +9,7 @@
 #include "src/core/IMessage.h"
 #include "src/core/NotiConst.h"
 #include "src/launch/LaunchPanel.h"
+#include "src/launch/LaunchTexts.h"
 #include "src/ui/UIUtil.h"
 
 namespace {
@@ -87,12 +88,17 @@ void AppView::OnMessage(IMessage& note) {
     engine::Log::Debug("AppView: " + name + " " + text);
     if (name == NotiConst::UPDATE_MESSAGE) {
         SetMessage(text);
-        if (LaunchPanel* panel = m_launchPanel.Get()) panel->SetDes(text);
+        if (LaunchPanel* panel = m_launchPanel.Get())
+            panel->SetDes(Orvex::LaunchTexts::Shown(text));
     } else if (name == NotiConst::UPDATE_EXTRACT || name == NotiConst::UPDATE_DOWNLOAD) {
         SetMessage(text);
     } else if (name == NotiConst::UPDATE_PROGRESS) {
         SetMessage(text);
-        if (LaunchPanel* panel = m_launchPanel.Get()) panel->SetDes("正在更新 " + text);
+        // A replacement is read from a settings file, which trims it: the space comes back here.
+        constexpr const char* kUpdating = "正在更新 ";
+        const std::string prefix = Orvex::LaunchTexts::Shown(kUpdating);
+        if (LaunchPanel* panel = m_launchPanel.Get())
+            panel->SetDes(prefix == kUpdating ? prefix + text : prefix + " " + text);
     } else if (name == NotiConst::UPDATE_SLIDER) {
         LaunchPanel* panel = m_launchPanel.Get();
         float value = 0;

@@ -1,6 +1,8 @@
 #include "src/net/NetworkManager.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "src/core/AppFacade.h"
 #include "src/core/CommandType.h"
 #include "src/core/Controller.h"
+#include "src/core/Error.h"
 #include "src/core/NotiConst.h"
 #include "src/net/ByteBuffer.h"
 #include "src/net/Protocal.h"
@@ -333,6 +336,54 @@ engine::FrameTask NetworkManager::SendPostMessage(HttpCallback func, std::string
     } else {
         func(request->BodyText());
     }
+}
+
+void NetworkManager::HttpRequest(HttpRequestSpec spec, HttpAnswerCallback func) {
+    const std::optional<http::RequestOptions> settings = RequestOptionsOrLog();
+    if (!settings) throw Error("HttpRequest: the HTTP settings do not read (see the log)");
+    http::RequestOptions options = *settings;
+    for (char& c : spec.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (spec.method.empty()) throw Error("HttpRequest: the method is empty");
+    if (!(spec.timeoutSeconds >= 0) || spec.timeoutSeconds > 24 * 3600)
+        throw Error("HttpRequest: the time-out must be 0 to 86400 seconds");
+    if (spec.timeoutSeconds > 0) {
+        options.totalTimeout = std::chrono::milliseconds(
+            std::max<long long>(1, static_cast<long long>(spec.timeoutSeconds * 1000)));
+    }
+    const http::Method method = spec.method == "POST" ? http::Method::Post : http::Method::Get;
+    if (spec.method != "GET" && spec.method != "POST") options.method = spec.method;
+    options.headers = std::move(spec.headers);
+    options.body = std::move(spec.body);
+    try {
+        http::ValidateOptions(options);
+    } catch (const std::exception& e) {
+        throw Error(std::string("HttpRequest: ") + e.what());
+    }
+    StartTask(HttpRequestTask(std::move(options), method, std::move(spec.url), std::move(func)));
+}
+
+engine::FrameTask NetworkManager::HttpRequestTask(http::RequestOptions options, http::Method method,
+                                                  std::string url, HttpAnswerCallback func) {
+    HttpAnswer answer;
+    if (NetworkState() == 2) {
+        // Answered a frame later like every other outcome, never inside the call.
+        co_await engine::EndOfFrame();
+        answer.cause = "no network";
+    } else {
+        auto request = method == http::Method::Post ? HttpClient().Post(url, options)
+                                                    : HttpClient().Get(url, options);
+        // A named awaiter: GCC 12 destroys some temporaries of a co_await expression twice.
+        auto done = engine::UntilDoneLater(*request);
+        co_await done;
+        if (request->IsNetworkError()) {
+            answer.cause = request->ErrorText().empty() ? "network error" : request->ErrorText();
+        } else {
+            answer.status = request->StatusCode();
+            answer.body = request->BodyText();
+            answer.headers = request->Headers();
+        }
+    }
+    if (func) func(answer);
 }
 
 void NetworkManager::NetworkTime(const std::string& url, TimeCallback func) {

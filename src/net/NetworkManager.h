@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "platform/engine/FrameTask.h"
+#include "platform/http/Headers.h"
+#include "platform/http/Options.h"
+#include "platform/http/Request.h"
 #include "src/core/Manager.h"
 #include "src/core/Value.h"
 #include "src/net/MsgValue.h"
@@ -114,6 +117,28 @@ public:
     // included; reserved characters such as "&", "=" and "?" stay). Pure.
     static std::string EscapeUriString(const std::string& strPost);
 
+    // A request a game shapes itself, beside the two calls above that only POST.
+    struct HttpRequestSpec {
+        std::string method = "GET";  // any letters, sent upper-cased
+        std::string url;             // http:// or https://
+        std::vector<http::Header> headers;
+        std::optional<std::string> body;  // none: no body (an empty form for POST)
+        double timeoutSeconds = 0;        // the whole transfer; 0: the http_total_timeout setting
+    };
+    // Any response, whatever its status, is an answer; `cause` is set only when no response
+    // arrived (refused, timed out, a body over http_max_body_bytes, no network, ...).
+    struct HttpAnswer {
+        long status = 0;
+        std::string body;
+        std::vector<http::Header> headers;
+        std::string cause;
+    };
+    using HttpAnswerCallback = std::function<void(const HttpAnswer&)>;
+    // Checks the request (throws Orvex::Error for a method, header or time-out that cannot be
+    // sent) and starts its task on this manager: func is called once, on the main thread, in
+    // a later frame. func may be empty.
+    void HttpRequest(HttpRequestSpec spec, HttpAnswerCallback func);
+
     // Starts the network-time task: func gets the "Date" header of a GET of url as seconds
     // since 1970 and "net", or the device's time and "local" on any failure.
     void NetworkTime(const std::string& url, TimeCallback func);
@@ -152,6 +177,8 @@ private:
     std::int32_t NetworkState() const;
     void StartStateWatch();
     http::Client& HttpClient();
+    engine::FrameTask HttpRequestTask(http::RequestOptions options, http::Method method,
+                                      std::string url, HttpAnswerCallback func);
     void DispatchEvent(const NetworkEventView& event);
     bool SocketCommandIsTheRoute();
 

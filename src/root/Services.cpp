@@ -24,6 +24,7 @@
 #include "src/core/NotiConst.h"
 #include "src/launch/LaunchPanel.h"
 #include "src/launch/UpdateSettings.h"
+#include "src/root/ClientComponentTypes.h"
 #include "src/root/StartUpCommand.h"
 #include "src/script/LuaManager.h"
 #include "src/script/ScriptComponentTypes.h"
@@ -68,13 +69,8 @@ Services::Services(ServicesOptions options) {
         m_audioOutput = true;
     }
 
-    ui::RegisterComponentTypes(m_componentTypes);
+    RegisterClientComponentTypes(m_componentTypes);
     ui::SetAssetLookup(&LoadedAsset);
-    LaunchPanel::RegisterComponentType(m_componentTypes);
-    RegisterScriptComponentTypes(m_componentTypes);
-    ::RegisterEffectComponentTypes(m_componentTypes);
-    tween::RegisterComponentTypes(m_componentTypes);
-    tween::RegisterWidgetComponentTypes(m_componentTypes);
     GResources::SetComponentTypes(&m_componentTypes);
     Util::SetComponentTypes(&m_componentTypes);
 

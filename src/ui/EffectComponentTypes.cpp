@@ -96,7 +96,8 @@ Table<DropEffect> Drop() {
     Table<DropEffect> t("DropEffect", true);
     t.Member(Ease(), &DropEffect::ease)
         .Member(FieldRule::Of("childs", Kind::TextList,
-                              "paths of the children below the effect's object, comma-separated"),
+                              "paths of the children below the effect's object, comma-separated")
+                    .AsChildPath(),
                 &DropEffect::childPaths)
         .Field(
             Number("speed", "above 0"),
@@ -112,7 +113,8 @@ Table<DropEffect> Drop() {
 Table<HpWord> Hp() {
     Table<HpWord> t("HpWord", true);
     t.Member(FieldRule::Of("hp", Kind::Text,
-                           "path of the label's object below the effect's (\"\" for its own)"),
+                           "path of the label's object below the effect's (\"\" for its own)")
+                 .AsChildPath(),
              &HpWord::hpPath)
         .Member(Seconds("duration1"), &HpWord::duration1)
         .Member(Seconds("duration2"), &HpWord::duration2)

@@ -51,9 +51,21 @@ TEST(LaunchScreenTest, TheLineIsBuiltOnlyWhenAWidgetChanged) {
                                   "launch screen: loading [###############---------------] 50%",
                                   "launch screen: done [###############---------------] 50%"}));
 
+    // The game's own screens, beside the panel and after it, are not the launch screen.
+    auto& login = engine::SceneObject::Create("LoginPanel");
+    login.GetTransform().SetParent(&root.GetTransform(), false);
+    auto& name = login.AddComponent<ui::Label>();
+    name.SetText("name");
+    screen.Update();
     world.DestroyImmediate(panel);
     screen.Update();
-    EXPECT_EQ(log.Texts(engine::LogLevel::Info).back(), "launch screen: closed");
+    name.SetText("name: Ann");
+    screen.Update();
+    EXPECT_EQ(
+        log.Texts(engine::LogLevel::Info),
+        (std::vector<std::string>{
+            "launch screen: loading", "launch screen: loading [###############---------------] 50%",
+            "launch screen: done [###############---------------] 50%", "launch screen: closed"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "ProcessRun.h"
 
@@ -89,6 +91,15 @@ TEST_F(RunnerTest, HelpDescribesEveryOption) {
     for (const char* option : {"--package", "--data", "--platform", "--frames", "--seconds",
                                "--fast", "--log-level", "--omit", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // The log format it states is the one the log has.
+    EXPECT_NE(r.out.find("\"[t fN level] text\""), std::string::npos) << r.out;
+    auto run = Orvex({"run", "--fast", "--frames", "2"}, "");
+    const std::regex stamped(R"(^\[\d+\.\d{3} f\d+ (info|warning|error)\] )");
+    std::istringstream lines(run.stampedErr);
+    bool seen = false;
+    for (std::string line; std::getline(lines, line);)
+        seen = seen || std::regex_search(line, stamped);
+    EXPECT_TRUE(seen) << run.stampedErr;
 }
 
 TEST_F(RunnerTest, TheCrashReportClientStartsOnlyWithAValidApplicationIdentifier) {

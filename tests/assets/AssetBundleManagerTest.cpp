@@ -176,17 +176,33 @@ TEST_F(AssetBundleManager, ADamagedBundleIsAnsweredWithNothingAndLoggedOnceWithP
         GResources::UnloadUnusedAssets(false);
         ASSERT_FALSE(Bundle(key)->loaded()) << c.path;
         EXPECT_EQ(Load(c.path)->asset, nullptr) << c.path;
-        const auto warnings = log.Texts(engine::LogLevel::Warning);
+        // The fixture's manifest does not list these bundles: that has its own line.
+        std::vector<std::string> warnings = log.Texts(engine::LogLevel::Warning);
+        std::erase_if(warnings, [](const std::string& w) {
+            return w.starts_with("AssetBundleManager: the package has no asset ");
+        });
         ASSERT_EQ(warnings.size(), 1u) << c.path << ": " << testing::PrintToString(log.Texts());
         EXPECT_EQ(warnings[0].rfind("AssetBundleManager: cannot open the bundle " + file + ": ", 0),
                   0u)
             << warnings[0];
         EXPECT_NE(warnings[0].find(c.reason), std::string::npos) << warnings[0];
     }
-    // A missing file is an expected failure and stays silent.
+}
+
+// A path the package does not have (a misspelt panel, a sound never packed) is answered with
+// nothing as before, and named: once for any number of requests, each path on its own line.
+TEST_F(AssetBundleManager, ARequestForAnAssetThePackageLacksIsAWarningNamingItOnce) {
+    GResources::Initalize();
     engine::LogCapture log;
-    EXPECT_EQ(Load("Nowhere/Thing")->asset, nullptr);
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{});
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(Load("GUI/ShopPanl")->asset, nullptr);
+    EXPECT_EQ(Load("AssetResources/Sound/NoSuchSound")->asset, nullptr);
+    EXPECT_NE(Load("GUI/Panel")->asset, nullptr);
+    EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+              (std::vector<std::string>{
+                  "AssetBundleManager: the package has no asset GUI/ShopPanl "
+                  "(gui/shoppanl.assetbundle)",
+                  "AssetBundleManager: the package has no asset AssetResources/Sound/NoSuchSound "
+                  "(assetresources/sound/nosuchsound.assetbundle)"}));
 }
 
 TEST_F(AssetBundleManager, ADamagedManifestIsAnErrorAndBundlesStillLoadWithoutDependencies) {

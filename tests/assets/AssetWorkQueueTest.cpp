@@ -86,4 +86,26 @@ TEST_F(AssetWorkQueue, NoneAndItemsAlreadyQueuedOrRunningAreIgnored) {
     EXPECT_EQ(started.size(), 1u);
 }
 
+TEST_F(AssetWorkQueue, DequeuedItemsLeaveTheirPlaceAndTheRestKeepArrivalOrder) {
+    queue.MaxCount(2);
+    for (int i = 0; i < 6; ++i) queue.Enqueue(&items[i]);
+    ASSERT_EQ(started, (std::vector<int>{0, 1}));
+    Item unknown;
+    queue.Dequeue(&unknown);
+    queue.Dequeue(&items[3]);  // waiting, in the middle
+    queue.Dequeue(&items[2]);  // waiting, at the front
+    queue.Dequeue(&items[0]);  // running: its slot is free at the next start check
+    EXPECT_FALSE(queue.IsRunning(&items[0]));
+    EXPECT_EQ(queue.RunningCount(), 1u);
+    EXPECT_EQ(queue.WaitingCount(), 2u);
+    queue.Enqueue(&items[2]);  // back in line, behind the ones still waiting
+    EXPECT_EQ(started, (std::vector<int>{0, 1, 4}));
+    items[1].finish = items[4].finish = true;
+    world.RunFrames(2);
+    EXPECT_EQ(started, (std::vector<int>{0, 1, 4, 5, 2}));
+    EXPECT_EQ(queue.WaitingCount(), 0u);
+    EXPECT_TRUE(queue.IsRunning(&items[5]));
+    EXPECT_TRUE(queue.IsRunning(&items[2]));
+}
+
 }  // namespace

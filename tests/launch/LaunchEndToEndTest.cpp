@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -61,10 +62,12 @@ protected:
 
     // A game source tree with `scripts` script files (Main.lua first) and the launch panel.
     // `main` replaces the text of Main.lua when given.
-    void Source(int scripts, bool withPanel = true, const std::string& main = "") {
+    void Source(int scripts, bool withPanel = true, const std::string& main = "",
+                const std::string& moreSettings = "") {
         fs::path src = root / "src";
         Spit(src / "orvex.settings",
-             std::string("resource_server = http://127.0.0.1:9\ncipher_key = ") + kKey + "\n");
+             std::string("resource_server = http://127.0.0.1:9\ncipher_key = ") + kKey + "\n" +
+                 moreSettings);
         for (int i = 0; i < scripts; ++i)
             Spit(src / "lua" /
                      (i == 0 ? std::string("Main.lua") : "game/part" + std::to_string(i) + ".lua"),
@@ -147,6 +150,35 @@ TEST_P(LaunchEndToEndTest, FirstStartExtractsWithTheExactMessagesAndSecondStartS
     auto second = Run();
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_TRUE(Messages(second.err).empty()) << second.err;
+}
+
+// A game in English sets the launch texts in its settings: its first start shows them, and the
+// texts it did not set stay the defaults.
+TEST_P(LaunchEndToEndTest, AnEnglishGamesFirstStartShowsItsOwnLaunchTexts) {
+    Source(2, true, "",
+           "launch_text_loading = Loading...\n"
+           "launch_text_extracting = Unpacking the game, no data is used...\n");
+    Pack();
+    auto first = Run();
+    ASSERT_EQ(first.status, 0) << first.err;
+    // What the launch code sends stays the default; what the panel shows is the game's.
+    EXPECT_EQ(Messages(first.err), Expected(2)) << first.err;
+    std::vector<std::string> shown;
+    std::istringstream in(first.err);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("[info] launch screen: ", 0) == 0) shown.push_back(line.substr(22));
+    ASSERT_FALSE(shown.empty()) << first.err;
+    EXPECT_EQ(shown.front().rfind("Loading...", 0), 0u) << shown.front();
+    // The extraction's text may come and go within a frame: whenever it shows, it is the game's.
+    for (const std::string& s : shown) {
+        EXPECT_EQ(s.find(kLoading), std::string::npos) << s;
+        EXPECT_EQ(s.find(kExtracting), std::string::npos) << s;
+    }
+    // Not set: the default.
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                           [](const std::string& s) { return s.rfind(kChecking, 0) == 0; }),
+              shown.end())
+        << first.err;
 }
 
 TEST_P(LaunchEndToEndTest, MainRunsAfterTheLastLaunchMessageAndRemovesTheLaunchScreen) {

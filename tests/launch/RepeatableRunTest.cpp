@@ -58,9 +58,9 @@ protected:
         // Top depends on Mid, which depends on Leaf: three bundle loads, one after the other.
         Spit(src / "assets/Chain/Leaf.txt", "leaf");
         Spit(src / "assets/Chain/Mid.prefab",
-             "orvex-scene 1\nobject Mid\n  component Game.Holder\n    ref @Chain/Leaf\n");
+             "orvex-scene 1\nobject Mid\n  component UI.Sprite\n    atlas @Chain/Leaf\n");
         Spit(src / "assets/Chain/Top.prefab",
-             "orvex-scene 1\nobject Top\n  component Game.Holder\n    ref @Chain/Mid\n");
+             "orvex-scene 1\nobject Top\n  component UI.Sprite\n    atlas @Chain/Mid\n");
         Spit(src / "assets/Data/Info.txt", "hello");
         fs::create_directories(src / "assets/GUI");
         fs::copy_file(fs::path(ORVEX_SOURCE_DIR) / "demo/assets/GUI/LaunchPanel.prefab",

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "SocketTestSupport.h"
@@ -326,6 +327,130 @@ TEST_F(NetworkManagerTest, SendHttpMessagePostsTheEscapedDataInTheQuery) {
     std::optional<std::string> answer;
     net->SendHttpMessage(server.Url("/a"), "x", [&](const std::string& text) { answer = text; });
     EXPECT_EQ(answer, "{\"msg\":\"error-1\"}");  // at once, without a frame
+}
+
+// The request a game shapes itself: any method, its headers and body go out as given, and
+// every response (a 404 too) comes back with its status, body and headers; only a request
+// that got no response has a cause.
+TEST_F(NetworkManagerTest, HttpRequestSendsMethodHeadersAndBodyAndAnswersEveryStatus) {
+    http::test::TestServer server;
+    http::test::Gate stall;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    const auto echo = [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex);
+            seen.push_back(req.method + " " + req.target + " " + req.get_header_value("X-Token") +
+                           " [" + req.body + "]");
+        }
+        res.status = 201;
+        res.set_header("X-Echo", req.method);
+        res.set_content("made " + req.body, "text/plain");
+    };
+    server.Server().Put("/item", echo);
+    server.Server().Post("/item", echo);
+    server.Server().Delete("/item", echo);
+    server.Server().Get("/shop", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("no shop", "text/plain");
+    });
+    server.Server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(64, 'x'), "text/plain");
+    });
+    server.Server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        stall.Wait();
+        res.set_content("late", "text/plain");
+    });
+    server.Server().set_keep_alive_max_count(1);
+    server.Start();
+    auto settings = engine::AppSettings::Parse("http_max_body_bytes = 32\n", "test");
+    engine::AppSettings::SetCurrent(&settings);
+
+    struct Case {
+        NetworkManager::HttpRequestSpec spec;
+        long status;
+        std::string body, echo, seen;
+        bool failed;
+    };
+    const std::vector<Case> cases = {
+        {{"put", server.Url("/item"), {{"X-Token", "t1"}}, "coins=5", 0},
+         201,
+         "made coins=5",
+         "PUT",
+         "PUT /item t1 [coins=5]",
+         false},
+        {{"POST", server.Url("/item"), {}, std::nullopt, 0},
+         201,
+         "made ",
+         "POST",
+         "POST /item  []",
+         false},
+        {{"DELETE", server.Url("/item?id=3"), {}, std::nullopt, 0},
+         201,
+         "made ",
+         "DELETE",
+         "DELETE /item?id=3  []",
+         false},
+        {{"GET", server.Url("/shop"), {}, std::nullopt, 0}, 404, "no shop", "", "", false},
+        // Over http_max_body_bytes, as SendHttpMessage's answers are.
+        {{"GET", server.Url("/big"), {}, std::nullopt, 0}, 0, "", "", "", true},
+        {{"GET", "http://127.0.0.1:1/refused", {}, std::nullopt, 0}, 0, "", "", "", true},
+        {{"GET", server.Url("/slow"), {}, std::nullopt, 0.2}, 0, "", "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec.method + " " + c.spec.url);
+        std::optional<NetworkManager::HttpAnswer> answer;
+        net->HttpRequest(c.spec, [&](const NetworkManager::HttpAnswer& a) { answer = a; });
+        EXPECT_FALSE(answer.has_value()) << "answered inside the call";
+        ASSERT_TRUE(RunUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->body, c.body);
+        EXPECT_EQ(!answer->cause.empty(), c.failed) << answer->cause;
+        if (!c.echo.empty()) {
+            const auto h = std::find_if(answer->headers.begin(), answer->headers.end(),
+                                        [](const http::Header& x) { return x.name == "X-Echo"; });
+            ASSERT_NE(h, answer->headers.end());
+            EXPECT_EQ(h->value, c.echo);
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(seen.back(), c.seen);
+        }
+    }
+    stall.Open();
+
+    networkState = 2;
+    std::optional<NetworkManager::HttpAnswer> offline;
+    net->HttpRequest({"GET", server.Url("/shop"), {}, std::nullopt, 0},
+                     [&](const NetworkManager::HttpAnswer& a) { offline = a; });
+    EXPECT_FALSE(offline.has_value());
+    world.RunFrame();
+    ASSERT_TRUE(offline.has_value());
+    EXPECT_EQ(offline->cause, "no network");
+    engine::AppSettings::SetCurrent(nullptr);
+}
+
+TEST_F(NetworkManagerTest, HttpRequestRefusesWhatCannotBeSentWithoutSendingIt) {
+    const std::vector<std::pair<NetworkManager::HttpRequestSpec, std::string>> cases = {
+        {{"GE T", "http://127.0.0.1:1/", {}, std::nullopt, 0},
+         "HttpRequest: HTTP method \"GE T\" is not a word"},
+        {{"", "http://127.0.0.1:1/", {}, std::nullopt, 0}, "HttpRequest: the method is empty"},
+        {{"GET", "http://127.0.0.1:1/", {{"X-A", "1\r\nX-B: 2"}}, std::nullopt, 0},
+         "HttpRequest: HTTP header X-A holds a line break"},
+        {{"GET", "http://127.0.0.1:1/", {{"X A", "1"}}, std::nullopt, 0},
+         "HttpRequest: HTTP header name \"X A\" is not a token"},
+        {{"GET", "http://127.0.0.1:1/", {}, std::nullopt, -1},
+         "HttpRequest: the time-out must be 0 to 86400 seconds"},
+    };
+    for (const auto& [spec, error] : cases) {
+        bool called = false;
+        try {
+            net->HttpRequest(spec, [&](const NetworkManager::HttpAnswer&) { called = true; });
+            ADD_FAILURE() << "sent " << spec.method;
+        } catch (const Orvex::Error& e) {
+            EXPECT_EQ(e.what(), error);
+        }
+        world.RunFrame();
+        EXPECT_FALSE(called);
+    }
 }
 
 TEST_F(NetworkManagerTest, ABadTimeOutSettingFailsTheRequestAndStillCallsBack) {

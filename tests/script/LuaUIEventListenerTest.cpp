@@ -186,7 +186,7 @@ TEST_F(LuaUIEventListenerTest, AKeyKeepsItsFirstFunctionUntilRemovedAndRemovalAd
         "LuaUIEventListener.RegisterDelegate(nil, 'onClick', Record('x'))");
     EXPECT_EQ(plain.GetComponent<LuaUIEventListener>(), nullptr);
     EXPECT_EQ(ErrorOf("LuaUIEventListener.RegisterDelegate(button, 'onClick')"),
-              "invalid arguments to method: LuaUIEventListener.RegisterDelegate");
+              "LuaUIEventListener.RegisterDelegate: argument 3: expected function, got no value");
 }
 
 TEST_F(LuaUIEventListenerTest, AddClickTwiceCallsTwiceWithoutArgumentsAndANonFunctionIsLogged) {

@@ -2,7 +2,11 @@
 // lines, the API reference. The script-side cases are in lua/ScriptApi.lua.
 
 #include "ScriptHostSupport.h"
+
+#include <cstdlib>
+
 #include "apps/tools/ApiWriters.h"
+#include "platform/engine/AppSettings.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/ApiView.h"
@@ -59,6 +63,30 @@ TEST_F(ScriptApiTest, AppConstHasConstantsAReadOnlyVersionAndWritableAddresses) 
     EXPECT_EQ(AppConst::updateUrl, "http://127.0.0.1/resources/tarvo");
     EXPECT_EQ(Text("return type(Orvex.AppConst.New())"), "userdata");
     AppConst::updateUrl = savedUpdate;
+}
+
+// A game reads its own settings; the cipher key stays out of reach however it is spelt, also
+// when it comes from the environment.
+TEST_F(ScriptApiTest, AppSettingsGetReadsTheGamesSettingsButNeverTheCipherKey) {
+    auto settings = engine::AppSettings::Parse(
+        "cipher_key = 0123456789abcdef0123456789abcdef\nshop_url = http://127.0.0.1:8080/shop\n",
+        "orvex.settings");
+    engine::AppSettings::SetCurrent(&settings);
+    ::setenv("ORVEX_SHOP_TITLE", "Coins", 1);
+    EXPECT_EQ(Text("return Orvex.AppSettings.Get('shop_url')"), "http://127.0.0.1:8080/shop");
+    EXPECT_EQ(Text("return Orvex.AppSettings.Get('shop_title')"), "Coins");
+    EXPECT_TRUE(Bool("return Orvex.AppSettings.Get('shop_size') == nil"));
+    for (const char* key : {"cipher_key", "CIPHER_KEY", "cipher-key", "Cipher.Key"}) {
+        const std::string error =
+            ErrorOf(std::string("return Orvex.AppSettings.Get('") + key + "')");
+        EXPECT_NE(error.find(std::string("Orvex.AppSettings.Get: ") + key +
+                             " is a secret and cannot be read by scripts"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(error.find("0123456789abcdef"), std::string::npos) << error;
+    }
+    ::unsetenv("ORVEX_SHOP_TITLE");
+    engine::AppSettings::SetCurrent(nullptr);
 }
 
 TEST_F(ScriptApiTest, EngineClassesReachTheLiveScene) {

@@ -51,7 +51,7 @@ TEST_F(ScriptCallsTest, CallsByNameFindInheritedFunctionsAndPassThreeArgumentsAt
               "3,1,2,3");
     EXPECT_EQ(Text("local r = Orvex.Util.CallMethod('M', 'f') return table.concat(r, ',')"), "0");
     EXPECT_EQ(ErrorOf("Orvex.Util.CallMethod('M')"),
-              "invalid arguments to method: Orvex.Util.CallMethod");
+              "Orvex.Util.CallMethod: argument 2: expected string, got no value");
 
     // A name the __index function does not know is a miss; one it raises on is a script error.
     engine::LogCapture log;

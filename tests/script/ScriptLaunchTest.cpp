@@ -55,9 +55,8 @@ TEST_F(ScriptLaunchTest, GameManagerMembersReachTheManager) {
     EXPECT_TRUE(
         Bool("return type(gm.InitGui) == 'function' and type(gm.InitLaunch) == 'function' "
              "and type(gm.CheckExtractResource) == 'function' and gm.BeginDownload == nil"));
-    EXPECT_EQ(ErrorOf("Orvex.GameManager.DestroyLaunch(nil)")
-                  .find("invalid arguments to method: Orvex.GameManager.DestroyLaunch"),
-              0u);
+    EXPECT_EQ(ErrorOf("Orvex.GameManager.DestroyLaunch(nil)"),
+              "Orvex.GameManager.DestroyLaunch: argument 1: expected Orvex.GameManager, got nil");
 }
 
 TEST_F(ScriptLaunchTest, AThreadCompletionReachesTheScriptOnTheMainThread) {
@@ -85,9 +84,8 @@ TEST_F(ScriptLaunchTest, AThreadCompletionReachesTheScriptOnTheMainThread) {
     // On the main thread it runs in place.
     threads.OnSyncEvent(NotiData("Now", 3));
     EXPECT_EQ(Text("return got[2]"), "Now:3");
-    EXPECT_NE(ErrorOf("threads:AddEvent('x', nil)")
-                  .find("invalid arguments to method: Orvex.ThreadManager.AddEvent"),
-              std::string::npos);
+    EXPECT_EQ(ErrorOf("threads:AddEvent('x', nil)"),
+              "Orvex.ThreadManager.AddEvent: argument 2: expected Orvex.ThreadEvent, got string");
 }
 
 }  // namespace

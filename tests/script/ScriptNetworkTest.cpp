@@ -23,6 +23,7 @@
 #include "src/net/XNetWorkMsgDecoder.h"
 #include "tests/apps/DemoServerProcess.h"
 #include "tests/net/FaultProxy.h"
+#include "tests/platform/http/TestServer.h"
 
 namespace Orvex::test {
 namespace {
@@ -153,9 +154,11 @@ TEST_F(ScriptNetworkTest, MessageTablesThatCannotBeEncodedAreScriptErrors) {
               "SendMessage: message has a fractional number"},
              {"net:SendMessage(nil)", "SendMessage: the message table is nil"},
              {"net:SendMessage('x')",
-              "invalid arguments to method: Orvex.NetworkManager.SendMessage"},
+              "Orvex.NetworkManager.SendMessage: argument 2: expected Orvex.ByteBuffer or table, "
+              "got "
+              "string"},
              {"net:SendConnect('127.0.0.1')",
-              "invalid arguments to method: Orvex.NetworkManager.SendConnect"},
+              "Orvex.NetworkManager.SendConnect: argument 3: expected integer, got no value"},
          }) {
         const std::string error = ErrorOf(c.code);
         EXPECT_NE(error.find(c.message), std::string::npos) << c.code << " -> " << error;
@@ -269,6 +272,47 @@ TEST_F(ScriptNetworkTest, HttpCallbacksAnswerAtOnceWithoutANetwork) {
     // Without a network nothing connects.
     Run("net:SendConnect('127.0.0.1', 1)");
     EXPECT_FALSE(Bool("return net:IsConnected()"));
+}
+
+// From a script: the request is a table, the answer (status, body, headers, cause), the header
+// names lower-cased; a request the table describes badly is a script error naming the field.
+TEST_F(ScriptNetworkTest, HttpRequestTakesATableAndAnswersWithStatusBodyHeadersOrACause) {
+    http::test::TestServer server;
+    server.Server().Put("/coins", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 202;
+        res.set_header("X-Balance", req.get_header_value("X-Spend") + ":" + req.body);
+        res.set_content("ok", "text/plain");
+    });
+    server.Server().set_keep_alive_max_count(1);
+    server.Start();
+    world.SetAwaitBackgroundWork(true);
+    SetGlobal("url", server.Url("/coins"));
+    Run(R"(
+        answers = {}
+        local function keep(status, body, headers, cause)
+          answers[#answers + 1] = table.concat({ status, body, tostring(headers['x-balance']),
+                                                 tostring(cause) }, '|')
+        end
+        net:HttpRequest({ method = 'PUT', url = url, headers = { ['X-Spend'] = '5' },
+                          body = 'gold', timeout = 5 }, keep)
+        net:HttpRequest({ url = 'http://127.0.0.1:1/refused' }, keep)
+    )");
+    for (int i = 0; i < 6 && Number("return #answers") < 2; ++i) world.RunFrame();
+    ASSERT_EQ(Number("return #answers"), 2);
+    std::vector<std::string> answers = {Text("return answers[1]"), Text("return answers[2]")};
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers[1], "202|ok|5:gold|nil");
+    EXPECT_EQ(answers[0].rfind("0||nil|", 0), 0u) << answers[0];
+    EXPECT_GT(answers[0].size(), std::string("0||nil|").size()) << "a failure without a cause";
+    for (const auto& [code, error] : std::vector<std::pair<std::string, std::string>>{
+             {"net:HttpRequest({}, print)", "HttpRequest: request.url is missing"},
+             {"net:HttpRequest({ url = 'http://x/', headers = { 1 } }, print)",
+              "HttpRequest: request.headers must map names to strings"},
+             {"net:HttpRequest({ url = 'http://x/', timeout = 'soon' }, print)",
+              "HttpRequest: request.timeout is not a number"},
+         }) {
+        EXPECT_NE(ErrorOf(code).find(error), std::string::npos) << code << " -> " << ErrorOf(code);
+    }
 }
 
 TEST_F(ScriptNetworkTest, HttpAndServerTimeCallbacksThatFailAreLoggedWithTheirTraceback) {

@@ -146,7 +146,7 @@ TEST_F(ScriptUITest, AScriptPlacesAnEffectAtAnInvisibleWidget) {
     EXPECT_EQ(ErrorOf("Orvex.UIUtil.SetInvisible(fx:GetTransform(), fx)"),
               "SetInvisible: the transform's object has no UIInvisibleWidget");
     EXPECT_EQ(ErrorOf("Orvex.UIUtil.SetInvisible(slot:GetTransform())"),
-              "invalid arguments to method: Orvex.UIUtil.SetInvisible");
+              "Orvex.UIUtil.SetInvisible: argument 2: expected Engine.SceneObject, got no value");
 }
 
 }  // namespace

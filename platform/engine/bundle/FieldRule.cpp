@@ -17,6 +17,11 @@ FieldRule FieldRule::Of(std::string name, Kind kind, std::string doc) {
     return s;
 }
 
+FieldRule FieldRule::AsChildPath() && {
+    childPath = true;
+    return std::move(*this);
+}
+
 FieldRule FieldRule::Ranged(std::string name, Kind kind, double min, double max, std::string doc) {
     FieldRule s = Of(std::move(name), kind, std::move(doc));
     s.min = min;

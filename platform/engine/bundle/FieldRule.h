@@ -40,6 +40,9 @@ struct FieldRule {
     bool numbered = false;
     std::string what;  // Asset, AssetOrText: "a font"
     std::string doc;   // a few words for the reference, may be empty
+    // Text, TextList: names objects below the component's own (each part of a list), so that
+    // the packer can tell a path that does not resolve in the template.
+    bool childPath = false;
 
     // Builders for the table rows.
     static FieldRule Of(std::string name, Kind kind, std::string doc = {});
@@ -50,6 +53,8 @@ struct FieldRule {
                            std::string doc = {});
     static FieldRule AssetOf(std::string name, std::string what, bool orText = false,
                              std::string doc = {});
+    // This rule, marked as naming child objects.
+    FieldRule AsChildPath() &&;
 };
 
 // The outcome of checking one value against its rule. `label` names the field in reasons

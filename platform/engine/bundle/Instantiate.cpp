@@ -57,8 +57,11 @@ void AddComponents(SceneObject& object, const SceneNode& node, const ComponentTy
             // with a warning. A refused one reaches the setter, which says what is wrong.
             const FieldRule* rule = entry->FindField(field);
             FieldCheck check = rule ? CheckField(*rule, value, field) : CheckText(value, field);
-            if (check.result == FieldCheck::Result::Clamped)
-                Log::Warning(where() + check.reason + "; " + check.used);
+            // Every instance of a template repeats its faults: one line for them all, counted.
+            if (check.result == FieldCheck::Result::Clamped) {
+                const std::string line = where() + check.reason + "; " + check.used;
+                Log::WarningThrottled(Log::Key("a template field out of range", line), line);
+            }
             try {
                 entry->setField(component, field,
                                 check.result == FieldCheck::Result::Refused ? value : check.value);

@@ -134,6 +134,7 @@ private:
             }
             const std::string& full = tokens[1].text;
             ComponentTemplate component;
+            component.line = at.line;
             auto dot = full.rfind('.');
             if (dot == std::string::npos) {
                 component.type = full;

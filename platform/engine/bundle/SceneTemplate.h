@@ -24,6 +24,7 @@ struct ComponentTemplate {
     std::string type;    // "Slider"
     std::vector<std::pair<std::string, TemplateValue>> fields;  // in text order, names unique
     std::vector<int> fieldLines;  // the 1-based line of each field, in the same order
+    int line = 0;                 // the 1-based line of its "component" line
 
     // The value of the named field, or null.
     const TemplateValue* Find(std::string_view field) const;

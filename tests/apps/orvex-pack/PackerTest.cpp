@@ -160,7 +160,7 @@ protected:
         Write("lua/Logic/Game.lua", "return {}\n");
         Write("orvex.settings", "k=v\n");
         Write("assets/GUI/Panel.prefab",
-              "orvex-scene 1\nobject Panel\n  component UI.S\n    a @GUI/Atlas\n");
+              "orvex-scene 1\nobject Panel\n  component UI.Texture\n    texture @GUI/Atlas\n");
         Png("assets/GUI/Atlas.png");
         Write("assets/Sound/Text.json", "{}");
         Write("config/json/Item.json", "[]");
@@ -321,9 +321,8 @@ int RunTool(const std::string& arguments, const TempDir& dir, std::string& out, 
 TEST_F(PackedGame, ToolExitStatusesHelpAndQuietOutputWhenNotATerminal) {
     std::string out_, err;
     EXPECT_EQ(RunTool("--help", dir, out_, err), 0);
-    EXPECT_NE(out_.find("usage: orvex-pack [--base-lua DIR] [--lua-socket DIR] [--version X.Y.Z "
-                        "[--sign KEYFILE]] SRC "
-                        "OUT"),
+    EXPECT_NE(out_.find("usage: orvex-pack [--base-lua DIR] [--lua-socket DIR] [--strict] "
+                        "[--version X.Y.Z [--sign KEYFILE]] SRC OUT"),
               std::string::npos);
     EXPECT_NE(out_.find("files.dat"), std::string::npos);
 

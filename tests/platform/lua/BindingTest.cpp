@@ -153,14 +153,17 @@ TEST_F(BindingTest, OverloadsResolveInDeclaredOrderByCountThenTypes) {
         const char* code;
         const char* error;
     } failures[] = {
-        {"Orvex.Calc.Pick()", "invalid arguments to method: Orvex.Calc.Pick"},
-        {"Orvex.Calc.Pick(true)", "invalid arguments to method: Orvex.Calc.Pick"},
-        {"Orvex.Calc.Pick(1, 2, 3)", "invalid arguments to method: Orvex.Calc.Pick"},
-        {"Orvex.Calc.Pick(Orvex.Other.New(), 2)", "invalid arguments to method: Orvex.Calc.Pick"},
-        {"Orvex.Circle.New('x')", "invalid arguments to ctor method: Orvex.Circle.New"},
-        {"Orvex.Circle.New(1, 2)", "invalid arguments to ctor method: Orvex.Circle.New"},
-        {"Node.Value(1)", "invalid arguments to method: Node.Value"},
-        {"Orvex.Circle.Kind()", "invalid arguments to method: Orvex.Shape.Kind"},
+        {"Orvex.Calc.Pick()",
+         "Orvex.Calc.Pick: argument 1: expected integer, string or Orvex.Shape, got no value"},
+        {"Orvex.Calc.Pick(true)",
+         "Orvex.Calc.Pick: argument 1: expected integer or string, got boolean"},
+        {"Orvex.Calc.Pick(1, 2, 3)", "Orvex.Calc.Pick: expected at most 2 arguments, got 3"},
+        {"Orvex.Calc.Pick(Orvex.Other.New(), 2)",
+         "Orvex.Calc.Pick: argument 1: expected Orvex.Shape, got Orvex.Other"},
+        {"Orvex.Circle.New('x')", "Orvex.Circle.New: argument 1: expected number, got string"},
+        {"Orvex.Circle.New(1, 2)", "Orvex.Circle.New: expected at most 1 argument, got 2"},
+        {"Node.Value(1)", "Node.Value: argument 1: expected Node, got number"},
+        {"Orvex.Circle.Kind()", "Orvex.Shape.Kind: argument 1: expected Orvex.Shape, got no value"},
     };
     for (const auto& f : failures) EXPECT_EQ(ErrorOf(f.code), f.error) << f.code;
 }
@@ -189,7 +192,7 @@ TEST_F(BindingTest, AnObjectOfAFormsExactClassReachesThatFormFirst) {
     };
     for (const auto& c : cases) EXPECT_EQ(Text(c.code), c.result) << c.code;
     EXPECT_EQ(ErrorOf("Orvex.Describer.Describe(Orvex.Circle.New(), true)"),
-              "invalid arguments to method: Orvex.Describer.Describe");
+              "Orvex.Describer.Describe: argument 2: expected integer or string, got boolean");
 }
 
 // Lua's own conversions (a number for a text, a numeric text for a number, nil for a text) are
@@ -218,14 +221,15 @@ TEST_F(BindingTest, LuaConversionsApplyOnlyWhenNoFormFitsWithoutThem) {
         {"Orvex.Calc.Flip('1')", "0"},
         {"(function() local c = Orvex.Circle.New() c.radius = '4' return c.radius end)()", "4"},
         // What Lua itself would not convert.
-        {"Orvex.Calc.Echo(true)", "invalid arguments to method: Orvex.Calc.Echo"},
-        {"Orvex.Calc.Echo({})", "invalid arguments to method: Orvex.Calc.Echo"},
-        {"Orvex.Calc.Add('x', 1)", "invalid arguments to method: Orvex.Calc.Add"},
-        {"Orvex.Calc.Add(nil, 1)", "invalid arguments to method: Orvex.Calc.Add"},
-        {"Orvex.Calc.Add(true, 1)", "invalid arguments to method: Orvex.Calc.Add"},
-        {"Orvex.Calc.Add('1e12', 1)", "invalid arguments to method: Orvex.Calc.Add"},
-        {"Orvex.Calc.Pick(false)", "invalid arguments to method: Orvex.Calc.Pick"},
-        {"Orvex.Circle.New('x')", "invalid arguments to ctor method: Orvex.Circle.New"},
+        {"Orvex.Calc.Echo(true)", "Orvex.Calc.Echo: argument 1: expected string, got boolean"},
+        {"Orvex.Calc.Echo({})", "Orvex.Calc.Echo: argument 1: expected string, got table"},
+        {"Orvex.Calc.Add('x', 1)", "Orvex.Calc.Add: argument 1: expected integer, got string"},
+        {"Orvex.Calc.Add(nil, 1)", "Orvex.Calc.Add: argument 1: expected integer, got nil"},
+        {"Orvex.Calc.Add(true, 1)", "Orvex.Calc.Add: argument 1: expected integer, got boolean"},
+        {"Orvex.Calc.Add('1e12', 1)", "Orvex.Calc.Add: argument 1: expected integer, got string"},
+        {"Orvex.Calc.Pick(false)",
+         "Orvex.Calc.Pick: argument 1: expected integer or string, got boolean"},
+        {"Orvex.Circle.New('x')", "Orvex.Circle.New: argument 1: expected number, got string"},
     };
     for (const auto& c : cases) {
         std::string got;
@@ -243,21 +247,32 @@ TEST_F(BindingTest, TrailingDefaultsFillMissingArguments) {
     EXPECT_EQ(Number("return Orvex.Calc.Add(1, 2)"), 3);
     EXPECT_EQ(Text("return tostring(Engine.Vector2.New())"), "(0, 0)");
     EXPECT_EQ(Text("return tostring(Engine.Vector2.New(3))"), "(3, 0)");
-    EXPECT_EQ(ErrorOf("Orvex.Calc.Add()"), "invalid arguments to method: Orvex.Calc.Add");
+    EXPECT_EQ(ErrorOf("Orvex.Calc.Add()"),
+              "Orvex.Calc.Add: argument 1: expected integer, got no value");
 }
 
 TEST_F(BindingTest, NonObjectsWhereAnObjectIsExpectedAreRejected) {
-    const char* selves[] = {"newproxy(false)", "newproxy(true)",         "{}", "Orvex.Other.New()",
-                            "io.stdout",       "require('lpeg').P('a')", "1",  "Orvex.Mode"};
-    for (const char* self : selves) {
-        EXPECT_EQ(ErrorOf(std::string("Orvex.Shape.Kind(") + self + ")"),
-                  "invalid arguments to method: Orvex.Shape.Kind")
-            << self;
+    const struct {
+        const char* self;
+        const char* given;
+    } selves[] = {{"newproxy(false)", "userdata"},
+                  {"newproxy(true)", "userdata"},
+                  {"{}", "table"},
+                  {"Orvex.Other.New()", "Orvex.Other"},
+                  {"io.stdout", "userdata"},
+                  {"require('lpeg').P('a')", "userdata"},
+                  {"1", "number"},
+                  {"Orvex.Mode", "table"}};
+    for (const auto& c : selves) {
+        EXPECT_EQ(ErrorOf(std::string("Orvex.Shape.Kind(") + c.self + ")"),
+                  std::string("Orvex.Shape.Kind: argument 1: expected Orvex.Shape, got ") + c.given)
+            << c.self;
     }
     // A light userdata (cjson's null is one).
     EXPECT_EQ(ErrorOf("local f = Orvex.Shape.New().Kind; f(require('cjson').null)"),
-              "invalid arguments to method: Orvex.Shape.Kind");
-    EXPECT_EQ(ErrorOf("Orvex.Calc.Pick({}, 1)"), "invalid arguments to method: Orvex.Calc.Pick");
+              "Orvex.Shape.Kind: argument 1: expected Orvex.Shape, got userdata");
+    EXPECT_EQ(ErrorOf("Orvex.Calc.Pick({}, 1)"),
+              "Orvex.Calc.Pick: argument 1: expected Orvex.Shape, got table");
 }
 
 TEST_F(BindingTest, DerivedObjectsSeeBaseMembersAndFitBaseParameters) {
@@ -342,7 +357,7 @@ TEST_F(BindingTest, ValuesAndConversions) {
         "(3, 6)");
     EXPECT_EQ(Number("local v = Engine.Vector2.New(1, 2); local w = v; w.x = 5; return v.x"), 5);
     EXPECT_EQ(ErrorOf("System.Func_int_int(1)"),
-              "invalid arguments to method: System.Func_int_int");
+              "System.Func_int_int: argument 1: expected function, got number");
     EXPECT_EQ(ErrorOf("Orvex.Calc.Twice(function(v) return 'x' end, 1)"),
               "callback: script result has the wrong type (string)");
 }

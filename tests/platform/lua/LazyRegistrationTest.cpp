@@ -151,7 +151,7 @@ TEST_F(LuaTest, NamedCallbacksShareTheirSignatureButKeepTheirNames) {
         "bell:Invoke()");
     EXPECT_EQ(Number("return n"), 12);
     EXPECT_EQ(rung, 2);
-    EXPECT_EQ(ErrorOf("Shop.Bell(3)"), "invalid arguments to method: Shop.Bell");
+    EXPECT_EQ(ErrorOf("Shop.Bell(3)"), "Shop.Bell: argument 1: expected function, got number");
 }
 
 }  // namespace

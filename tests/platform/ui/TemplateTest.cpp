@@ -242,6 +242,14 @@ TEST(TemplateTest, ValuesOutsideTheirRangeLoadClampedWithAWarningNamingTheField)
         EXPECT_EQ(log.Texts(engine::LogLevel::Warning), std::vector<std::string>{c.warning})
             << c.field;
     }
+    // Fifty instances of one template: one line, the rest counted.
+    engine::LogCapture log;
+    TemplateFixture ui;
+    for (int i = 0; i < 50; ++i)
+        ui.Build("orvex-scene 1\nobject Cell\n  component UI.Sprite\n    fillOrigin 7\n");
+    EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+              std::vector<std::string>{"field fillOrigin of UI.Sprite on object Cell in template "
+                                       "GUI/Bag: fillOrigin 7 is outside 0..3; using 3"});
 }
 
 TEST(TemplateTest, AQuadRendererTakesItsMaterialAndACopyGetsAMaterialOfItsOwn) {

@@ -15,11 +15,13 @@ end)
 
 test("ErrorTextsNameTheMemberAndTheClass", function()
   for _, case in ipairs({
-    { "Orvex.AppConst.New(1)", "invalid arguments to ctor method: Orvex.AppConst.New" },
-    { "host:DoFile(1, 2)", "invalid arguments to method: Orvex.LuaManager.DoFile" },
-    { "host.DoFile(newproxy(false), 'x')", "invalid arguments to method: Orvex.LuaManager.DoFile" },
-    { "Orvex.LuaManager.LuaGC(go)", "invalid arguments to method: Orvex.LuaManager.LuaGC" },
-    { "Engine.SceneObject.Find({})", "invalid arguments to method: Engine.SceneObject.Find" },
+    { "Orvex.AppConst.New(1)", "Orvex.AppConst.New: expected at most 0 arguments, got 1" },
+    { "host:DoFile(1, 2)", "Orvex.LuaManager.DoFile: expected at most 2 arguments, got 3" },
+    { "host.DoFile(newproxy(false), 'x')", "Orvex.LuaManager.DoFile: argument 1: expected Orvex.LuaManager, got userdata" },
+    { "Orvex.LuaManager.LuaGC(go)", "Orvex.LuaManager.LuaGC: argument 1: expected Orvex.LuaManager, got Engine.SceneObject" },
+    { "Engine.SceneObject.Find({})", "Engine.SceneObject.Find: argument 1: expected string, got table" },
+    { "Orvex.UIUtil.SetText(nil, {})", "Orvex.UIUtil.SetText: argument 2: expected string, got table" },
+    { "Orvex.UIUtil.SetText(go, 'x')", "Orvex.UIUtil.SetText: argument 1: expected UILabel, got Engine.SceneObject" },
     -- Native exceptions arrive with their message.
     { "Orvex.ConfigManager.LoadConfig('a/b')", "LoadConfig: invalid configuration name a/b" },
     { "Orvex.LuaHelper.OnJsonCallFunc(nil, print)",

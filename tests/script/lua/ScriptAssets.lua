@@ -3,11 +3,11 @@
 test("ErrorTexts", function()
   for _, case in ipairs({
     { "Orvex.GResources.LoadAssetAsync(1, 2)",
-      "invalid arguments to method: Orvex.GResources.LoadAssetAsync" },
+      "Orvex.GResources.LoadAssetAsync: argument 2: expected function, got number" },
     { "Orvex.GResources.LoadAssetAsync('a', {})",
-      "invalid arguments to method: Orvex.GResources.LoadAssetAsync" },
+      "Orvex.GResources.LoadAssetAsync: argument 2: expected function, got table" },
     { "Orvex.GResources.RecycleAsset('a')",
-      "invalid arguments to method: Orvex.GResources.RecycleAsset" },
+      "Orvex.GResources.RecycleAsset: argument 2: expected Engine.SceneObject, got no value" },
     { "Orvex.GResources.SetReleaseWaitTime({ 'a', 3 }, 1)",
       "SetReleaseWaitTime: paths[2] is not a string" },
     { "Orvex.GResources.initalized = false", "read-only" },

@@ -30,11 +30,11 @@ end)
 
 test("MisuseIsAScriptError", function()
   for _, case in ipairs({
-    { "Orvex.ByteBuffer.New(5)", "invalid arguments to ctor method: Orvex.ByteBuffer.New" },
+    { "Orvex.ByteBuffer.New(5)", "Orvex.ByteBuffer.New: argument 1: expected string or nil, got number" },
     { "Orvex.ByteBuffer.New():WriteShort(65536)",
-      "invalid arguments to method: Orvex.ByteBuffer.WriteShort" },
+      "Orvex.ByteBuffer.WriteShort: argument 2: expected integer, got number" },
     { "Orvex.ByteBuffer.New():WriteBytes(1)",
-      "invalid arguments to method: Orvex.ByteBuffer.WriteBytes" },
+      "Orvex.ByteBuffer.WriteBytes: argument 2: expected string, got number" },
     { "Orvex.ByteBuffer.New():ReadByte()", "" },
     { "Orvex.ByteBuffer.New('x'):WriteByte(1)", "" },
     { "Orvex.ByteBuffer.New('abc'):ReadInt()", "" },

@@ -20,10 +20,10 @@ test("ArgumentsConvertAsLuaConvertsThemWhenNoFormTakesThemAsTheyAre", function()
     { "Orvex.Util.SubByte(nil, 3)", "" },
     { "Orvex.Util.Uid(nil)", "" },
     -- What Lua would not convert.
-    { "Orvex.Util.Uid(true)", "invalid arguments to method: Orvex.Util.Uid" },
-    { "Orvex.Util.SubByte({}, 3)", "invalid arguments to method: Orvex.Util.SubByte" },
-    { "Orvex.Util.RandomInt('three', 3)", "invalid arguments to method: Orvex.Util.RandomInt" },
-    { "Orvex.Util.RandomInt(nil, 3)", "invalid arguments to method: Orvex.Util.RandomInt" },
+    { "Orvex.Util.Uid(true)", "Orvex.Util.Uid: argument 1: expected string, got boolean" },
+    { "Orvex.Util.SubByte({}, 3)", "Orvex.Util.SubByte: argument 1: expected string, got table" },
+    { "Orvex.Util.RandomInt('three', 3)", "Orvex.Util.RandomInt: argument 1: expected integer, got string" },
+    { "Orvex.Util.RandomInt(nil, 3)", "Orvex.Util.RandomInt: argument 1: expected integer, got nil" },
     -- Overload choices that resolve without conversions are kept: a text still picks the
     -- reading form of New, nil the writing one.
     { "#Orvex.ByteBuffer.New('\\1\\2'):ToBytes()", "2" },
