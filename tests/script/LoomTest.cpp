@@ -16,20 +16,11 @@
 #include "platform/engine/ThreadPool.h"
 #include "platform/engine/World.h"
 #include "src/script/Loom.h"
+#include "tests/Eventually.h"
 
 namespace {
 
-// Looks at `done` until it holds, false once `limit` has passed: Loom's waiters give no signal
-// to wait on, and a bound that stops holding callers must fail the test, not hang it.
-template <class Pred>
-bool Eventually(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using orvex_test::Eventually;
 
 class LoomTest : public ::testing::Test {
 protected:

@@ -16,22 +16,13 @@
 
 #include "platform/audio/AudioError.h"
 #include "platform/audio/DeviceOutput.h"
+#include "tests/Eventually.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Looks at `done` until it holds, false once `limit` has passed: the device's thread gives no
-// signal to wait on, and a device that stops must fail the test, not hang it.
-template <class Pred>
-bool Eventually(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using orvex_test::Eventually;
 
 class DeviceOutputTest : public ::testing::Test {
 protected:
