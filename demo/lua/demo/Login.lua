@@ -47,7 +47,7 @@ local function offline()
     Orvex.Util.SetActive(Ui.Child(panel, "offlineBtn"), true)
 end
 
-local function onLink(kind, detail, text)
+local function onLink(kind, _detail, text)
     Orvex.Util.Log("Net: " .. text)
     if kind == "up" then
         -- Also after a reconnect: the server knows a player by the connection.
