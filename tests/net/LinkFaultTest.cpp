@@ -28,6 +28,7 @@
 #include "src/net/SocketClient.h"
 #include "src/net/XNetWorkMsgDecoder.h"
 #include "tests/Emulator.h"
+#include "tests/Eventually.h"
 
 using namespace nettest;
 using std::chrono::milliseconds;
@@ -252,6 +253,9 @@ TEST_F(LinkFaultTest, AHungLookupHoldsBackNeitherTheCallerNorALaterConnect) {
     Listener server;
     Connect("hung.test", server.Port());  // returns although the lookup hangs
     EXPECT_EQ(client.LookupsRunning(), 1);
+    // The lookup's thread is inside the resolver before the next connect, so that the count
+    // below does not depend on when that thread was first scheduled.
+    ASSERT_TRUE(orvex_test::Eventually([&] { return resolver.calls == 1; }));
     EXPECT_FALSE(client.IsConnected());
     Connect("fast.test", server.Port());  // replaces it, and resolves on a thread of its own
     auto peer = server.Accept();
