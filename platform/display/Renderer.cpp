@@ -38,6 +38,31 @@ SDL_Rect Pixels(const Rect& r) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Where an effect's copies of a run go, relative to the run, in the order both text paths draw
+// them (a shadow falls down and to the right), and their colour.
+struct EffectCopies {
+    int count = 0;
+    float dx[8] = {};
+    float dy[8] = {};
+    engine::Color shade;
+};
+
+EffectCopies CopiesOf(const TextRun& run, float scale) {
+    EffectCopies c;
+    if (run.effect == TextEffect::None) return c;
+    c.shade = run.effectColor;
+    c.shade.a *= run.color.a;
+    const float d = run.effectDistance * scale;
+    static constexpr float kAround[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1},
+                                            {0, -1},  {0, 1},  {-1, 0}, {1, 0}};
+    c.count = run.effect == TextEffect::Shadow ? 1 : (run.effect == TextEffect::Outline ? 4 : 8);
+    for (int i = 0; i < c.count; ++i) {
+        c.dx[i] = run.effect == TextEffect::Shadow ? d : kAround[i][0] * d;
+        c.dy[i] = run.effect == TextEffect::Shadow ? d : kAround[i][1] * d;
+    }
+    return c;
+}
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* sdl, int virtualWidth, int virtualHeight)
@@ -172,21 +197,9 @@ void Renderer::DrawText(const TextRun& run) {
     const auto w = static_cast<float>(r.width);
     const auto h = static_cast<float>(r.height);
 
-    if (run.effect != TextEffect::None) {
-        engine::Color shade = run.effectColor;
-        shade.a *= run.color.a;
-        const float d = run.effectDistance * m_viewport.scale;
-        static constexpr float kAround[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1},
-                                                {0, -1},  {0, 1},  {-1, 0}, {1, 0}};
-        const int copies =
-            run.effect == TextEffect::Shadow ? 1 : (run.effect == TextEffect::Outline ? 4 : 8);
-        for (int i = 0; i < copies; ++i) {
-            // A shadow falls down and to the right.
-            const float dx = run.effect == TextEffect::Shadow ? d : kAround[i][0] * d;
-            const float dy = run.effect == TextEffect::Shadow ? d : kAround[i][1] * d;
-            CopyRun(r.texture, {at.x + dx, at.y + dy, w, h}, shade);
-        }
-    }
+    const EffectCopies copies = CopiesOf(run, m_viewport.scale);
+    for (int i = 0; i < copies.count; ++i)
+        CopyRun(r.texture, {at.x + copies.dx[i], at.y + copies.dy[i], w, h}, copies.shade);
 
     if (!run.gradient) {
         CopyRun(r.texture, {at.x, at.y, w, h}, run.color);
@@ -217,20 +230,9 @@ void Renderer::DrawGlyphs(const TextRun& run, const TextCache::Run& r) {
     // The copies and the run itself in the order the whole-run path draws them, so that what
     // overlaps blends the same.
     const engine::Vector2 at = m_viewport.ToOutput(run.origin);
-    if (run.effect != TextEffect::None) {
-        engine::Color shade = run.effectColor;
-        shade.a *= run.color.a;
-        const float d = run.effectDistance * m_viewport.scale;
-        static constexpr float kAround[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1},
-                                                {0, -1},  {0, 1},  {-1, 0}, {1, 0}};
-        const int copies =
-            run.effect == TextEffect::Shadow ? 1 : (run.effect == TextEffect::Outline ? 4 : 8);
-        for (int i = 0; i < copies; ++i) {
-            const float dx = run.effect == TextEffect::Shadow ? d : kAround[i][0] * d;
-            const float dy = run.effect == TextEffect::Shadow ? d : kAround[i][1] * d;
-            QueueGlyphs(r, at.x + dx, at.y + dy, shade, shade);
-        }
-    }
+    const EffectCopies copies = CopiesOf(run, m_viewport.scale);
+    for (int i = 0; i < copies.count; ++i)
+        QueueGlyphs(r, at.x + copies.dx[i], at.y + copies.dy[i], copies.shade, copies.shade);
     if (run.gradient)
         QueueGlyphs(r, at.x, at.y, Multiply(run.gradientTop, run.color),
                     Multiply(run.gradientBottom, run.color));
