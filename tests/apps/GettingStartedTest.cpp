@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "ProcessRun.h"
+#include "tests/Files.h"
 
 namespace {
+
+using orvex_test::Slurp;
 
 namespace fs = std::filesystem;
 
@@ -51,11 +54,6 @@ std::vector<Block> RunnableBlocks(const std::string& page) {
         marked = false;
     }
     return blocks;
-}
-
-std::string Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class GettingStartedTest : public ::testing::Test {

@@ -13,19 +13,17 @@
 #include <sstream>
 
 #include "ProcessRun.h"
+#include "tests/Files.h"
 #include "tests/apps/Screenshot.h"
 
 namespace {
+
+using orvex_test::Slurp;
 
 namespace fs = std::filesystem;
 
 // The launch panel's bar, #3fa9f5.
 constexpr shot::Rgb kLaunchBar{63, 169, 245};
-
-std::string Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class NewGameTest : public ::testing::Test {
 protected:

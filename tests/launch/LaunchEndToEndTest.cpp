@@ -16,26 +16,20 @@
 #include "src/core/Value.h"
 #include "src/launch/LaunchFiles.h"
 #include "src/util/Util.h"
+#include "tests/Files.h"
 #include "tests/apps/ProcessRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using orvex_test::Slurp;
+using orvex_test::Spit;
+
 constexpr const char* kKey = "TestKey-0123456789-abcdefghijklm";  // 32 characters
 constexpr const char* kLoading = "游戏加载...";
 constexpr const char* kExtracting = "游戏加载中，不会消耗额外流量...";
 constexpr const char* kChecking = "正在校对游戏版本...";
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 struct Platform {
     const char* name;

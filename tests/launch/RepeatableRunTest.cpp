@@ -11,18 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/Files.h"
 #include "tests/apps/ProcessRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kKey = "TestKey-0123456789-abcdefghijklm";  // 32 characters
+using orvex_test::Spit;
 
-void Spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+constexpr const char* kKey = "TestKey-0123456789-abcdefghijklm";  // 32 characters
 
 // Requests three assets (one with a dependency chain, one missing) and logs the frame of the
 // request, of each answer and of a second request answered from the loaded record.

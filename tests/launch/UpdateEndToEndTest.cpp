@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "src/launch/UpdateTexts.h"
+#include "tests/Files.h"
 #include "tests/apps/ProcessRun.h"
 #include "tests/launch/Lighttpd.h"
 
@@ -25,17 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orvex_test::Slurp;
+using orvex_test::Spit;
+
 constexpr const char* kKey = "TestKey-0123456789-abcdefghijklm";  // 32 characters
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 // Writes a fresh Ed25519 private key as PEM.
 void MakeKey(const fs::path& file) {

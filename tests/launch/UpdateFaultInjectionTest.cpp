@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/Files.h"
 #include "tests/apps/ProcessRun.h"
 #include "tests/launch/Lighttpd.h"
 #include "tests/launch/SmallTmpfs.h"
@@ -40,19 +41,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orvex_test::Slurp;
+using orvex_test::Spit;
+
 constexpr const char* kKey = "TestKey-0123456789-abcdefghijklm";
-
-void Spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // An HTTP server on 127.0.0.1 serving a directory, with one path served wrongly: headers and
 // then nothing, a byte every 200 ms, or a chunked body that never ends.
@@ -448,8 +440,8 @@ TEST_F(UpdateFaultInjectionTest, ADiskThatFillsUpDuringTheDownloadsLeavesTheOldV
     ASSERT_TRUE(filled) << r.err;
     EXPECT_EQ(Running(r), "1.0.2") << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("big.assetbundle cannot be downloaded after 3 tries"), std::string::npos)
-        << r.err;
+    // Which file runs out of room first depends on how the transfers interleave with the fill.
+    EXPECT_NE(r.err.find(" cannot be downloaded after 3 tries"), std::string::npos) << r.err;
     for (const auto& entry : fs::recursive_directory_iterator(root / "data"))
         EXPECT_NE(entry.path().extension(), ".part") << entry.path();
     // The next start, on the disk still full, runs the old version whole; once there is room

@@ -23,12 +23,16 @@
 #include "src/launch/LaunchFiles.h"
 #include "src/launch/UpdateStaging.h"
 #include "src/util/Util.h"
+#include "tests/Files.h"
 #include "tests/launch/SmallTmpfs.h"
 
 namespace fs = std::filesystem;
 using namespace Orvex;
 
 namespace {
+
+using orvex_test::Slurp;
+using orvex_test::Spit;
 
 using Tree = std::map<std::string, std::string>;  // relative path -> content, files only
 
@@ -47,18 +51,6 @@ const Tree kStaged = {{"lua/a.lua", "a 1.0.3"},
 const UpdateJournal kJournal{"1.0.3",
                              {"lua/a.lua", "lua/new.lua", "lua/game/x/y.lua", "data/d"},
                              {"lua/gone.lua", "lua/game/x", "data/d/y.txt"}};
-
-void Spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A rename that fails from its `failAt`-th call on, for `count` calls (-1: for ever).
 struct FailingRename {

@@ -446,7 +446,11 @@ TEST_F(LinkFaultTest, FiveHundredReconnectsLeaveNoDescriptorOrThreadBehind) {
     for (int i = 0; i < 500; ++i) cycle();
     quiesce();
     EXPECT_EQ(Entries("/proc/self/fd"), fds);
-    EXPECT_EQ(Entries("/proc/self/task"), threads);
+    // A joined thread wakes its joiner before the kernel has taken it off the task list (under
+    // an emulator, well before), so the count must come back rather than be back at once.
+    EXPECT_TRUE(orvex_test::Eventually([&] { return Entries("/proc/self/task") == threads; },
+                                       std::chrono::seconds(10)))
+        << Entries("/proc/self/task") << " threads, " << threads << " before";
     // Sixty-four bytes kept per connection would be 32 KiB here; the run keeps none. (Under
     // the sanitizers, whose allocator this does not see, their leak check stands in.)
     EXPECT_LT(::mallinfo2().uordblks, heap + (32u << 10));
