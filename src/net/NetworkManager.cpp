@@ -327,8 +327,9 @@ engine::FrameTask NetworkManager::SendPostMessage(HttpCallback func, std::string
     }
     auto request = HttpClient().Post(url + "?" + postData, *options);
     // A named awaiter: GCC 12 destroys some temporaries of a co_await expression twice, which
-    // here released the request under the task's feet.
-    auto done = engine::UntilDone(*request);
+    // here released the request under the task's feet. Checked from the next frame on, so that a
+    // transfer that happens to be over already never answers inside the call.
+    auto done = engine::UntilDoneLater(*request);
     co_await done;
     if (!func) co_return;
     if (request->IsNetworkError() || request->IsHttpError()) {
@@ -395,8 +396,9 @@ engine::FrameTask NetworkManager::NetworkTime(TimeCallback func, std::string url
     if (const std::optional<http::RequestOptions> options = RequestOptionsOrLog()) {
         auto request = HttpClient().Get(url, *options);
         // A named awaiter: GCC 12 destroys some temporaries of a co_await expression twice,
-        // which here released the request under the task's feet.
-        auto done = engine::UntilDone(*request);
+        // which here released the request under the task's feet. From the next frame on, as
+        // for the other requests.
+        auto done = engine::UntilDoneLater(*request);
         co_await done;
         if (!func) co_return;
         if (!request->IsNetworkError() && !request->IsHttpError()) {
