@@ -187,8 +187,8 @@ lua::Value CallNetworkMethod(NetworkManager& net, const std::string& func,
 using ScriptHttpCallback =
     std::function<void(std::int32_t, const std::string&, lua::Value, lua::Value)>;
 
-std::string TextField(const lua::TableRef& spec, const char* key, const char* fallback) {
-    const lua::Value v = spec.Get(key);
+std::string TextField(const lua::TableRef& request, const char* key, const char* fallback) {
+    const lua::Value v = request.Get(key);
     if (v.IsNil()) {
         if (fallback) return fallback;
         throw Error(std::string("HttpRequest: request.") + key + " is missing");
@@ -197,21 +197,21 @@ std::string TextField(const lua::TableRef& spec, const char* key, const char* fa
     return v.AsString();
 }
 
-NetworkManager::HttpRequestSpec SpecOf(const lua::TableRef& spec) {
-    if (!spec.Valid()) throw Error("HttpRequest: the request table is nil");
-    NetworkManager::HttpRequestSpec s;
-    s.url = TextField(spec, "url", nullptr);
-    s.method = TextField(spec, "method", "GET");
-    if (const lua::Value body = spec.Get("body"); !body.IsNil())
-        s.body = TextField(spec, "body", "");
-    if (const lua::Value t = spec.Get("timeout"); !t.IsNil()) {
+NetworkManager::HttpRequestFields RequestOf(const lua::TableRef& request) {
+    if (!request.Valid()) throw Error("HttpRequest: the request table is nil");
+    NetworkManager::HttpRequestFields s;
+    s.url = TextField(request, "url", nullptr);
+    s.method = TextField(request, "method", "GET");
+    if (const lua::Value body = request.Get("body"); !body.IsNil())
+        s.body = TextField(request, "body", "");
+    if (const lua::Value t = request.Get("timeout"); !t.IsNil()) {
         if (!t.IsNumber()) throw Error("HttpRequest: request.timeout is not a number");
         s.timeoutSeconds = t.AsNumber();
     }
-    const lua::Value headers = spec.Get("headers");
+    const lua::Value headers = request.Get("headers");
     if (headers.IsNil()) return s;
     if (!headers.IsTable()) throw Error("HttpRequest: request.headers is not a table");
-    lua_State* L = spec.State();
+    lua_State* L = request.State();
     lua::StackGuard guard(L);
     headers.Push(L);
     lua_pushnil(L);
@@ -230,37 +230,37 @@ NetworkManager::HttpRequestSpec SpecOf(const lua::TableRef& spec) {
     return s;
 }
 
-void HttpRequestFromScript(NetworkManager& net, const lua::TableRef& spec,
+void HttpRequestFromScript(NetworkManager& net, const lua::TableRef& request,
                            ScriptHttpCallback func) {
-    net.HttpRequest(
-        SpecOf(spec), [spec, func = std::move(func)](const NetworkManager::HttpAnswer& answer) {
-            lua_State* L = spec.State();
-            if (!func || !L) return;
-            lua::TableRef headers;
-            {
-                lua::StackGuard guard(L);
-                lua_createtable(L, 0, static_cast<int>(answer.headers.size()));
-                // A name sent twice keeps its values joined, as HTTP allows; names are lower-cased
-                // so that a script finds them whatever case the server used.
-                for (const http::Header& h : answer.headers) {
-                    std::string name = h.name;
-                    for (char& c : name)
-                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                    lua_pushlstring(L, name.data(), name.size());
-                    lua_rawget(L, -2);
-                    std::string value = lua_isstring(L, -1)
-                                            ? std::string(lua_tostring(L, -1)) + ", " + h.value
-                                            : h.value;
-                    lua_pop(L, 1);
-                    lua_pushlstring(L, name.data(), name.size());
-                    lua_pushlstring(L, value.data(), value.size());
-                    lua_rawset(L, -3);
-                }
-                headers = lua::TableRef(lua::Ref::Pop(L));
+    net.HttpRequest(RequestOf(request), [request, func = std::move(func)](
+                                            const NetworkManager::HttpAnswer& answer) {
+        lua_State* L = request.State();
+        if (!func || !L) return;
+        lua::TableRef headers;
+        {
+            lua::StackGuard guard(L);
+            lua_createtable(L, 0, static_cast<int>(answer.headers.size()));
+            // A name sent twice keeps its values joined, as HTTP allows; names are lower-cased
+            // so that a script finds them whatever case the server used.
+            for (const http::Header& h : answer.headers) {
+                std::string name = h.name;
+                for (char& c : name)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                lua_pushlstring(L, name.data(), name.size());
+                lua_rawget(L, -2);
+                std::string value = lua_isstring(L, -1)
+                                        ? std::string(lua_tostring(L, -1)) + ", " + h.value
+                                        : h.value;
+                lua_pop(L, 1);
+                lua_pushlstring(L, name.data(), name.size());
+                lua_pushlstring(L, value.data(), value.size());
+                lua_rawset(L, -3);
             }
-            func(static_cast<std::int32_t>(answer.status), answer.body, lua::Value(headers),
-                 answer.cause.empty() ? lua::Value() : lua::Value(answer.cause));
-        });
+            headers = lua::TableRef(lua::Ref::Pop(L));
+        }
+        func(static_cast<std::int32_t>(answer.status), answer.body, lua::Value(headers),
+             answer.cause.empty() ? lua::Value() : lua::Value(answer.cause));
+    });
 }
 
 }  // namespace

@@ -339,28 +339,29 @@ engine::FrameTask NetworkManager::SendPostMessage(HttpCallback func, std::string
     }
 }
 
-void NetworkManager::HttpRequest(HttpRequestSpec spec, HttpAnswerCallback func) {
+void NetworkManager::HttpRequest(HttpRequestFields request, HttpAnswerCallback func) {
     const std::optional<http::RequestOptions> settings = RequestOptionsOrLog();
     if (!settings) throw Error("HttpRequest: the HTTP settings do not read (see the log)");
     http::RequestOptions options = *settings;
-    for (char& c : spec.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (spec.method.empty()) throw Error("HttpRequest: the method is empty");
-    if (!(spec.timeoutSeconds >= 0) || spec.timeoutSeconds > 24 * 3600)
+    for (char& c : request.method)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (request.method.empty()) throw Error("HttpRequest: the method is empty");
+    if (!(request.timeoutSeconds >= 0) || request.timeoutSeconds > 24 * 3600)
         throw Error("HttpRequest: the time-out must be 0 to 86400 seconds");
-    if (spec.timeoutSeconds > 0) {
+    if (request.timeoutSeconds > 0) {
         options.totalTimeout = std::chrono::milliseconds(
-            std::max<long long>(1, static_cast<long long>(spec.timeoutSeconds * 1000)));
+            std::max<long long>(1, static_cast<long long>(request.timeoutSeconds * 1000)));
     }
-    const http::Method method = spec.method == "POST" ? http::Method::Post : http::Method::Get;
-    if (spec.method != "GET" && spec.method != "POST") options.method = spec.method;
-    options.headers = std::move(spec.headers);
-    options.body = std::move(spec.body);
+    const http::Method method = request.method == "POST" ? http::Method::Post : http::Method::Get;
+    if (request.method != "GET" && request.method != "POST") options.method = request.method;
+    options.headers = std::move(request.headers);
+    options.body = std::move(request.body);
     try {
         http::ValidateOptions(options);
     } catch (const std::exception& e) {
         throw Error(std::string("HttpRequest: ") + e.what());
     }
-    StartTask(HttpRequestTask(std::move(options), method, std::move(spec.url), std::move(func)));
+    StartTask(HttpRequestTask(std::move(options), method, std::move(request.url), std::move(func)));
 }
 
 engine::FrameTask NetworkManager::HttpRequestTask(http::RequestOptions options, http::Method method,

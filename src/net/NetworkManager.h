@@ -118,7 +118,7 @@ public:
     static std::string EscapeUriString(const std::string& strPost);
 
     // A request a game shapes itself, beside the two calls above that only POST.
-    struct HttpRequestSpec {
+    struct HttpRequestFields {
         std::string method = "GET";  // any letters, sent upper-cased
         std::string url;             // http:// or https://
         std::vector<http::Header> headers;
@@ -137,7 +137,7 @@ public:
     // Checks the request (throws Orvex::Error for a method, header or time-out that cannot be
     // sent) and starts its task on this manager: func is called once, on the main thread, in
     // a later frame. func may be empty.
-    void HttpRequest(HttpRequestSpec spec, HttpAnswerCallback func);
+    void HttpRequest(HttpRequestFields request, HttpAnswerCallback func);
 
     // Starts the network-time task: func gets the "Date" header of a GET of url as seconds
     // since 1970 and "net", or the device's time and "local" on any failure.

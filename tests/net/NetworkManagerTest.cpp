@@ -367,7 +367,7 @@ TEST_F(NetworkManagerTest, HttpRequestSendsMethodHeadersAndBodyAndAnswersEverySt
     engine::AppSettings::SetCurrent(&settings);
 
     struct Case {
-        NetworkManager::HttpRequestSpec spec;
+        NetworkManager::HttpRequestFields request;
         long status;
         std::string body, echo, seen;
         bool failed;
@@ -398,9 +398,9 @@ TEST_F(NetworkManagerTest, HttpRequestSendsMethodHeadersAndBodyAndAnswersEverySt
         {{"GET", server.Url("/slow"), {}, std::nullopt, 0.2}, 0, "", "", "", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.method + " " + c.spec.url);
+        SCOPED_TRACE(c.request.method + " " + c.request.url);
         std::optional<NetworkManager::HttpAnswer> answer;
-        net->HttpRequest(c.spec, [&](const NetworkManager::HttpAnswer& a) { answer = a; });
+        net->HttpRequest(c.request, [&](const NetworkManager::HttpAnswer& a) { answer = a; });
         EXPECT_FALSE(answer.has_value()) << "answered inside the call";
         ASSERT_TRUE(RunUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(answer->status, c.status);
@@ -429,7 +429,7 @@ TEST_F(NetworkManagerTest, HttpRequestSendsMethodHeadersAndBodyAndAnswersEverySt
 }
 
 TEST_F(NetworkManagerTest, HttpRequestRefusesWhatCannotBeSentWithoutSendingIt) {
-    const std::vector<std::pair<NetworkManager::HttpRequestSpec, std::string>> cases = {
+    const std::vector<std::pair<NetworkManager::HttpRequestFields, std::string>> cases = {
         {{"GE T", "http://127.0.0.1:1/", {}, std::nullopt, 0},
          "HttpRequest: HTTP method \"GE T\" is not a word"},
         {{"", "http://127.0.0.1:1/", {}, std::nullopt, 0}, "HttpRequest: the method is empty"},
@@ -440,11 +440,11 @@ TEST_F(NetworkManagerTest, HttpRequestRefusesWhatCannotBeSentWithoutSendingIt) {
         {{"GET", "http://127.0.0.1:1/", {}, std::nullopt, -1},
          "HttpRequest: the time-out must be 0 to 86400 seconds"},
     };
-    for (const auto& [spec, error] : cases) {
+    for (const auto& [request, error] : cases) {
         bool called = false;
         try {
-            net->HttpRequest(spec, [&](const NetworkManager::HttpAnswer&) { called = true; });
-            ADD_FAILURE() << "sent " << spec.method;
+            net->HttpRequest(request, [&](const NetworkManager::HttpAnswer&) { called = true; });
+            ADD_FAILURE() << "sent " << request.method;
         } catch (const Orvex::Error& e) {
             EXPECT_EQ(e.what(), error);
         }
