@@ -45,18 +45,7 @@ protected:
     // writing each shot into the test's directory.
     ProcessResult Play(int port, const std::string& input, const std::vector<Shot>& shots,
                        long long frames) {
-        std::vector<std::string> args = {"run",
-                                         "--package",
-                                         (dir / "package").string(),
-                                         "--data",
-                                         (dir / "data").string(),
-                                         "--audio",
-                                         "none",
-                                         "--display",
-                                         "offscreen",
-                                         "--fast",
-                                         "--frames",
-                                         std::to_string(frames)};
+        std::vector<std::string> args = FastOffscreenRun(dir, frames);
         if (!input.empty()) {
             args.push_back("--input");
             args.push_back(std::string(ORVEX_SOURCE_DIR) + "/demo/input/" + input);

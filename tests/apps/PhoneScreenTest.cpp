@@ -182,20 +182,8 @@ protected:
     // Plays the input for `frames` frames, with screenshots "NAME.png@FRAME" into the test's
     // directory.
     ProcessResult Run(long long frames, const std::vector<std::string>& shots) {
-        std::vector<std::string> args = {"run",
-                                         "--package",
-                                         (dir / "package").string(),
-                                         "--data",
-                                         (dir / "data").string(),
-                                         "--audio",
-                                         "none",
-                                         "--display",
-                                         "offscreen",
-                                         "--fast",
-                                         "--frames",
-                                         std::to_string(frames),
-                                         "--input",
-                                         (dir / "input.txt").string()};
+        std::vector<std::string> args = FastOffscreenRun(dir, frames);
+        args.insert(args.end(), {"--input", (dir / "input.txt").string()});
         for (const std::string& shot : shots) {
             args.push_back("--screenshot");
             args.push_back((dir / shot).string());

@@ -64,6 +64,24 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     return r;
 }
 
+// The arguments of a repeatable off-screen run of the package in `dir`/package on the data
+// directory `dir`/data, without sound, for `frames` frames; a test adds its input and pictures.
+inline std::vector<std::string> FastOffscreenRun(const std::filesystem::path& dir,
+                                                 long long frames) {
+    return {"run",
+            "--package",
+            (dir / "package").string(),
+            "--data",
+            (dir / "data").string(),
+            "--audio",
+            "none",
+            "--display",
+            "offscreen",
+            "--fast",
+            "--frames",
+            std::to_string(frames)};
+}
+
 // Like RunProgram, but hands each line of standard error to `onLine` as the program writes it
 // (without its newline), so that a test can act while the program runs; when `onLine` returns
 // false the program is killed with SIGKILL. Standard output is discarded.

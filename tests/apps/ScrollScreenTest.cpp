@@ -131,13 +131,12 @@ protected:
 };
 
 TEST_F(ScrollScreenTest, ADragScrollsTheListAClickCallsTheScriptAndOnlyTheClipShows) {
-    auto run = RunProgram(
-        "orvex",
-        {"run", "--package", (dir / "package").string(), "--data", (dir / "data").string(),
-         "--audio", "none", "--display", "offscreen", "--fast", "--frames", "100", "--input",
-         (dir / "input.txt").string(), "--screenshot", (dir / "before.png").string() + "@59",
-         "--screenshot", (dir / "after.png").string() + "@100"},
-        "env -u ORVEX_CRASH_APP_ID -u DISPLAY -u ORVEX_UI_RESOLUTION");
+    std::vector<std::string> args = FastOffscreenRun(dir, 100);
+    args.insert(args.end(), {"--input", (dir / "input.txt").string(), "--screenshot",
+                             (dir / "before.png").string() + "@59", "--screenshot",
+                             (dir / "after.png").string() + "@100"});
+    auto run =
+        RunProgram("orvex", args, "env -u ORVEX_CRASH_APP_ID -u DISPLAY -u ORVEX_UI_RESOLUTION");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find(" error] "), std::string::npos) << run.err;
 
